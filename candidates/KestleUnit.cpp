@@ -1,0 +1,75 @@
+#include "candidates/KestleUnit.h"
+
+#include "platform/KestleError.h"
+
+#define KESTLE_CANDIDATES(X)                                                                       \
+    X(Max_RTL_IA32_1_a) X(Max_RTL_IA32_1_b) X(Max_RTL_IA32_1_c) X(Max_RTL_IA32_1_d)                \
+    X(Max_TQW_IA32_1_a) X(Max_TQW_IA32_1_b) X(Max_TQW_IA32_1_c) X(Max_TQW_IA32_1_d)                \
+    X(Max_ZRN_IA32_1_a) X(Max_ZRN_IA32_1_b) X(Max_ZRN_IA32_1_c) X(Max_ZRN_IA32_1_d)                \
+    X(Max_TQW_Pas_1_a) X(Max_TQW_Pas_1_b) X(Max_TQW_Pas_1_c) X(Max_TQW_Pas_1_d)                    \
+    X(Max_Ulk_IA32_1_a) X(Max_Ulk_IA32_1_b) X(Max_Ulk_IA32_1_c) X(Max_Ulk_IA32_1_d)                \
+    X(Max_Ulk_Pas_1_a) X(Max_Ulk_Pas_1_b) X(Max_Ulk_Pas_1_c) X(Max_Ulk_Pas_1_d)
+
+extern "C" {
+#define DECLARE_CANDIDATE(name) std::int32_t __attribute__((regparm(2))) name(std::int32_t, std::int32_t);
+KESTLE_CANDIDATES(DECLARE_CANDIDATE)
+#undef DECLARE_CANDIDATE
+
+#define DECLARE_FILLER(n) void AlignFiller##n();
+DECLARE_FILLER(1) DECLARE_FILLER(2) DECLARE_FILLER(3) DECLARE_FILLER(4) DECLARE_FILLER(5)
+DECLARE_FILLER(6) DECLARE_FILLER(7) DECLARE_FILLER(8) DECLARE_FILLER(9) DECLARE_FILLER(10)
+DECLARE_FILLER(11) DECLARE_FILLER(12) DECLARE_FILLER(13)
+#undef DECLARE_FILLER
+
+extern const unsigned char CandidateBlockStart[];
+extern const unsigned char CandidateBlockEnd[];
+
+TMaxFunction ActiveMaxFunction = LibraryMax;
+}
+
+const std::array<TCandidate, CandidateCount> CandidateTable = {{
+    {0, "Max_RTL_IA32_1_a", "Max_RTL_IA32_1", 'a', 0, Max_RTL_IA32_1_a},
+    {1, "Max_RTL_IA32_1_b", "Max_RTL_IA32_1", 'b', 4, Max_RTL_IA32_1_b},
+    {2, "Max_RTL_IA32_1_c", "Max_RTL_IA32_1", 'c', 12, Max_RTL_IA32_1_c},
+    {3, "Max_RTL_IA32_1_d", "Max_RTL_IA32_1", 'd', 8, Max_RTL_IA32_1_d},
+    {4, "Max_TQW_IA32_1_a", "Max_TQW_IA32_1", 'a', 4, Max_TQW_IA32_1_a},
+    {5, "Max_TQW_IA32_1_b", "Max_TQW_IA32_1", 'b', 12, Max_TQW_IA32_1_b},
+    {6, "Max_TQW_IA32_1_c", "Max_TQW_IA32_1", 'c', 8, Max_TQW_IA32_1_c},
+    {7, "Max_TQW_IA32_1_d", "Max_TQW_IA32_1", 'd', 0, Max_TQW_IA32_1_d},
+    {8, "Max_ZRN_IA32_1_a", "Max_ZRN_IA32_1", 'a', 8, Max_ZRN_IA32_1_a},
+    {9, "Max_ZRN_IA32_1_b", "Max_ZRN_IA32_1", 'b', 0, Max_ZRN_IA32_1_b},
+    {10, "Max_ZRN_IA32_1_c", "Max_ZRN_IA32_1", 'c', 12, Max_ZRN_IA32_1_c},
+    {11, "Max_ZRN_IA32_1_d", "Max_ZRN_IA32_1", 'd', 4, Max_ZRN_IA32_1_d},
+    {12, "Max_TQW_Pas_1_a", "Max_TQW_Pas_1", 'a', 0, Max_TQW_Pas_1_a},
+    {13, "Max_TQW_Pas_1_b", "Max_TQW_Pas_1", 'b', 8, Max_TQW_Pas_1_b},
+    {14, "Max_TQW_Pas_1_c", "Max_TQW_Pas_1", 'c', 4, Max_TQW_Pas_1_c},
+    {15, "Max_TQW_Pas_1_d", "Max_TQW_Pas_1", 'd', 12, Max_TQW_Pas_1_d},
+    {16, "Max_Ulk_IA32_1_a", "Max_Ulk_IA32_1", 'a', 8, Max_Ulk_IA32_1_a},
+    {17, "Max_Ulk_IA32_1_b", "Max_Ulk_IA32_1", 'b', 12, Max_Ulk_IA32_1_b},
+    {18, "Max_Ulk_IA32_1_c", "Max_Ulk_IA32_1", 'c', 0, Max_Ulk_IA32_1_c},
+    {19, "Max_Ulk_IA32_1_d", "Max_Ulk_IA32_1", 'd', 4, Max_Ulk_IA32_1_d},
+    {20, "Max_Ulk_Pas_1_a", "Max_Ulk_Pas_1", 'a', 12, Max_Ulk_Pas_1_a},
+    {21, "Max_Ulk_Pas_1_b", "Max_Ulk_Pas_1", 'b', 0, Max_Ulk_Pas_1_b},
+    {22, "Max_Ulk_Pas_1_c", "Max_Ulk_Pas_1", 'c', 4, Max_Ulk_Pas_1_c},
+    {23, "Max_Ulk_Pas_1_d", "Max_Ulk_Pas_1", 'd', 8, Max_Ulk_Pas_1_d},
+}};
+
+void SelectActiveFunction(int index) {
+    // Compared unsigned, so that -1 is outside as well.
+    if (static_cast<unsigned>(index) >= CandidateTable.size())
+        throw KestleError("Invalid Function Number");
+    ActiveMaxFunction = CandidateTable[static_cast<unsigned>(index)].Function;
+}
+
+TCandidateBlock CandidateBlock() {
+    return {CandidateBlockStart, static_cast<std::size_t>(CandidateBlockEnd - CandidateBlockStart)};
+}
+
+void InitializeCandidateLibrary() {
+    // Calling every filler once keeps them in the program, so the copies after
+    // them stay where the block places them.
+    for (auto filler : {AlignFiller1, AlignFiller2, AlignFiller3, AlignFiller4, AlignFiller5,
+                        AlignFiller6, AlignFiller7, AlignFiller8, AlignFiller9, AlignFiller10,
+                        AlignFiller11, AlignFiller12, AlignFiller13})
+        filler();
+}

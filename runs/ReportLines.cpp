@@ -1,0 +1,25 @@
+#include "runs/ReportLines.h"
+
+#include <utility>
+
+void TReportLines::Add(std::string line) {
+    Lines_.push_back(std::move(line));
+    ++Revision_;
+}
+
+void TReportLines::Exchange(int first, int second) {
+    std::swap(Lines_.at(static_cast<std::size_t>(first)), Lines_.at(static_cast<std::size_t>(second)));
+    ++Revision_;
+}
+
+void TReportLines::Clear() {
+    if (Lines_.empty())
+        return;
+    Lines_.clear();
+    ++Revision_;
+}
+
+void TReportLines::AddStrings(const std::vector<std::string>& lines) {
+    Lines_.insert(Lines_.end(), lines.begin(), lines.end());
+    ++Revision_;
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the packages the build needs (and with --test those the suite
+# needs), with sudo when not root; does nothing when everything is there.
+set -euo pipefail
+packages=(g++-multilib cmake ninja-build qt6-base-dev:i386 qt6-base-dev-tools
+          libgl-dev:i386 libgtest-dev:i386 libgmock-dev:i386)
+if [ "${1:-}" = "--test" ]; then
+    packages+=(xvfb xdotool imagemagick libc6-dbg:i386 valgrind)
+fi
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
