@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# The same set-up as run.sh, then the whole suite (release and sanitizer builds).
+# The same set-up as run.sh, then the whole suite: the release build, then the
+# sanitizer build (without the long validations and the real-window tests,
+# which the release build covers).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$here/scripts/setup.sh" --test
 cd "$here"
 export QT_QPA_PLATFORM=offscreen
-for preset in release debug; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset"
-    ctest --preset "$preset" -j"$(nproc)"
-done
+jobs=$(nproc)
+
+cmake --preset release >/dev/null
+cmake --build --preset release
+ctest --preset release -j"$jobs"
+
+cmake --preset debug >/dev/null
+cmake --build --preset debug
+ctest --preset debug -j"$jobs" -LE 'slow|e2e'
