@@ -94,16 +94,16 @@ private:
 };
 
 struct TCpuIdentity {
-    TCpuVendor Vendor;
-    std::uint32_t Signature;      // leaf 1 EAX as read
-    std::uint8_t Family;          // with the extended family when the base family is 15
-    std::uint8_t Model;           // with the extended model when the base family is 15
-    std::uint8_t BaseModel;       // bits 4-7 of the signature, never adjusted
-    std::uint16_t L1InstrCacheKB; // trace caches: thousands of micro-operations
-    std::uint16_t L1DataCacheKB;
-    std::uint16_t L2CacheKB;
-    std::uint16_t L3CacheKB;
-    TCpuFeatureSet Features;
+    TCpuVendor Vendor = pvUnknown;
+    std::uint32_t Signature = 0;      // leaf 1 EAX as read
+    std::uint8_t Family = 0;          // with the extended family when the base family is 15
+    std::uint8_t Model = 0;           // with the extended model when the base family is 15
+    std::uint8_t BaseModel = 0;       // bits 4-7 of the signature, never adjusted
+    std::uint16_t L1InstrCacheKB = 0; // trace caches: thousands of micro-operations
+    std::uint16_t L1DataCacheKB = 0;
+    std::uint16_t L2CacheKB = 0;
+    std::uint16_t L3CacheKB = 0;
+    TCpuFeatureSet Features{};
 
     friend bool operator==(const TCpuIdentity&, const TCpuIdentity&) = default;
 };
@@ -111,10 +111,10 @@ struct TCpuIdentity {
 extern TCpuIdentity CpuIdentity;
 
 struct TCpuidResult {
-    std::uint32_t Eax;
-    std::uint32_t Ebx;
-    std::uint32_t Ecx;
-    std::uint32_t Edx;
+    std::uint32_t Eax = 0;
+    std::uint32_t Ebx = 0;
+    std::uint32_t Ecx = 0;
+    std::uint32_t Edx = 0;
 
     friend bool operator==(const TCpuidResult&, const TCpuidResult&) = default;
 };

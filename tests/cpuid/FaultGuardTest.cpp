@@ -1,0 +1,114 @@
+#include "platform/FaultGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::array FaultSignals{SIGILL, SIGSEGV, SIGBUS, SIGFPE};
+
+void ExecuteInvalidInstruction() {
+    asm volatile("ud2");
+}
+
+void ReadInaccessiblePage() {
+    // One page for the whole run: the fault leaves no way to unmap it.
+    static void* const page =
+        mmap(nullptr, sysconf(_SC_PAGESIZE), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    int value = 0;
+    // Through the assembler, so that no sanitizer check comes first.
+    asm volatile("movl (%1), %0" : "=r"(value) : "r"(page) : "memory");
+}
+
+void DivideByZero() {
+    int quotient;
+    int zero = 0;
+    asm volatile("cltd\n\tidivl %2" : "=a"(quotient) : "a"(1), "r"(zero) : "edx");
+}
+
+void ThrowError() {
+    throw std::runtime_error("thrown inside the guard");
+}
+
+void DoNothing() {}
+
+void SentinelHandler(int) {}
+
+struct TGuardCase {
+    const char* Name;
+    void (*Body)();
+    bool Completes;
+};
+
+class FaultGuardTest : public ::testing::TestWithParam<TGuardCase> {
+protected:
+    void SetUp() override {
+        struct sigaction sentinel {};
+        sentinel.sa_handler = SentinelHandler;
+        sigemptyset(&sentinel.sa_mask);
+        for (std::size_t slot = 0; slot < FaultSignals.size(); ++slot)
+            sigaction(FaultSignals[slot], &sentinel, &Saved[slot]);
+    }
+    void TearDown() override {
+        for (std::size_t slot = 0; slot < FaultSignals.size(); ++slot)
+            sigaction(FaultSignals[slot], &Saved[slot], nullptr);
+    }
+
+    std::array<struct sigaction, FaultSignals.size()> Saved{};
+};
+
+TEST_P(FaultGuardTest, EndsOnlyTheBodyAndLeavesTheProcessAsItWas) {
+    const TGuardCase& guardCase = GetParam();
+    bool reachedEnd = false;
+    const bool completed = RunFaultGuarded([&] {
+        guardCase.Body();
+        reachedEnd = true;
+    });
+    EXPECT_EQ(completed, guardCase.Completes);
+    EXPECT_EQ(reachedEnd, guardCase.Completes);
+
+    for (int signalNumber : FaultSignals) {
+        struct sigaction current {};
+        sigaction(signalNumber, nullptr, &current);
+        EXPECT_EQ(current.sa_handler, &SentinelHandler) << "signal " << signalNumber;
+    }
+    sigset_t blocked;
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    for (int signalNumber : FaultSignals)
+        EXPECT_FALSE(sigismember(&blocked, signalNumber)) << "signal " << signalNumber;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, FaultGuardTest,
+    ::testing::Values(TGuardCase{"InvalidInstruction", ExecuteInvalidInstruction, false},
+                      TGuardCase{"InaccessibleMemory", ReadInaccessiblePage, false},
+                      TGuardCase{"DivisionByZero", DivideByZero, false},
+                      TGuardCase{"Exception", ThrowError, false},
+                      TGuardCase{"NoFault", DoNothing, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(FaultGuardNestingTest, InnerFaultGoesToTheInnerGuardAndTheOuterGuardStillCatches) {
+    bool innerCompleted = true;
+    bool outerReachedFault = false;
+    const bool outerCompleted = RunFaultGuarded([&] {
+        innerCompleted = RunFaultGuarded([] { ExecuteInvalidInstruction(); });
+        outerReachedFault = true;
+        ExecuteInvalidInstruction();
+    });
+    EXPECT_FALSE(innerCompleted);
+    EXPECT_TRUE(outerReachedFault);
+    EXPECT_FALSE(outerCompleted);
+}
+
+TEST(FaultGuardRepeatTest, CatchesFaultAfterFault) {
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_FALSE(RunFaultGuarded([] { ExecuteInvalidInstruction(); })) << "attempt " << attempt;
+}
+
+} // namespace
