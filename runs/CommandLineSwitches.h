@@ -1,0 +1,26 @@
+#pragma once
+#include "runs/ResultLog.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The switches given on the command line. C, B and V are written "-X" or
+// "/X" in either case; anything else, "/Bench", "--B" or a file name, is no
+// switch and is ignored. Every argument counts, in any order, repeated or not.
+struct TCommandLineSwitches {
+    bool ClearLogs = false;    // C
+    bool BenchmarkAll = false; // B
+    bool ValidateAll = false;  // V
+    bool Help = false;         // --help
+    bool Version = false;      // --version
+};
+
+// The arguments after the program's name.
+TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arguments);
+
+// The batch run that the switches start, if any: B before V.
+std::optional<TRunKind> RequestedBatchRun(const TCommandLineSwitches& switches);
+
+// What --help prints.
+std::string CommandLineHelpText(const std::string& programFileName);

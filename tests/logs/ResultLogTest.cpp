@@ -1,0 +1,208 @@
+#include "runs/ResultLog.h"
+
+#include "LogTestSources.h"
+#include "MemoryLogFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const std::string LogName = "Benchmark.txt";
+const std::vector<std::string> ReportLines{"Max_A_a\t4\t812", "Max_B_b\t8\t905"};
+const std::string ReportBlock = "Max_A_a\t4\t812\r\nMax_B_b\t8\t905\r\n\r\n";
+
+TEST(LogHeaderTest, LinesHaveTheirExactFormats) {
+    EXPECT_EQ(FormatLogHeader1(TRunKind::rkBenchmark, "22.12.2026", "14:05:09", "kestle-bv",
+                               "1.8.1", "-O2 %s"),
+              "[22.12.2026 14:05:09] Running \"kestle-bv\" benchmark version 1.8.1 with "
+              "compiler settings: \"-O2 %s\".");
+    EXPECT_EQ(FormatLogHeader1(TRunKind::rkValidation, "1/2/26", "2:05:09 PM", "a b.exe", "", ""),
+              "[1/2/26 2:05:09 PM] Running \"a b.exe\" validation version  with compiler "
+              "settings: \"\".");
+    EXPECT_EQ(FormatLogHeader2("Linux 6.1", "Zen 2 @ 3 GHz", "MMX SSE"),
+              "OS: \"Linux 6.1\". CPU :\"Zen 2 @ 3 GHz / MMX SSE\".");
+}
+
+TEST(AppendLogBlockTest, NewLogHoldsOneBlockAndHeaderIsAskedInOrder) {
+    TMemoryLogFileSystem files;
+    TFakeHeaderSources header;
+    AppendLogBlock(LogName, TRunKind::rkValidation, ReportLines, header.Sources(), files);
+
+    // The date comes from the first reading, the time of day from the second.
+    EXPECT_EQ(files.Files.at(LogName),
+              TFakeHeaderSources::ExpectedHeader("validation") + ReportBlock);
+    EXPECT_EQ(header.Calls, (std::vector<std::string>{"clock", "clock", "program", "version",
+                                                      "build", "os", "cpu", "features"}));
+}
+
+TEST(AppendLogBlockTest, EmptyReportStillGivesHeaderAndEmptyLine) {
+    TMemoryLogFileSystem files;
+    TFakeHeaderSources header;
+    AppendLogBlock(LogName, TRunKind::rkBenchmark, {}, header.Sources(), files);
+    EXPECT_EQ(files.Files.at(LogName), TFakeHeaderSources::ExpectedHeader("benchmark") + "\r\n");
+}
+
+TEST(AppendLogBlockTest, BlocksAccumulateOldestFirst) {
+    TMemoryLogFileSystem files;
+    TFakeHeaderSources header;
+    AppendLogBlock(LogName, TRunKind::rkBenchmark, ReportLines, header.Sources(), files);
+    AppendLogBlock(LogName, TRunKind::rkBenchmark, {"Max_C_c\t0\t1000"}, header.Sources(), files);
+    const std::string headerText = TFakeHeaderSources::ExpectedHeader("benchmark");
+    EXPECT_EQ(files.Files.at(LogName),
+              headerText + ReportBlock + headerText + "Max_C_c\t0\t1000\r\n\r\n");
+}
+
+struct TEarlierContentCase {
+    std::string Earlier;
+    std::string Kept;
+};
+
+// Earlier content and what the log holds of it after a block is appended.
+const TEarlierContentCase EarlierContentCases[] = {
+    {"", ""},
+    {"a\r\nb\r\n", "a\r\nb\r\n"},
+    {"a\nb\n", "a\r\nb\r\n"},
+    {"a\rb\r", "a\r\nb\r\n"},
+    {"a\r\n\r\n\nb", "a\r\n\r\n\r\nb\r\n"},
+    {"a\n\rb", "a\r\n\r\nb\r\n"},
+    {"\r", "\r\n"},
+    {"\r\r\n\n", "\r\n\r\n\r\n"},
+    {"last line without end", "last line without end\r\n"},
+    {std::string("caf\xE9\0z\r\n\x00", 9), std::string("caf\xE9\0z\r\n\x00\r\n", 11)},
+};
+
+TEST(AppendLogBlockTest, EarlierBytesStayAndEveryLineEndBecomesCrLf) {
+    // Piece sizes 1 to 3 put every CR LF across a piece boundary somewhere.
+    for (const std::size_t pieceSize :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, TMemoryLogFileSystem::Unlimited}) {
+        for (const auto& example : EarlierContentCases) {
+            TMemoryLogFileSystem files;
+            files.PieceSize = pieceSize;
+            files.Files[LogName] = example.Earlier;
+            TFakeHeaderSources header;
+            AppendLogBlock(LogName, TRunKind::rkBenchmark, ReportLines, header.Sources(), files);
+            EXPECT_EQ(files.Files.at(LogName),
+                      example.Kept + TFakeHeaderSources::ExpectedHeader("benchmark") + ReportBlock)
+                << "earlier content " << testing::PrintToString(example.Earlier) << ", pieces of "
+                << pieceSize;
+        }
+    }
+}
+
+TEST(AppendLogBlockTest, FailingHeaderSourceLeavesLogUntouched) {
+    const std::vector<std::string> sourceNames{"clock", "program", "version", "build",
+                                               "os",    "cpu",     "features"};
+    for (const std::string& failing : sourceNames) {
+        TMemoryLogFileSystem files;
+        files.Files[LogName] = "earlier\r\n";
+        TFakeHeaderSources header;
+        TLogHeaderSources sources = header.Sources();
+        const auto fail = [failing]() -> std::string { throw KestleError(failing + " failed"); };
+        if (failing == "clock")
+            sources.ReadClock = []() -> TLocalDateTime { throw KestleError("clock failed"); };
+        else if (failing == "program")
+            sources.ProgramFileName = fail;
+        else if (failing == "version")
+            sources.ProgramVersionText = fail;
+        else if (failing == "build")
+            sources.BuildSettingsText = fail;
+        else if (failing == "os")
+            sources.OsDescriptionText = fail;
+        else if (failing == "cpu")
+            sources.CpuDescriptionText = fail;
+        else
+            sources.CpuFeatureListText = fail;
+
+        try {
+            AppendLogBlock(LogName, TRunKind::rkBenchmark, ReportLines, sources, files);
+            ADD_FAILURE() << "no error for a failing " << failing;
+        } catch (const KestleError& error) {
+            EXPECT_EQ(std::string(error.what()), failing + " failed");
+        }
+        EXPECT_EQ(files.Files.at(LogName), "earlier\r\n") << failing;
+        EXPECT_EQ(files.Replacements, 0) << failing;
+    }
+}
+
+TEST(AppendLogBlockTest, FailureWhileReadingOrWritingKeepsEarlierLog) {
+    const std::string earlier(200000, 'x');
+    for (const bool failWhileWriting : {false, true}) {
+        TMemoryLogFileSystem files;
+        files.Files[LogName] = earlier;
+        (failWhileWriting ? files.FailWriteAfter : files.FailReadAfter) = 100000;
+        TFakeHeaderSources header;
+        EXPECT_THROW(
+            AppendLogBlock(LogName, TRunKind::rkBenchmark, ReportLines, header.Sources(), files),
+            KestleError);
+        EXPECT_EQ(files.Files.at(LogName), earlier);
+    }
+}
+
+// Content made up as it is read, so that nothing of this size is ever held.
+class TGeneratedLog : public ILogSource {
+public:
+    static inline const std::string Line = std::string(99, 'x') + "\n";
+    explicit TGeneratedLog(std::uint64_t lineCount) : LinesLeft(lineCount) {
+        for (int line = 0; line < LinesPerPiece; ++line)
+            Piece += Line;
+    }
+    std::size_t Read(char* buffer, std::size_t capacity) override {
+        const std::uint64_t lines =
+            std::min<std::uint64_t>({LinesLeft, LinesPerPiece, capacity / Line.size()});
+        LinesLeft -= lines;
+        return Piece.copy(buffer, static_cast<std::size_t>(lines) * Line.size());
+    }
+
+private:
+    static constexpr int LinesPerPiece = 100;
+    std::string Piece;
+    std::uint64_t LinesLeft;
+};
+
+// Counts what is written instead of keeping it.
+class TCountingFileSystem : public ILogFileSystem {
+public:
+    std::uint64_t LineCount = 0;
+    std::uint64_t Bytes = 0;
+    std::uint64_t LineEnds = 0;
+    bool Committed = false;
+
+    std::unique_ptr<ILogSource> OpenExisting(const std::string&) override {
+        return std::make_unique<TGeneratedLog>(LineCount);
+    }
+    std::unique_ptr<ILogReplacement> BeginReplacement(const std::string&) override {
+        return std::make_unique<TReplacement>(*this);
+    }
+
+private:
+    class TReplacement : public ILogReplacement {
+    public:
+        explicit TReplacement(TCountingFileSystem& owner) : Owner(owner) {}
+        void Write(const char* data, std::size_t size) override {
+            Owner.Bytes += size;
+            Owner.LineEnds += static_cast<std::uint64_t>(std::count(data, data + size, '\n'));
+        }
+        void Commit() override { Owner.Committed = true; }
+
+    private:
+        TCountingFileSystem& Owner;
+    };
+};
+
+TEST(AppendLogBlockTest, LogLargerThanTwoGigabytesIsStreamed) {
+    // Too large to be held at once in a 32-bit process, and past any signed
+    // 32-bit count of bytes.
+    TCountingFileSystem files;
+    files.LineCount = 22'000'000;
+    TFakeHeaderSources header;
+    AppendLogBlock(LogName, TRunKind::rkBenchmark, ReportLines, header.Sources(), files);
+    const std::uint64_t blockBytes =
+        TFakeHeaderSources::ExpectedHeader("benchmark").size() + ReportBlock.size();
+    EXPECT_TRUE(files.Committed);
+    EXPECT_EQ(files.Bytes, files.LineCount * (TGeneratedLog::Line.size() + 1) + blockBytes);
+    EXPECT_EQ(files.LineEnds, files.LineCount + 5);
+}
+
+} // namespace
