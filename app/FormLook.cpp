@@ -1,0 +1,38 @@
+#include "app/FormLook.h"
+
+#include <QFont>
+#include <QLineEdit>
+#include <QPalette>
+#include <QWidget>
+
+namespace {
+constexpr int FormFontPixelSize = 11;
+}
+
+void ApplyFormLook(QWidget& form) {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Nimbus Sans"), QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(FormFontPixelSize);
+    form.setFont(font);
+    QPalette palette = form.palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    form.setPalette(palette);
+}
+
+void ApplyInfoColours(QWidget& box) {
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::ToolTipBase));
+    palette.setColor(QPalette::Text, palette.color(QPalette::ToolTipText));
+    box.setPalette(palette);
+}
+
+QLineEdit* MakeInfoBox(QWidget* parent, QPoint place) {
+    auto* box = new QLineEdit(parent);
+    box->setGeometry(QRect(place, InfoBoxSize));
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
+    ApplyInfoColours(*box);
+    return box;
+}

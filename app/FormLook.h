@@ -1,0 +1,22 @@
+#pragma once
+#include <QPoint>
+#include <QSize>
+
+class QLineEdit;
+class QWidget;
+
+// Sizes are designed in pixels at 96 dots per inch, which Qt's logical
+// pixels are.
+constexpr double LogicalPixelsPerInch = 96;
+
+constexpr QSize InfoBoxSize{121, 21};
+
+// The forms' common look: button-face background and the small sans-serif
+// face, 11 pixels high.
+void ApplyFormLook(QWidget& form);
+
+// Tooltip background with tooltip text, as the result boxes show.
+void ApplyInfoColours(QWidget& box);
+
+// A read-only result box in tooltip colours that the Tab key passes by.
+QLineEdit* MakeInfoBox(QWidget* parent, QPoint place);

@@ -1,0 +1,394 @@
+#include "app/MainUnit.h"
+
+#include "app/AboutUnit.h"
+#include "app/FormLook.h"
+#include "app/Glyphs.h"
+#include "app/HandlerGuard.h"
+#include "app/WidgetRunDisplay.h"
+#include "candidates/KestleUnit.h"
+#include "platform/ElapsedClock.h"
+#include "platform/KestleError.h"
+#include "platform/UserLocale.h"
+#include "runs/TestRuns.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolButton>
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+constexpr QSize ClientSize{737, 494};
+constexpr QPoint ScreenPlace{90, 82};
+constexpr int TopPanelHeight = 41;
+constexpr int ProgressBarHeight = 17;
+
+// Tab stops of the report, in points from the left edge of the text.
+constexpr double FirstTabStopPoints = 80;
+constexpr double SecondTabStopPoints = 100;
+constexpr double PointsPerInch = 72;
+
+constexpr const char* SaveFilter = "Text files (*.txt)|*.TXT";
+constexpr const char* PrintJobTitle = "Max Results";
+constexpr const char* LineEnd = "\r\n";
+
+QString FromBytes(const std::string& text) {
+    return QString::fromLatin1(text);
+}
+
+// A filter "description|pattern" in the dialog's own form; the description is
+// shown as it stands, even where it holds parentheses of its own.
+QString DialogFilter(const QString& filter) {
+    const QString description = filter.section(QLatin1Char('|'), 0, 0);
+    const QString pattern = filter.section(QLatin1Char('|'), 1, 1);
+    return description + QStringLiteral(" (") + pattern + QLatin1Char(')');
+}
+
+QTextOption ReportTextOption() {
+    QTextOption option;
+    const auto stop = [](double points) {
+        return QTextOption::Tab(points / PointsPerInch * LogicalPixelsPerInch,
+                                QTextOption::LeftTab);
+    };
+    option.setTabs({stop(FirstTabStopPoints), stop(SecondTabStopPoints)});
+    return option;
+}
+
+QString ReportText(const TReportLines& report) {
+    QString text;
+    for (int i = 0; i < report.Count(); ++i) {
+        if (i > 0)
+            text += QLatin1Char('\n');
+        text += FromBytes(report.Get(i));
+    }
+    return text;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* caption, QRect place) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setGeometry(place);
+    return button;
+}
+
+// Labels size themselves to their text, which the fallback face may draw wider
+// than the designed size.
+QLabel* MakeLabel(QWidget* parent, const char* caption, QRect place) {
+    auto* label = new QLabel(QString::fromLatin1(caption), parent);
+    label->setGeometry(QRect(place.topLeft(), place.size().expandedTo(label->sizeHint())));
+    return label;
+}
+
+QToolButton* MakeToolButton(QWidget* parent, const QString& glyphPath, QPoint place) {
+    constexpr QSize ToolButtonSize{23, 22};
+    constexpr QSize GlyphSize{16, 16};
+    auto* button = new QToolButton(parent);
+    button->setGeometry(QRect(place, ToolButtonSize));
+    button->setAutoRaise(true);
+    button->setIcon(TwoImageGlyph(glyphPath));
+    button->setIconSize(GlyphSize);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent), ShownReportRevision(ReportLines.Revision()),
+      RunDisplay(std::make_unique<TWidgetRunDisplay>(*this)),
+      TestRuns(std::make_unique<TTestRuns>(ReportLines, *RunDisplay, SystemUserLocale(),
+                                           SystemElapsedClock())) {
+    CreateControls();
+    SetTabOrder();
+    ConnectHandlers();
+    RunGuarded([this] { FormCreate(); });
+}
+
+TMainForm::~TMainForm() {
+    FormDestroy();
+    if (MainForm == this)
+        MainForm = nullptr;
+}
+
+IRunDisplay& TMainForm::Display() {
+    return *RunDisplay;
+}
+
+void TMainForm::CreateControls() {
+    setWindowTitle(QString::fromLatin1(DesignedCaption));
+    ApplyFormLook(*this);
+    move(ScreenPlace);
+    resize(ClientSize);
+
+    BenchmarkButton = MakeButton(this, "Benchmark", {40, 216, 75, 25});
+    RunTimeEdit1 = MakeInfoBox(this, {16, 184});
+    RunTimeLabel = MakeLabel(this, "Runtime", {16, 168, 39, 13});
+    CreateFunctionSelection();
+
+    CloseBitBtn = MakeButton(this, "&Close", {648, 440, 75, 25});
+    CloseBitBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+
+    TopPanel = new QFrame(this);
+    TopPanel->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+    SaveResultsSpeedButton = MakeToolButton(TopPanel, SaveResultsGlyphPath, {16, 8});
+    PrintResultsSpeedButton = MakeToolButton(TopPanel, PrintResultsGlyphPath, {48, 8});
+
+    ReportRichEdit = new QPlainTextEdit(this);
+    ReportRichEdit->setGeometry(328, 56, 273, 361);
+    ReportRichEdit->setReadOnly(true);
+    ReportRichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ReportRichEdit->setFocusPolicy(Qt::ClickFocus);
+    ApplyInfoColours(*ReportRichEdit);
+
+    BenchmarkAllButton = MakeButton(this, "Benchmark All", {512, 423, 89, 42});
+
+    SaveDialog = new QFileDialog(this);
+    SaveDialog->setOption(QFileDialog::DontUseNativeDialog);
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setOption(QFileDialog::HideNameFilterDetails);
+
+    ValidateButton = MakeButton(this, "Validate", {40, 136, 75, 25});
+    ValidEdit = MakeInfoBox(this, {16, 104});
+    ClearButton = MakeButton(this, "Clear", {328, 424, 89, 41});
+    AddressEdit = MakeInfoBox(this, {16, 72});
+    Label1 = MakeLabel(this, "Function Address", {16, 56, 82, 13});
+    Bench1Edit = MakeInfoBox(this, {608, 160});
+    Bench2Edit = MakeInfoBox(this, {608, 200});
+    AlignMaxSpreadBenchPercentageEdit = MakeInfoBox(this, {608, 248});
+    AlignFunctionName1Edit = MakeInfoBox(this, {608, 288});
+    AlignFunctionName2Edit = MakeInfoBox(this, {608, 328});
+    MaxSpreadBenchPercentageEdit = MakeInfoBox(this, {608, 112});
+    FunctionNameEdit = MakeInfoBox(this, {608, 72});
+    Label2 = MakeLabel(this, "Function name", {608, 56, 70, 13});
+    Label3 = MakeLabel(this, "Max spread [%]", {608, 96, 72, 13});
+    Label4 = MakeLabel(this, "Bench 1", {608, 144, 40, 13});
+    Label5 = MakeLabel(this, "Bench 2", {608, 184, 40, 13});
+    Label6 = MakeLabel(this, "Alignment Spread [%]", {608, 232, 100, 13});
+    Label7 = MakeLabel(this, "Function name 1", {608, 272, 79, 13});
+    Label8 = MakeLabel(this, "Function name 2", {608, 312, 79, 13});
+    ValidateAllButton = MakeButton(this, "Validate All", {424, 424, 81, 41});
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+
+    SpreadTestButton = MakeButton(this, "Spread Test", {632, 360, 75, 25});
+    BenchTestButton = MakeButton(this, "Bench Test", {632, 392, 75, 25});
+    AboutSpeedButton = MakeToolButton(TopPanel, AboutGlyphPath, {80, 8});
+
+    Y2Edit = new QLineEdit(this);
+    Y2Edit->setGeometry(QRect({176, 432}, InfoBoxSize));
+    Y2Edit->hide();
+
+    AlignCheckButton = MakeButton(this, "AlignCheck", {40, 312, 75, 25});
+    AlignCheckEdit = MakeInfoBox(this, {16, 280});
+    AlignCheckEdit->setFocusPolicy(Qt::StrongFocus);
+
+    ArrangeAlignedControls();
+}
+
+// The radio group lays its items out as the classic control does: one column
+// spread evenly over the height below the caption.
+void TMainForm::CreateFunctionSelection() {
+    constexpr QRect GroupPlace{160, 56, 161, 361};
+    constexpr int ItemLeft = 8;
+    constexpr int ItemMargins = 10;
+    constexpr int CaptionGap = 5;
+    FunctionSelectionRadioGroup = new QGroupBox(QStringLiteral("Function Selection"), this);
+    FunctionSelectionRadioGroup->setGeometry(GroupPlace);
+    FunctionSelectionItems = new QButtonGroup(FunctionSelectionRadioGroup);
+    FunctionSelectionItems->setExclusive(true);
+
+    const int textHeight = fontMetrics().height();
+    const int itemsHeight = GroupPlace.height() - textHeight - CaptionGap;
+    const int itemHeight = itemsHeight / CandidateCount;
+    const int top = textHeight + 1 + (itemsHeight % CandidateCount) / 2;
+    for (const TCandidate& candidate : CandidateTable) {
+        auto* item = new QRadioButton(
+            QString::fromLatin1(candidate.DisplayName.data(), candidate.DisplayName.size()),
+            FunctionSelectionRadioGroup);
+        item->setGeometry(ItemLeft, top + candidate.Index * itemHeight,
+                          GroupPlace.width() - ItemMargins, itemHeight);
+        FunctionSelectionItems->addButton(item, candidate.Index);
+    }
+    FunctionSelectionItems->button(0)->setChecked(true);
+}
+
+void TMainForm::SetTabOrder() {
+    QList<QWidget*> order{BenchmarkAllButton, BenchmarkButton, RunTimeEdit1};
+    for (QAbstractButton* item : FunctionSelectionItems->buttons())
+        order.append(item);
+    order << CloseBitBtn << TopPanel << ReportRichEdit << ValidateButton << ValidEdit << ClearButton
+          << AddressEdit << Bench1Edit << Bench2Edit << AlignMaxSpreadBenchPercentageEdit
+          << AlignFunctionName1Edit << AlignFunctionName2Edit << MaxSpreadBenchPercentageEdit
+          << FunctionNameEdit << ValidateAllButton << ProgressBar1 << SpreadTestButton
+          << BenchTestButton << Y2Edit << AlignCheckButton << AlignCheckEdit;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    BenchmarkAllButton->setFocus();
+}
+
+void TMainForm::ConnectHandler(QAbstractButton* button, void (TMainForm::*handler)()) {
+    connect(button, &QAbstractButton::clicked, this, [this, handler] { RunHandler(handler); });
+}
+
+void TMainForm::RunHandler(void (TMainForm::*handler)()) {
+    RunGuarded([this, handler] { (this->*handler)(); });
+    SyncReportMemo();
+}
+
+void TMainForm::ConnectHandlers() {
+    ConnectHandler(SaveResultsSpeedButton, &TMainForm::SaveResultsSpeedButtonClick);
+    ConnectHandler(PrintResultsSpeedButton, &TMainForm::PrintResultsSpeedButtonClick);
+    ConnectHandler(AboutSpeedButton, &TMainForm::AboutSpeedButtonClick);
+    ConnectHandler(ClearButton, &TMainForm::ClearButtonClick);
+    ConnectHandler(BenchmarkButton, &TMainForm::BenchmarkButtonClick);
+    ConnectHandler(ValidateButton, &TMainForm::ValidateButtonClick);
+    ConnectHandler(AlignCheckButton, &TMainForm::AlignCheckButtonClick);
+    connect(CloseBitBtn, &QAbstractButton::clicked, this, &QWidget::close);
+    connect(FunctionSelectionItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            RunHandler(&TMainForm::FunctionSelectionRadioGroupClick);
+    });
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ArrangeAlignedControls();
+}
+
+void TMainForm::ArrangeAlignedControls() {
+    TopPanel->setGeometry(0, 0, width(), TopPanelHeight);
+    ProgressBar1->setGeometry(0, height() - ProgressBarHeight, width(), ProgressBarHeight);
+}
+
+void TMainForm::SyncReportMemo() {
+    if (ReportLines.Revision() == ShownReportRevision)
+        return;
+    ReportRichEdit->setPlainText(ReportText(ReportLines));
+    ShownReportRevision = ReportLines.Revision();
+}
+
+void TMainForm::FormCreate() {
+    for (QLineEdit* edit : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        edit->clear();
+    ReportLines.Clear();
+    SyncReportMemo();
+    ActiveMaxFunction = LibraryMax;
+    ReportRichEdit->document()->setDefaultTextOption(ReportTextOption());
+    LogList = std::make_unique<std::vector<std::string>>();
+    if (QCoreApplication::arguments().size() > 1)
+        QCoreApplication::postEvent(this, new QEvent(AutomationMessage));
+}
+
+void TMainForm::FormDestroy() {
+    LogList.reset();
+}
+
+void TMainForm::FunctionSelectionRadioGroupClick() {
+    SelectActiveFunction(FunctionSelectionItems->checkedId());
+}
+
+void TMainForm::ClearButtonClick() {
+    ReportLines.Clear();
+}
+
+void TMainForm::SaveResultsSpeedButtonClick() {
+    SaveDialog->setNameFilter(DialogFilter(QString::fromLatin1(SaveFilter)));
+    SaveDialog->setDirectory(QCoreApplication::applicationDirPath());
+    SaveDialog->selectFile(FromBytes(ResultsFileName));
+    if (SaveDialog->exec() != QDialog::Accepted)
+        return;
+    SaveReport(SaveDialog->selectedFiles().value(0));
+}
+
+// The file is written beside the old one and put in its place only when whole,
+// so a failed save leaves an earlier file as it was.
+void TMainForm::SaveReport(const QString& fileName) const {
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        throw KestleError("Cannot create file \"" + fileName.toStdString() + "\". " +
+                          file.errorString().toStdString());
+    for (const std::string& line : ReportLines.Lines()) {
+        file.write(line.data(), static_cast<qint64>(line.size()));
+        file.write(LineEnd);
+    }
+    if (!file.commit())
+        throw KestleError("Cannot write file \"" + fileName.toStdString() +
+                          "\": the disk may be full or the file locked (" +
+                          file.errorString().toStdString() + ")");
+}
+
+void TMainForm::PrintResultsSpeedButtonClick() {
+    const QPrinterInfo defaultPrinter = QPrinterInfo::defaultPrinter();
+    if (defaultPrinter.isNull())
+        throw KestleError("There is no default printer currently selected");
+    QPrinter printer(defaultPrinter, QPrinter::HighResolution);
+    PrintReport(printer);
+}
+
+// The lines alone, laid out as on the screen and scaled to the printer's
+// resolution; a line is never split between two pages.
+void TMainForm::PrintReport(QPrinter& printer) const {
+    printer.setDocName(QString::fromLatin1(PrintJobTitle));
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(ReportRichEdit->font());
+    document.setDefaultTextOption(ReportTextOption());
+    document.setPlainText(ReportText(ReportLines));
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw KestleError("Printing on \"" + printer.printerName().toStdString() +
+                          "\" failed: the print job could not be started");
+    const double scale = printer.resolution() / LogicalPixelsPerInch;
+    const QRectF printable = printer.pageRect(QPrinter::DevicePixel);
+    const QSizeF page(printable.width() / scale, printable.height() / scale);
+    document.setPageSize(page);
+    painter.scale(scale, scale);
+    for (int pageIndex = 0; pageIndex < document.pageCount(); ++pageIndex) {
+        if (pageIndex > 0)
+            printer.newPage();
+        const QRectF shown(0, pageIndex * page.height(), page.width(), page.height());
+        painter.save();
+        painter.translate(0, -shown.top());
+        document.drawContents(&painter, shown);
+        painter.restore();
+    }
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        throw KestleError("Printing on \"" + printer.printerName().toStdString() + "\" failed");
+}
+
+void TMainForm::AboutSpeedButtonClick() {
+    AboutForm->exec();
+}
+
+void TMainForm::BenchmarkButtonClick() {
+    TestRuns->BenchmarkButtonClick();
+}
+
+void TMainForm::ValidateButtonClick() {
+    TestRuns->ValidateButtonClick();
+}
+
+void TMainForm::AlignCheckButtonClick() {
+    TestRuns->AlignCheckButtonClick();
+}
