@@ -1,13 +1,10 @@
+#include "cpuid/CpuidDetails.h"
 #include "cpuid/TarnwickCPUID.h"
 
 #include <algorithm>
 #include <array>
 
 namespace {
-
-constexpr std::uint32_t CacheDescriptorLeaf = 2;
-constexpr std::uint32_t ExtendedL1CacheLeaf = 0x80000005;
-constexpr std::uint32_t ExtendedL2CacheLeaf = 0x80000006;
 
 constexpr std::size_t DescriptorBytesPerResult = 16;
 constexpr std::size_t FirstDescriptorByte = 1; // byte 0 is the repeat count
@@ -37,7 +34,6 @@ struct TCacheDescriptor {
 using enum TCacheField;
 using enum TDescriptorCondition;
 
-// Sorted by code.
 constexpr std::array<TCacheDescriptor, 40> CacheDescriptors{{
     {0x06, L1Instr, 8, Always},
     {0x08, L1Instr, 16, Always},
@@ -81,9 +77,11 @@ constexpr std::array<TCacheDescriptor, 40> CacheDescriptors{{
     {0x87, L2, 1024, Always},
 }};
 
-constexpr std::uint32_t Bits(std::uint32_t value, unsigned low, unsigned count) {
-    return (value >> low) & ((1u << count) - 1u);
-}
+// The lookup below searches by code.
+static_assert(std::is_sorted(CacheDescriptors.begin(), CacheDescriptors.end(),
+                             [](const TCacheDescriptor& a, const TCacheDescriptor& b) {
+                                 return a.Code < b.Code;
+                             }));
 
 bool IsCyrixOrNatSemi() {
     return CpuIdentity.Vendor == pvCyrix || CpuIdentity.Vendor == pvNatSemi;
@@ -133,7 +131,8 @@ std::array<std::uint8_t, DescriptorBytesPerResult> DescriptorBytes(const TCpuidR
     std::array<std::uint8_t, DescriptorBytesPerResult> bytes{};
     const std::array<std::uint32_t, 4> registers{result.Eax, result.Ebx, result.Ecx, result.Edx};
     for (std::size_t index = 0; index < bytes.size(); ++index)
-        bytes[index] = static_cast<std::uint8_t>(Bits(registers[index / 4], 8 * (index % 4), 8));
+        bytes[index] =
+            static_cast<std::uint8_t>(RegisterBits(registers[index / 4], 8 * (index % 4), 8));
     return bytes;
 }
 
@@ -155,8 +154,8 @@ void ReadExtendedCacheSizes() {
     const TCpuidResult level1 = ExecuteCpuid(ExtendedL1CacheLeaf);
     // These two vendors' level-1 sizes come from the descriptors of leaf 2.
     if (CpuIdentity.Vendor != pvCyrix && CpuIdentity.Vendor != pvIntel) {
-        CpuIdentity.L1InstrCacheKB = static_cast<std::uint16_t>(Bits(level1.Edx, 24, 8));
-        CpuIdentity.L1DataCacheKB = static_cast<std::uint16_t>(Bits(level1.Ecx, 24, 8));
+        CpuIdentity.L1InstrCacheKB = static_cast<std::uint16_t>(RegisterBits(level1.Edx, 24, 8));
+        CpuIdentity.L1DataCacheKB = static_cast<std::uint16_t>(RegisterBits(level1.Ecx, 24, 8));
     }
 
     const TCpuidResult level2 = ExecuteCpuid(ExtendedL2CacheLeaf);
@@ -167,8 +166,8 @@ void ReadExtendedCacheSizes() {
     } else if (identity.Vendor == pvCentaur && identity.Family == 6 &&
                (identity.Model == 7 || identity.Model == 8)) {
         // These models give the level-2 size in the top byte only.
-        CpuIdentity.L2CacheKB = static_cast<std::uint16_t>(Bits(level2.Ecx, 24, 8));
+        CpuIdentity.L2CacheKB = static_cast<std::uint16_t>(RegisterBits(level2.Ecx, 24, 8));
     } else {
-        CpuIdentity.L2CacheKB = static_cast<std::uint16_t>(Bits(level2.Ecx, 16, 16));
+        CpuIdentity.L2CacheKB = static_cast<std::uint16_t>(RegisterBits(level2.Ecx, 16, 16));
     }
 }

@@ -1,4 +1,4 @@
-#include "cpuid/ActiveCpuProbes.h"
+#include "cpuid/CpuidDetails.h"
 #include "cpuid/TarnwickCPUID.h"
 
 namespace {

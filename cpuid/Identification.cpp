@@ -1,4 +1,4 @@
-#include "cpuid/ActiveCpuProbes.h"
+#include "cpuid/CpuidDetails.h"
 #include "cpuid/TarnwickCPUID.h"
 #include "platform/FaultGuard.h"
 
@@ -7,13 +7,6 @@
 TCpuIdentity CpuIdentity{};
 
 namespace {
-
-constexpr std::uint32_t VendorLeaf = 0;
-constexpr std::uint32_t StandardFeatureLeaf = 1;
-constexpr std::uint32_t CacheDescriptorLeaf = 2;
-constexpr std::uint32_t MaxExtendedLeafQuery = 0x80000000;
-constexpr std::uint32_t ExtendedFeatureLeaf = 0x80000001;
-constexpr std::uint32_t ExtendedL2CacheLeaf = 0x80000006;
 
 // Intel processors below this signature report SEP without a working
 // SYSENTER; the mask keeps everything but bits 14-15 and 28-31.
@@ -54,10 +47,6 @@ constexpr bool BitSet(std::uint32_t value, unsigned bit) {
     return ((value >> bit) & 1u) != 0;
 }
 
-constexpr std::uint32_t Bits(std::uint32_t value, unsigned low, unsigned count) {
-    return (value >> low) & ((1u << count) - 1u);
-}
-
 template <std::size_t Count>
 void IncludeReported(const std::array<TFeatureBit, Count>& table, std::uint32_t reg) {
     for (const TFeatureBit& entry : table)
@@ -67,7 +56,7 @@ void IncludeReported(const std::array<TFeatureBit, Count>& table, std::uint32_t 
 
 void AppendRegisterBytes(std::array<char, 12>& text, std::size_t offset, std::uint32_t reg) {
     for (std::size_t byte = 0; byte < 4; ++byte)
-        text[offset + byte] = static_cast<char>(Bits(reg, 8 * byte, 8));
+        text[offset + byte] = static_cast<char>(RegisterBits(reg, 8 * byte, 8));
 }
 
 void RunIdentificationSteps() {
@@ -114,12 +103,14 @@ void ReadStandardFeatures() {
     const TCpuidResult leaf1 = ExecuteCpuid(StandardFeatureLeaf);
     TCpuIdentity& identity = CpuIdentity;
     identity.Signature = leaf1.Eax;
-    identity.Family = static_cast<std::uint8_t>(Bits(leaf1.Eax, 8, 4));
-    identity.Model = static_cast<std::uint8_t>(Bits(leaf1.Eax, 4, 4));
+    identity.Family = static_cast<std::uint8_t>(RegisterBits(leaf1.Eax, 8, 4));
+    identity.Model = static_cast<std::uint8_t>(RegisterBits(leaf1.Eax, 4, 4));
     identity.BaseModel = identity.Model;
     if (identity.Family == ExtendedFamilyBase) {
-        identity.Family = static_cast<std::uint8_t>(identity.Family + Bits(leaf1.Eax, 20, 8));
-        identity.Model = static_cast<std::uint8_t>(identity.Model + 16 * Bits(leaf1.Eax, 16, 4));
+        identity.Family =
+            static_cast<std::uint8_t>(identity.Family + RegisterBits(leaf1.Eax, 20, 8));
+        identity.Model =
+            static_cast<std::uint8_t>(identity.Model + 16 * RegisterBits(leaf1.Eax, 16, 4));
     }
 
     IncludeReported(StandardEdxBits, leaf1.Edx);
