@@ -3,9 +3,34 @@
 #include "runs/RunDisplay.h"
 
 #include <cstdint>
+#include <string_view>
 
 class IUserLocale;
 class IElapsedClock;
+
+// The benchmark's data set and the number of passes over it.
+constexpr int BenchmarkDataCount = 10000;
+constexpr int BenchmarkRepeatCount = 20000;
+// The range of every draw of the benchmark's data: values 0 to 2147483646.
+constexpr std::uint32_t BenchmarkDataRange = 2147483647;
+
+// The argument ranges of validation.
+constexpr std::int32_t SmallRangeMin = 0;
+constexpr std::int32_t SmallRangeMax = 20000;
+constexpr std::int32_t WideRangeMin = 0;
+constexpr std::int32_t WideRangeMax = 2147483647;
+constexpr std::int32_t WideRangeStep = 100000;
+constexpr std::int32_t TopRangeMin = 2147283647;
+constexpr std::int32_t TopRangeMax = 2147483647;
+
+// The program's one pseudo-random generator. Its state starts at 0 and is
+// never seeded, so the first benchmark of a run always gets the same data.
+extern std::uint32_t RandomState;
+// The next value in 0 .. range - 1.
+std::uint32_t DrawRandom(std::uint32_t range);
+
+// The 1-based position of the first `c` in `text`, 0 when there is none.
+int CharPosition(char c, std::string_view text);
 
 // The tests that the main window's buttons run. They work on the report and on
 // what the display shows, so they run the same with a window or without one.
@@ -34,6 +59,8 @@ public:
     void AlignCheckButtonClick();
 
 private:
+    std::string SelectedCandidateName() const;
+
     TReportLines& Report;
     IRunDisplay& Display;
     const IUserLocale& Locale;

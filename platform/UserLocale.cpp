@@ -1,0 +1,78 @@
+#include "platform/UserLocale.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QTime>
+
+#include <cmath>
+
+namespace {
+
+// Removes the time-zone field (and the blank that parts it from the time)
+// from a time format; quoted literal text stays as it is.
+QString WithoutTimeZone(const QString& format) {
+    QString result;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || c != u't') {
+            result += c;
+            continue;
+        }
+        while (i + 1 < format.size() && format[i + 1] == u't')
+            ++i;
+        if (result.endsWith(u' '))
+            result.chop(1);
+        else if (i + 1 < format.size() && format[i + 1] == u' ')
+            ++i;
+    }
+    return result;
+}
+
+class TSystemUserLocale final : public IUserLocale {
+public:
+    TSystemUserLocale()
+        : Locale(QLocale::system()),
+          LongTimeFormat(WithoutTimeZone(Locale.timeFormat(QLocale::LongFormat))) {
+        Locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    }
+
+    std::string DecimalSeparator() const override { return Locale.decimalPoint().toStdString(); }
+
+    std::string FormatFixed(double value, int decimals) const override {
+        return Locale.toString(value, 'f', decimals).toStdString();
+    }
+
+    std::optional<double> ReadFloat(const std::string& text) const override {
+        bool ok = false;
+        const double value = Locale.toDouble(QString::fromStdString(text), &ok);
+        // Infinities and NaN are no numbers a report line can carry.
+        if (!ok || !std::isfinite(value))
+            return std::nullopt;
+        return value;
+    }
+
+    std::string FormatShortDate(const TCalendarDate& date) const override {
+        return Locale.toString(QDate(date.Year, date.Month, date.Day), QLocale::ShortFormat)
+            .toStdString();
+    }
+
+    std::string FormatLongTime(const TTimeOfDay& time) const override {
+        return Locale.toString(QTime(time.Hour, time.Minute, time.Second), LongTimeFormat)
+            .toStdString();
+    }
+
+private:
+    QLocale Locale;
+    QString LongTimeFormat;
+};
+
+} // namespace
+
+const IUserLocale& SystemUserLocale() {
+    static const TSystemUserLocale locale;
+    return locale;
+}

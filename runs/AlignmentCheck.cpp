@@ -1,0 +1,61 @@
+#include "runs/RunTexts.h"
+#include "runs/TestRuns.h"
+
+#include <array>
+#include <optional>
+
+namespace {
+
+// The lines of one implementation share a group; a line without an
+// underscore is a group of its own name.
+std::string_view GroupName(std::string_view line) {
+    const std::string_view name = NameField(line);
+    return CharPosition('_', line) > 0 ? ImplementationName(name) : name;
+}
+
+// The one character after the first tab; empty when there is none.
+std::string_view AlignmentDigit(std::string_view line) {
+    const int tab = CharPosition(FieldSeparator, line);
+    return tab == 0 ? std::string_view{} : line.substr(static_cast<std::size_t>(tab), 1);
+}
+
+// The group of the first line, in report order, whose digit recurs among the
+// first four digits of its group counted from that line.
+std::optional<std::string> FindRepeatedDigit(const TReportLines& report) {
+    constexpr int SlotCount = 4;
+    const int count = report.Count();
+    for (int k = 0; k < count; ++k) {
+        const std::string_view group = GroupName(report.Get(k));
+        std::array<std::string_view, SlotCount> slots{};
+        int filled = 0;
+        slots[filled++] = AlignmentDigit(report.Get(k));
+        for (int m = k + 1; m < count && filled < SlotCount; ++m)
+            if (GroupName(report.Get(m)) == group)
+                slots[filled++] = AlignmentDigit(report.Get(m));
+        for (int first = 0; first < SlotCount; ++first)
+            for (int second = first + 1; second < SlotCount; ++second)
+                if (!slots[first].empty() && slots[first] == slots[second])
+                    return std::string(group);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void TTestRuns::AlignCheckButtonClick() {
+    Display.SetText(TInfoBox::AlignCheck, "");
+    Display.SetColour(TInfoBox::AlignCheck, clResultGreen);
+    Display.Repaint();
+
+    const int count = Display.CandidateCount();
+    for (int i = 0; i < count; ++i) {
+        Display.SetSelectedIndex(i);
+        Report.Add(SelectedCandidateName() + FieldSeparator +
+                   AddressText(ActiveMaxFunction).back());
+    }
+
+    if (const auto group = FindRepeatedDigit(Report)) {
+        Display.SetText(TInfoBox::AlignCheck, *group);
+        Display.SetColour(TInfoBox::AlignCheck, clResultRed);
+    }
+}

@@ -1,0 +1,76 @@
+#include "runs/RunTexts.h"
+#include "runs/TestRuns.h"
+#include "runs/TimedSection.h"
+
+#include "platform/ElapsedClock.h"
+#include "platform/UserLocale.h"
+
+#include <vector>
+
+std::uint32_t RandomState = 0;
+
+std::uint32_t DrawRandom(std::uint32_t range) {
+    constexpr std::uint32_t Multiplier = 134775813;
+    RandomState = RandomState * Multiplier + 1;
+    return static_cast<std::uint32_t>((std::uint64_t{range} * RandomState) >> 32);
+}
+
+namespace {
+
+constexpr std::int64_t NanosecondsPerMillisecond = 1'000'000;
+
+std::int64_t RoundedMilliseconds(std::int64_t nanoseconds) {
+    return (nanoseconds + NanosecondsPerMillisecond / 2) / NanosecondsPerMillisecond;
+}
+
+// An elapsed time shown as a time of day: whole seconds, a day wraps round.
+TTimeOfDay AsTimeOfDay(std::int64_t milliseconds) {
+    constexpr std::int64_t PerSecond = 1000, PerMinute = 60 * PerSecond, PerHour = 60 * PerMinute,
+                           PerDay = 24 * PerHour;
+    const std::int64_t ofDay = milliseconds % PerDay;
+    return {static_cast<int>(ofDay / PerHour), static_cast<int>(ofDay % PerHour / PerMinute),
+            static_cast<int>(ofDay % PerMinute / PerSecond), 0};
+}
+
+} // namespace
+
+TTestRuns::TTestRuns(TReportLines& report, IRunDisplay& display, const IUserLocale& locale,
+                     IElapsedClock& clock)
+    : Report(report), Display(display), Locale(locale), Clock(clock) {}
+
+std::string TTestRuns::SelectedCandidateName() const {
+    return Display.CandidateName(Display.SelectedIndex());
+}
+
+void TTestRuns::RunBenchmark() {
+    const std::string name = SelectedCandidateName();
+    const std::string address = AddressText(ActiveMaxFunction);
+    Display.SetText(TInfoBox::Address, address);
+
+    std::vector<std::int32_t> data(BenchmarkDataCount);
+    for (std::int32_t& value : data)
+        value = static_cast<std::int32_t>(DrawRandom(BenchmarkDataRange));
+
+    // The elapsed time comes from the monotonic clock, so that a change of
+    // the time of day during the run, midnight or a run past an hour cannot
+    // falsify it.
+    TTimedResults results{};
+    const std::int64_t start = Clock.ElapsedNanoseconds();
+    RunTimedSection(data.data(), BenchmarkDataCount, BenchmarkRepeatCount, &ActiveMaxFunction,
+                    &results);
+    const std::int64_t stop = Clock.ElapsedNanoseconds();
+
+    const std::int64_t milliseconds = RoundedMilliseconds(stop - start);
+    Display.SetText(TInfoBox::RunTime, Locale.FormatLongTime(AsTimeOfDay(milliseconds)));
+    for (std::int32_t result : {results.R1, results.R2, results.R3})
+        Display.SetText(TInfoBox::Y2, std::to_string(result));
+    Report.Add(name + FieldSeparator + address.back() + FieldSeparator +
+               std::to_string(milliseconds));
+}
+
+void TTestRuns::BenchmarkButtonClick() {
+    RunBenchmark();
+    SortReport();
+    ShowMaxSpread();
+    ShowAlignmentSpread();
+}

@@ -1,0 +1,17 @@
+#pragma once
+#include "candidates/KestleUnit.h"
+
+#include <cstdint>
+
+struct TTimedResults {
+    std::int32_t R1, R2, R3;
+};
+
+extern "C" {
+// The benchmark's timed section: `passes` times, for every adjacent pair of
+// `data`, r1 := F(d[i], d[i+1]); r2 := F(d[i+1], d[i]); r3 := F(d[i], d[i]),
+// with F read from `function` at each call. The results of the last step go
+// to `results`; all three are 0 when no step ran.
+void RunTimedSection(const std::int32_t* data, std::int32_t count, std::int32_t passes,
+                     const TMaxFunction* function, TTimedResults* results);
+}

@@ -1,0 +1,151 @@
+#include "FakeRunDisplay.h"
+#include "FakeUserLocale.h"
+#include "RecordingMax.h"
+#include "platform/ElapsedClock.h"
+#include "platform/KestleError.h"
+#include "runs/TestRuns.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::int64_t Millisecond = 1'000'000;
+constexpr std::int64_t Second = 1000 * Millisecond;
+
+std::string HexDigits(TMaxFunction function) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X",
+                  static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(function)));
+    return text;
+}
+
+// The program as it starts: generator at 0, the list at index 0 and the
+// library's own routine active.
+struct BenchmarkTest : ::testing::Test {
+    void SetUp() override {
+        RandomState = 0;
+        ActiveMaxFunction = LibraryMax;
+    }
+    TReportLines Report;
+    TFakeRunDisplay Display;
+    TFakeUserLocale Locale;
+    TFakeElapsedClock Clock{5 * Second, 830 * Millisecond};
+    TTestRuns Runs{Report, Display, Locale, Clock};
+};
+
+TEST(DrawRandom, FollowsTheGeneratorFromStateZero) {
+    RandomState = 0;
+    const std::uint32_t expected[] = {0, 67387906, 1849087502, 435039309};
+    for (std::uint32_t value : expected)
+        EXPECT_EQ(DrawRandom(2147483647), value);
+    // Every draw lies below its range, whatever the state.
+    for (std::uint32_t range : {1u, 2u, 10u, 0xFFFFFFFFu})
+        for (std::uint32_t state : {0u, 0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+            RandomState = state;
+            EXPECT_LT(DrawRandom(range), range) << range << " " << state;
+        }
+}
+
+TEST_F(BenchmarkTest, FirstRunTimesTheLibraryRoutineUnderTheFirstName) {
+    Runs.RunBenchmark();
+
+    EXPECT_EQ(Display.Text(TInfoBox::Address), HexDigits(LibraryMax));
+    ASSERT_EQ(Report.Count(), 1);
+    EXPECT_EQ(Report.Get(0), "Max_RTL_IA32_1_a\t0\t830");
+    EXPECT_EQ(Display.Text(TInfoBox::RunTime), "0:00:00");
+    // Elements 9998 and 9999 of the first data set are 581090737 and
+    // 277428855: r1, r2 and r3 of the last step are all the first.
+    EXPECT_EQ(Display.TextsOf(TInfoBox::Y2),
+              (std::vector<std::string>{"581090737", "581090737", "581090737"}));
+    EXPECT_EQ(Clock.ReadingCount(), 2);
+}
+
+TEST_F(BenchmarkTest, DataComeFromTheGeneratorAndLaterRunsContinueIt) {
+    const TMaxFunction fast = CandidateTable[8].Function;
+    RecordCallsTo(fast);
+    Recorder.KeepFirst = 4;
+    Recorder.HandOverTo = fast;
+    Runs.RunBenchmark();
+    EXPECT_EQ(
+        Recorder.FirstCalls,
+        (std::vector<TMaxCall>{{0, 67387906}, {67387906, 0}, {0, 0}, {67387906, 1849087502}}));
+
+    RecordCallsTo(fast);
+    Recorder.KeepFirst = 1;
+    Recorder.HandOverTo = fast;
+    Runs.RunBenchmark();
+    // Draws 10001 and 10002 of the sequence.
+    EXPECT_EQ(Recorder.FirstCalls, (std::vector<TMaxCall>{{680789080, 65386426}}));
+    // Runs add lines; they never clear the report.
+    EXPECT_EQ(Report.Count(), 2);
+}
+
+TEST_F(BenchmarkTest, LineCarriesTheNameTheAddressDigitAndTheMilliseconds) {
+    for (int index : {2, 16, 19}) {
+        Display.SetSelectedIndex(index);
+        Runs.RunBenchmark();
+        const std::string address = Display.Text(TInfoBox::Address);
+        SCOPED_TRACE(address);
+        EXPECT_EQ(address, HexDigits(CandidateTable[index].Function));
+        EXPECT_EQ(Report.Lines().back(),
+                  std::string(CandidateTable[index].DisplayName) + '\t' + address.back() + "\t830");
+    }
+}
+
+struct TElapsedCase {
+    std::int64_t Nanoseconds;
+    const char* TimeText;
+    const char* Milliseconds;
+};
+
+TEST_F(BenchmarkTest, ElapsedTimeIsMonotonicAndCountsWholeHours) {
+    const TElapsedCase cases[] = {
+        {499'999, "0:00:00", "0"},
+        {830 * Millisecond + 500'000, "0:00:00", "831"},
+        // An hour and more is counted in full, not only its minutes.
+        {3723 * Second + 499'600'000, "1:02:03", "3723500"},
+        // Past a day the time of day wraps; the milliseconds do not.
+        {25 * 3600 * Second + 1'500'000, "1:00:00", "90000002"},
+    };
+    Display.SetSelectedIndex(8);
+    for (const TElapsedCase& c : cases) {
+        TFakeElapsedClock clock(7 * Second, c.Nanoseconds);
+        TTestRuns runs(Report, Display, Locale, clock);
+        runs.RunBenchmark();
+        EXPECT_EQ(Display.Text(TInfoBox::RunTime), c.TimeText);
+        EXPECT_EQ(Report.Lines().back(), std::string("Max_ZRN_IA32_1_a\t8\t") + c.Milliseconds);
+    }
+}
+
+TEST_F(BenchmarkTest, ButtonSortsTheReportAndShowsTheSpreads) {
+    Display.SetSelectedIndex(9);
+    Report.Add("Max_ZRN_IA32_1_b\t0\t99999");
+    Runs.BenchmarkButtonClick();
+
+    EXPECT_EQ(Report.Lines(),
+              (std::vector<std::string>{"Max_ZRN_IA32_1_b\t0\t830", "Max_ZRN_IA32_1_b\t0\t99999"}));
+    EXPECT_EQ(Display.Text(TInfoBox::FunctionName), "Max_ZRN_IA32_1_b");
+    EXPECT_EQ(Display.Text(TInfoBox::MaxSpreadBenchPercentage), "196.7");
+    EXPECT_EQ(Display.Text(TInfoBox::AlignMaxSpreadBenchPercentage), "196.7");
+    EXPECT_EQ(Display.Text(TInfoBox::Bench1), "830");
+    EXPECT_EQ(Display.Text(TInfoBox::Bench2), "99999");
+}
+
+TEST_F(BenchmarkTest, ButtonStopsAtAValidationLineAfterAddingItsLine) {
+    Report.Add("Max_RTL_IA32_1_a\tPassed");
+    try {
+        Runs.BenchmarkButtonClick();
+        FAIL() << "the sort accepted Passed";
+    } catch (const KestleError& error) {
+        EXPECT_STREQ(error.what(), "'Passed' is not a valid floating point value");
+    }
+    EXPECT_EQ(Report.Lines(),
+              (std::vector<std::string>{"Max_RTL_IA32_1_a\tPassed", "Max_RTL_IA32_1_a\t0\t830"}));
+    // The spreads did not run.
+    EXPECT_EQ(Display.RepaintCount, 0);
+    EXPECT_EQ(Display.Text(TInfoBox::MaxSpreadBenchPercentage), "");
+}
+
+} // namespace
