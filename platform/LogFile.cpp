@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -65,9 +66,10 @@ private:
 class TSystemLogReplacement final : public ILogReplacement {
 public:
     explicit TSystemLogReplacement(std::string fileName)
-        : FileName(std::move(fileName)), Folder(FolderOf(FileName)) {
+        : FileName(std::move(fileName)), TargetName(LinkTarget(FileName)),
+          Folder(FolderOf(TargetName)) {
         CreateTemporary();
-        KeepModeOfExistingFile();
+        KeepModeAndOwnerOfExistingFile();
     }
 
     ~TSystemLogReplacement() override {
@@ -100,7 +102,7 @@ public:
         // Some file systems report a failed write only when the file is closed.
         if (close(descriptor) != 0)
             RaiseWriteError(FileName, errno);
-        if (rename(TemporaryName.c_str(), FileName.c_str()) != 0)
+        if (rename(TemporaryName.c_str(), TargetName.c_str()) != 0)
             RaiseWriteError(FileName, errno);
         Committed = true;
         SyncFolder();
@@ -115,7 +117,7 @@ private:
         for (int attempt = 0; attempt < CreationAttempts; ++attempt) {
             char suffix[16];
             std::snprintf(suffix, sizeof suffix, ".%06x.tmp", suffixDigits(entropy));
-            TemporaryName = FileName + suffix;
+            TemporaryName = TargetName + suffix;
             // 0666 lets the user's umask decide, as for any new file.
             Descriptor = open(TemporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (Descriptor >= 0)
@@ -128,10 +130,27 @@ private:
         RaiseWriteError(FileName, reason);
     }
 
-    void KeepModeOfExistingFile() {
+    // A log kept elsewhere through a symbolic link is replaced where it lies,
+    // and the link stays.
+    static std::string LinkTarget(const std::string& fileName) {
+        struct stat link;
+        if (lstat(fileName.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return fileName;
+        char* const target = realpath(fileName.c_str(), nullptr);
+        if (target == nullptr)
+            return fileName;
+        std::string resolved = target;
+        std::free(target);
+        return resolved;
+    }
+
+    void KeepModeAndOwnerOfExistingFile() {
         struct stat existing;
-        if (stat(FileName.c_str(), &existing) != 0)
+        if (stat(TargetName.c_str(), &existing) != 0)
             return;
+        // Only the superuser may give a file away; others keep what they can.
+        if (fchown(Descriptor, existing.st_uid, existing.st_gid) != 0 && errno != EPERM)
+            RaiseWriteError(FileName, errno);
         if (fchmod(Descriptor, existing.st_mode & 07777) != 0)
             RaiseWriteError(FileName, errno);
     }
@@ -150,6 +169,7 @@ private:
     }
 
     std::string FileName;
+    std::string TargetName;
     std::string Folder;
     std::string TemporaryName;
     int Descriptor = -1;

@@ -91,15 +91,33 @@ TEST_F(LogFileTest, MissingLogIsCreatedWithTheUsersUmask) {
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Benchmark.txt"});
 }
 
-TEST_F(LogFileTest, ExistingBytesAndModeAreKept) {
+TEST_F(LogFileTest, ExistingBytesModeAndOwnerAreKept) {
     const std::string earlier = Bytes("caf\xE9\0\r\nlone lf\nlone cr\rlast");
     WriteFile(LogName, earlier);
     chmod(LogName.c_str(), 0640);
+    // Another user's log, where the rights allow setting one up.
+    const bool otherOwner = geteuid() == 0 && chown(LogName.c_str(), 4321, 4321) == 0;
     Append(LogName);
     EXPECT_EQ(ReadFile(LogName), Bytes("caf\xE9\0\r\nlone lf\r\nlone cr\r\nlast\r\n") + Block);
     struct stat status;
     ASSERT_EQ(stat(LogName.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
+    if (otherOwner) {
+        EXPECT_EQ(status.st_uid, 4321u);
+        EXPECT_EQ(status.st_gid, 4321u);
+    }
+}
+
+TEST_F(LogFileTest, LogBehindASymbolicLinkIsReplacedWhereItLies) {
+    ASSERT_EQ(mkdir((Folder + "/elsewhere").c_str(), 0700), 0);
+    const std::string target = Folder + "/elsewhere/Benchmark.txt";
+    WriteFile(target, "earlier\n");
+    ASSERT_EQ(symlink("elsewhere/Benchmark.txt", LogName.c_str()), 0);
+    Append(LogName);
+    struct stat link;
+    ASSERT_EQ(lstat(LogName.c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ(ReadFile(target), "earlier\r\n" + Block);
 }
 
 TEST_F(LogFileTest, BareNameMeansTheCurrentFolder) {
