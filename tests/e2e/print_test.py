@@ -1,0 +1,115 @@
+"""Print Results on a real print server, and without any printer.
+
+Usage: print_test.py PROGRAM
+"""
+
+import os
+import pwd
+import re
+import subprocess
+import sys
+
+from harness import (CANDIDATE_DIGITS, CANDIDATES, GREEN, JOB_STATE_COMPLETED, PrintServer,
+                     Program, Session, check, read_lines, run_cases, wait_for, wait_for_file)
+
+arguments = None
+ALIGNMENT_LINES = [f"{name}\t{digit}" for name, digit in zip(CANDIDATES, CANDIDATE_DIGITS)]
+
+
+def files_under(folder):
+    return sorted(os.path.relpath(os.path.join(path, name), folder)
+                  for path, _, names in os.walk(folder) for name in names)
+
+
+def start_with_report(session, **env):
+    """Starts the program and fills its report with the alignment check's
+    24 lines, which are the same on every run."""
+    session.start_x_server()
+    program = Program(session, arguments.program, cwd=session.folder("work"),
+                      env=session.x_env(**env))
+    program.wait_for_main_window()
+    program.click("AlignCheck")
+    program.wait_for_box_colour("AlignCheckEdit", GREEN, timeout=30)
+    return program
+
+
+def test_print_without_printer_shows_error():
+    with Session("e2e-print") as session:
+        # A print server that does not exist: the machine's own, if any, is not asked.
+        program = start_with_report(session, CUPS_SERVER=os.path.join(session.root, "none.sock"))
+        before = files_under(session.root)
+        program.click("PrintResults")
+        message = program.new_window(timeout=30)
+        session.xdotool("windowfocus", "--sync", message)
+        session.key("Return")
+        program.wait_window_gone(message)
+        check(files_under(session.root) == before,
+              f"printing without a printer wrote {set(files_under(session.root)) - set(before)}")
+        saved = os.path.join(session.folder("out"), "report.txt")
+        program.save_report(saved)
+        check(read_lines(wait_for_file(saved)) == ALIGNMENT_LINES, "the report changed")
+        check(program.close() == 0, "the program did not end with code 0 after Close")
+
+
+def remove_printer_output(job):
+    """Removes the PDF file that the printer's backend made of the job in the
+    job owner's home folder."""
+    try:
+        out_folder = os.path.join(pwd.getpwnam(job["job-originating-user-name"]).pw_dir, "PDF")
+    except KeyError:
+        return
+    if not os.path.isdir(out_folder):
+        return
+    for name in os.listdir(out_folder):
+        if name.endswith(f"job_{job['job-id']}.pdf"):
+            os.remove(os.path.join(out_folder, name))
+
+
+def test_print_on_default_printer():
+    with Session("e2e-print") as session:
+        server = PrintServer(session)
+        server.start()
+        server.add_default_pdf_queue()
+        program = start_with_report(session, **server.env())
+        program.click("PrintResults")
+
+        def completed_jobs():
+            jobs = server.jobs()
+            check(all(job.get("job-state") in ("pending", "processing", JOB_STATE_COMPLETED)
+                      for job in jobs), f"a job failed: {jobs}")
+            return jobs if jobs and all(job["job-state"] == JOB_STATE_COMPLETED for job in jobs) else None
+        jobs = wait_for(completed_jobs, 60, "the print job to complete", interval=0.5)
+        for job in jobs:
+            remove_printer_output(job)
+        check(len(jobs) == 1, f"expected one print job, got {jobs}")
+        check(server.job_name(jobs[0]["job-id"]) == "Max Results",
+              f"the job is named {server.job_name(jobs[0]['job-id'])!r}")
+
+        text = subprocess.run(["pdftotext", "-layout", server.document(jobs[0]["job-id"]), "-"],
+                              capture_output=True, text=True, check=True).stdout
+        printed = [line.strip() for line in text.splitlines() if line.strip()]
+        check(printed, "the printed document holds no text")
+        # The tab becomes blanks in the PDF's text; nothing stands above the lines.
+        report_lines = [line.replace("\t", " ") for line in ALIGNMENT_LINES]
+        check([re.sub(r"\s+", " ", line) for line in printed[:len(report_lines)]] == report_lines,
+              f"printed text does not start with the report's lines: {printed[:3]}")
+        check(program.close() == 0, "the program did not end with code 0 after Close")
+        check(server.stop() == 0, "cupsd did not end cleanly")
+
+
+def main():
+    global arguments
+    import argparse
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("cases", nargs="*")
+    arguments = parser.parse_args()
+    arguments.program = os.path.abspath(arguments.program)
+    cases = [test_print_without_printer_shows_error, test_print_on_default_printer]
+    if arguments.cases:
+        cases = [case for case in cases if case.__name__ in arguments.cases]
+    return run_cases(cases)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

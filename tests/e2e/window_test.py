@@ -1,0 +1,229 @@
+"""The main window driven as a user drives it: real clicks and keys on Xvfb.
+
+Usage: window_test.py PROGRAM [--screenshot PNG]
+"""
+
+import argparse
+import os
+import re
+import shutil
+import sys
+
+from harness import (BLUE, CANDIDATE_DIGITS, CANDIDATES, CONTROLS, DESIGNED_CAPTION, GREEN,
+                     MAIN_WINDOW_ORIGIN, MAIN_WINDOW_SIZE, RED, SCREEN_HEIGHT, SCREEN_WIDTH,
+                     Program, Session, check, read_lines, run_cases, wait_for, wait_for_file)
+
+CAPTION_PATTERN = re.compile(
+    "^" + re.escape(DESIGNED_CAPTION) + r"   \((?P<toolchain>.+) with (?P<build>.+)\) "
+    r"\((?P<target>[^:]+) : (?P<features>.+)\)$")
+BENCHMARK_LINE = re.compile(r"^(?P<name>Max_\w+_[a-d])\t(?P<digit>[0-9A-F])\t(?P<ms>0|[1-9]\d*)$")
+
+arguments = None
+
+
+def start(session):
+    """Starts a copy of the program in a folder of its own, so that what
+    Save Results proposes in the program's folder lands in the session."""
+    session.start_x_server()
+    program_folder = session.folder("bin")
+    executable = os.path.join(program_folder, os.path.basename(arguments.program))
+    shutil.copy2(arguments.program, executable)
+    program = Program(session, executable, cwd=session.folder("work"))
+    program.wait_for_main_window()
+    return program
+
+
+def benchmark(program, index):
+    """Selects candidate `index`, runs Benchmark and returns the settled window."""
+    program.select_candidate(index)
+    before = program.screenshot()
+    program.click("Benchmark")
+    program.wait_for_region_change("RunTimeEdit1", before, timeout=120)
+    program.park_mouse()
+    return program.stable_screenshot()
+
+
+def test_start_up_caption_and_empty_save():
+    with Session("e2e") as session:
+        program = start(session)
+        caption = session.window_name(program.window)
+        match = CAPTION_PATTERN.match(caption)
+        check(match, f"caption has not the expected form: {caption!r}")
+        left, top, width, height = session.window_geometry(program.window)
+        check((left, top) == MAIN_WINDOW_ORIGIN, f"window sits at {left},{top}")
+        check((width, height) == MAIN_WINDOW_SIZE, f"window is {width}x{height}")
+
+        shot = program.screenshot()
+        for box in ("ValidEdit", "AlignCheckEdit", "RunTimeEdit1"):
+            check(program.box_colour(box, shot) not in (GREEN, RED, BLUE),
+                  f"{box} is coloured right after start")
+
+        # Enter takes the proposed name in the program's own folder; the
+        # report is empty, so the file is too.
+        program.save_report()
+        bin_folder = os.path.join(session.root, "bin")
+        saved = wait_for(lambda: [n for n in os.listdir(bin_folder) if "_Results_" in n], 10,
+                         "the proposed results file")
+        name = saved[0]
+        target = match.group("target")
+        check(re.fullmatch(r"Kestle_1\.8\.1_Results_" + re.escape(target) + r"(_.+_F\d+_M\d+)?\.txt",
+                           name), f"proposed name {name!r} does not fit target {target!r}")
+        check(os.path.getsize(os.path.join(bin_folder, name)) == 0,
+              "saving an empty report wrote something")
+        check(os.listdir(os.path.join(session.root, "work")) == [],
+              "start-up or Save Results wrote into the current folder")
+        check(program.close() == 0, "the program did not end with code 0 after Close")
+
+
+def test_benchmark_validate_and_align_check():
+    with Session("e2e") as session:
+        program = start(session)
+        out = session.folder("out")
+        index = CANDIDATES.index("Max_ZRN_IA32_1_c")
+
+        shot = benchmark(program, index)
+        if arguments.screenshot:
+            session.save_screenshot(program.window, arguments.screenshot)
+        check(program.box_colour("MaxSpreadEdit", shot) not in (GREEN, RED),
+              "one benchmark line gave a spread colour")
+
+        after_benchmark = os.path.join(out, "after-benchmark.txt")
+        program.save_report(after_benchmark)
+        lines = read_lines(wait_for_file(after_benchmark))
+        check(len(lines) == 1, f"expected one benchmark line, got {lines}")
+        line = BENCHMARK_LINE.match(lines[0])
+        check(line and line.group("name") == CANDIDATES[index]
+              and line.group("digit") == CANDIDATE_DIGITS[index],
+              f"benchmark line {lines[0]!r} is not that of {CANDIDATES[index]}")
+
+        # Validation keeps the window from taking input; a Save clicked while
+        # it runs opens its dialog only once the verdict is in.
+        program.click("Validate")
+        program.wait_for_box_colour("ValidEdit", BLUE, timeout=30)
+        after_validation = os.path.join(out, "after-validation.txt")
+        program.click("SaveResults")
+        dialog = program.new_window(timeout=300)
+        check(program.box_colour("ValidEdit", near_left=True) == GREEN,
+              "the save dialog opened before the validation had finished")
+        session.xdotool("windowfocus", "--sync", dialog)
+        session.key("ctrl+a")
+        session.type_text(after_validation)
+        session.key("Return")
+        program.wait_window_gone(dialog)
+        lines = read_lines(wait_for_file(after_validation))
+        check(lines[1:] == [f"{CANDIDATES[index]}\tPassed"] and lines[0] == line.group(0),
+              f"report after validation: {lines}")
+
+        program.click("AlignCheck")
+        program.wait_for_box_colour("AlignCheckEdit", GREEN, timeout=30)
+        after_check = os.path.join(out, "after-check.txt")
+        program.save_report(after_check)
+        lines = read_lines(wait_for_file(after_check))
+        expected = [f"{name}\t{digit}" for name, digit in zip(CANDIDATES, CANDIDATE_DIGITS)]
+        check(lines[2:] == expected, f"alignment-check lines: {lines[2:]}")
+        check(program.close() == 0, "the program did not end with code 0 after Close")
+
+
+def report_is_blank(program):
+    left, top, width, height = CONTROLS["Report"]
+    # Inside the frame, left of the scroll bar.
+    return len(program.screenshot().colours(left + 4, top + 4, width - 30, height - 8)) == 1
+
+
+def test_duplicate_digit_clear_and_overwrite():
+    with Session("e2e") as session:
+        program = start(session)
+        out = session.folder("out")
+        check(report_is_blank(program), "the report is not empty at start")
+        index = CANDIDATES.index("Max_TQW_IA32_1_a")
+        benchmark(program, index)
+        # The benchmark line and the check's line of the same copy carry the
+        # same digit.
+        program.click("AlignCheck")
+        program.wait_for_box_colour("AlignCheckEdit", RED, timeout=30)
+        report = os.path.join(out, "report.txt")
+        program.save_report(report)
+        lines = read_lines(wait_for_file(report))
+        check(len(lines) == 25 and lines[0].startswith(f"{CANDIDATES[index]}\t4\t"),
+              f"report after benchmark and check: {lines[:2]}... ({len(lines)} lines)")
+        before = open(report, "rb").read()
+
+        program.click("Clear")
+        wait_for(lambda: report_is_blank(program), 10, "the report to empty")
+        check(program.box_colour("AlignCheckEdit") == RED, "Clear changed AlignCheckEdit")
+
+        # Saving over the earlier file asks first; No keeps it whole.
+        program.click("SaveResults")
+        dialog = program.new_window()
+        session.xdotool("windowfocus", "--sync", dialog)
+        session.key("ctrl+a")
+        session.type_text(report)
+        session.key("Return")
+        question = program.new_window(known=[dialog])
+        session.xdotool("windowfocus", "--sync", question)
+        session.key("Escape")
+        program.wait_window_gone(question)
+        session.xdotool("windowfocus", "--sync", dialog)
+        session.key("Escape")
+        program.wait_window_gone(dialog)
+        check(open(report, "rb").read() == before, "declining the overwrite changed the file")
+
+        program.click("SaveResults")
+        dialog = program.new_window()
+        session.xdotool("windowfocus", "--sync", dialog)
+        session.key("ctrl+a")
+        session.type_text(report)
+        session.key("Return")
+        question = program.new_window(known=[dialog])
+        session.xdotool("windowfocus", "--sync", question)
+        session.key("y")
+        program.wait_window_gone(dialog)
+        wait_for(lambda: os.path.getsize(report) == 0, 10, "the cleared report to be saved")
+        check(program.close() == 0, "the program did not end with code 0 after Close")
+
+
+def test_about_box():
+    with Session("e2e") as session:
+        program = start(session)
+        program.park_mouse()
+        # What a click can change: the selection, the report, the side panel.
+        def content(shot):
+            side_panel = (608, 56, 121, 293)
+            return [shot.region(*place) for place in
+                    (CONTROLS["FunctionSelection"], CONTROLS["Report"], side_panel)]
+        before = content(program.stable_screenshot())
+        program.click("About")
+        about = program.new_window()
+        check(session.window_name(about) == "About", f"About box is named {session.window_name(about)!r}")
+        left, top, width, height = session.window_geometry(about)
+        check((width, height) == (227, 213), f"About box is {width}x{height}")
+        check(abs(left - (SCREEN_WIDTH - width) // 2) <= 1 and abs(top - (SCREEN_HEIGHT - height) // 2) <= 1,
+              f"About box is not centred on the screen: {left},{top}")
+        # Modal: a click on the main window's Clear goes nowhere.
+        program.click("Clear")
+        check(about in session.visible_windows(".*", program.process.pid), "About closed on a click outside")
+        session.xdotool("windowfocus", "--sync", about)
+        session.key("Return")
+        program.wait_window_gone(about)
+        program.park_mouse()
+        check(content(program.stable_screenshot()) == before, "the main window changed")
+        check(program.close() == 0, "the program did not end with code 0 after Close")
+
+
+def main():
+    global arguments
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("--screenshot")
+    parser.add_argument("cases", nargs="*")
+    arguments = parser.parse_intermixed_args()
+    arguments.program = os.path.abspath(arguments.program)
+    cases = [test_start_up_caption_and_empty_save, test_benchmark_validate_and_align_check,
+             test_duplicate_digit_clear_and_overwrite, test_about_box]
+    if arguments.cases:
+        cases = [case for case in cases if case.__name__ in arguments.cases]
+    return run_cases(cases)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
