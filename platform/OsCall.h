@@ -9,3 +9,7 @@
 
 // Raises through RaiseLastOsError when `succeeded` is false.
 void CheckOsCall(bool succeeded);
+
+// For calls that return their error code instead of setting errno (the
+// pthread family): raises when `errorCode` is not 0.
+void CheckOsErrorCode(int errorCode);

@@ -1,0 +1,9 @@
+#include "platform/ProgramFile.h"
+
+#include <filesystem>
+#include <system_error>
+
+std::string ProgramFileName() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}

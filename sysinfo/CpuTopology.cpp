@@ -1,0 +1,101 @@
+#include "sysinfo/CpuTopology.h"
+
+#include "cpuid/TarnwickCPUID.h"
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t StandardLeaves = 0;
+constexpr std::uint32_t FeatureLeaf = 1;
+constexpr std::uint32_t CacheParametersLeaf = 4;
+constexpr std::uint32_t ExtendedLeaves = 0x80000000;
+constexpr std::uint32_t AddressSizesLeaf = 0x80000008;
+
+constexpr std::uint32_t MultiThreadFlag = 1u << 28; // leaf 1 EDX
+constexpr std::chrono::milliseconds ProbeTimeout{1000};
+
+std::uint32_t Bits(std::uint32_t value, int low, int count) {
+    return (value >> low) & ((1u << count) - 1);
+}
+
+std::uint32_t LogicalProcessorsPerPackage(const TCpuidResult& features) {
+    return Bits(features.Ebx, 16, 8);
+}
+
+std::uint32_t InitialApicId(const TCpuidResult& features) {
+    return Bits(features.Ebx, 24, 8);
+}
+
+TCpuTopology StartingTopology(IProcessorThreads& threads) {
+    return {threads.ProcessorCount(), 1, 1};
+}
+
+// Keeps a promise of several threads per core only when the probe sees one in use.
+void ConfirmThreadsPerCore(TCpuTopology& topology, IProcessorThreads& threads) {
+    if (topology.ThreadsPerCore > 1 && !AnyOddApicId(topology, threads))
+        topology.ThreadsPerCore = 1;
+}
+
+} // namespace
+
+void ApicIdThreadProc(std::uint32_t* slot) {
+    *slot = InitialApicId(ExecuteCpuid(FeatureLeaf));
+}
+
+void DetectAmdTopology(TCpuTopology& topology, IProcessorThreads& threads) {
+    topology = StartingTopology(threads);
+    if (ExecuteCpuid(StandardLeaves).Eax < FeatureLeaf)
+        return;
+    const TCpuidResult features = ExecuteCpuid(FeatureLeaf);
+    if ((features.Edx & MultiThreadFlag) == 0)
+        return;
+    const std::uint32_t perPackage = LogicalProcessorsPerPackage(features);
+    if (perPackage == 0 || ExecuteCpuid(ExtendedLeaves).Eax < AddressSizesLeaf)
+        return;
+    topology.CoresPerPackage = Bits(ExecuteCpuid(AddressSizesLeaf).Ecx, 0, 8) + 1;
+    topology.ThreadsPerCore = perPackage / topology.CoresPerPackage;
+    if (topology.ThreadsPerCore == 0)
+        topology.ThreadsPerCore = 1;
+    ConfirmThreadsPerCore(topology, threads);
+}
+
+void DetectIntelTopology(TCpuTopology& topology, IProcessorThreads& threads) {
+    topology = StartingTopology(threads);
+    const std::uint32_t highestLeaf = ExecuteCpuid(StandardLeaves).Eax;
+    if (highestLeaf >= CacheParametersLeaf)
+        topology.CoresPerPackage = Bits(ExecuteCpuid(CacheParametersLeaf).Eax, 26, 6) + 1;
+    if (highestLeaf < FeatureLeaf)
+        return;
+    const TCpuidResult features = ExecuteCpuid(FeatureLeaf);
+    if ((features.Edx & MultiThreadFlag) == 0)
+        return;
+    topology.ThreadsPerCore = LogicalProcessorsPerPackage(features) / topology.CoresPerPackage;
+    if (topology.ThreadsPerCore == 0) {
+        topology.ThreadsPerCore = 1;
+        return;
+    }
+    ConfirmThreadsPerCore(topology, threads);
+}
+
+bool AnyOddApicId(const TCpuTopology& topology, IProcessorThreads& threads) {
+    const std::uint32_t count = topology.LogicalProcessors;
+    // Shared with the threads: one that is still running when the probe gives
+    // up keeps the slots alive until it has written its own.
+    const auto slots = std::make_shared<std::vector<std::uint32_t>>(count, 0);
+    std::vector<std::unique_ptr<IGatedThread>> handles;
+    handles.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        handles.push_back(threads.CreateGated([slots, i] { ApicIdThreadProc(&(*slots)[i]); }));
+        handles.back()->PinToProcessor(i);
+        handles.back()->Release();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + ProbeTimeout;
+    for (const auto& handle : handles)
+        handle->AwaitEnd(deadline);
+    for (const std::uint32_t apicId : *slots)
+        if ((apicId & 1) != 0)
+            return true;
+    return false;
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include "cpuid/TarnwickCPUID.h"
+
+#include <functional>
+#include <string>
+
+// The window caption: the designed caption extended by the toolchain, the
+// build settings, the tuning target's name and the processor's feature list.
+std::string ComposeWindowCaption(const std::string& designedCaption);
+std::string ComposeWindowCaption(const std::string& designedCaption, const std::string& toolchain,
+                                 const std::string& buildSettings,
+                                 const std::string& tuningTargetName,
+                                 const std::string& featureList);
+
+// The tuning target as the result files name it: a named design alone, a
+// feature level with the vendor, family and model of the processor.
+std::string TuningTargetText(TTuningTarget target, const TCpuIdentity& identity);
+
+// Bare file names, without a folder.
+struct TResultFileNames {
+    std::string ValidationFileName;
+    std::string BenchmarkFileName;
+    std::string ResultsFileName;
+};
+
+// The names for this program version and this machine's tuning target.
+TResultFileNames ComposeResultFileNames();
+// `programVersion` is asked once for each name.
+TResultFileNames ComposeResultFileNames(TTuningTarget target, const TCpuIdentity& identity,
+                                        const std::function<std::string()>& programVersion);

@@ -1,0 +1,156 @@
+#include "platform/ProcessorThreads.h"
+#include "platform/KestleError.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<int> AllowedProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    EXPECT_EQ(sched_getaffinity(getpid(), sizeof allowed, &allowed), 0);
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            processors.push_back(cpu);
+    return processors;
+}
+
+std::size_t ThreadsOfThisProcess() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+bool ThreadsEndUntil(std::size_t count) {
+    for (int attempt = 0; attempt < 2000 && ThreadsOfThisProcess() != count; ++attempt)
+        std::this_thread::sleep_for(5ms);
+    return ThreadsOfThisProcess() == count;
+}
+
+auto Soon() {
+    return std::chrono::steady_clock::now() + 10s;
+}
+
+// Holds back work until opened.
+class TLatch {
+public:
+    void Open() {
+        {
+            const std::lock_guard lock(Lock);
+            Opened = true;
+        }
+        Changed.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(Lock);
+        Changed.wait(lock, [&] { return Opened; });
+    }
+
+private:
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Opened = false;
+};
+
+TEST(ProcessorThreadsTest, CountsTheProcessorsOfTheAffinitySet) {
+    EXPECT_EQ(SystemProcessorThreads().ProcessorCount(), AllowedProcessors().size());
+}
+
+TEST(ProcessorThreadsTest, ThreadRunsOnTheProcessorItIsPinnedTo) {
+    const std::vector<int> processors = AllowedProcessors();
+    for (unsigned index = 0; index < processors.size(); ++index) {
+        int ranOn = -1;
+        const auto thread = SystemProcessorThreads().CreateGated([&] { ranOn = sched_getcpu(); });
+        thread->PinToProcessor(index);
+        thread->Release();
+        thread->AwaitEnd(Soon());
+        EXPECT_EQ(ranOn, processors[index]) << "index " << index;
+    }
+}
+
+TEST(ProcessorThreadsTest, WorkWaitsForTheRelease) {
+    std::atomic<bool> worked = false;
+    const auto thread = SystemProcessorThreads().CreateGated([&] { worked = true; });
+    thread->PinToProcessor(0);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(worked);
+    thread->Release();
+    thread->AwaitEnd(Soon());
+    EXPECT_TRUE(worked);
+}
+
+TEST(ProcessorThreadsTest, AThreadNeverReleasedEndsWithItsHandleWithoutWorking) {
+    const std::size_t before = ThreadsOfThisProcess();
+    std::atomic<bool> worked = false;
+    auto thread = SystemProcessorThreads().CreateGated([&] { worked = true; });
+    thread->PinToProcessor(0);
+    EXPECT_EQ(ThreadsOfThisProcess(), before + 1);
+    thread.reset();
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    EXPECT_FALSE(worked);
+}
+
+TEST(ProcessorThreadsTest, AReleasedThreadOutlivesItsHandleAndKeepsWhatItsWorkHolds) {
+    const std::size_t before = ThreadsOfThisProcess();
+    const auto latch = std::make_shared<TLatch>();
+    const auto held = std::make_shared<int>(0);
+    auto thread = SystemProcessorThreads().CreateGated([latch, held] {
+        latch->Wait();
+        *held = 1;
+    });
+    thread->Release();
+    EXPECT_THAT(
+        [&] { thread->AwaitEnd(std::chrono::steady_clock::now() + 50ms); },
+        ::testing::ThrowsMessage<KestleError>(::testing::StrEq("A call to an OS function failed")));
+    thread.reset();
+    EXPECT_EQ(held.use_count(), 2);
+    latch->Open();
+    EXPECT_TRUE(ThreadsEndUntil(before));
+    EXPECT_EQ(*held, 1);
+    EXPECT_EQ(held.use_count(), 1);
+}
+
+TEST(ProcessorThreadsTest, PinningPastTheLastProcessorRaises) {
+    const auto thread = SystemProcessorThreads().CreateGated([] {});
+    const auto count = static_cast<unsigned>(AllowedProcessors().size());
+    EXPECT_THAT([&] { thread->PinToProcessor(count); },
+                ::testing::ThrowsMessage<KestleError>(
+                    ::testing::StrEq("System Error.  Code: 22.\nInvalid argument")));
+}
+
+TEST(ProcessorThreadsTest, ANarrowerAffinitySetNarrowsCountAndPinning) {
+    const std::vector<int> processors = AllowedProcessors();
+    if (processors.size() < 3)
+        GTEST_SKIP() << "needs three processors";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            cpu_set_t narrow;
+            CPU_ZERO(&narrow);
+            CPU_SET(processors.front(), &narrow);
+            CPU_SET(processors.back(), &narrow);
+            if (sched_setaffinity(getpid(), sizeof narrow, &narrow) != 0)
+                std::_Exit(2);
+            IProcessorThreads& threads = SystemProcessorThreads();
+            int ranOn = -1;
+            const auto thread = threads.CreateGated([&] { ranOn = sched_getcpu(); });
+            thread->PinToProcessor(1);
+            thread->Release();
+            thread->AwaitEnd(Soon());
+            std::_Exit(threads.ProcessorCount() == 2 && ranOn == processors.back() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+#include "RecordedLeaves.h"
+#include "platform/KestleError.h"
+#include "sysinfo/CpuTopology.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<int> AllowedProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    EXPECT_EQ(sched_getaffinity(getpid(), sizeof allowed, &allowed), 0);
+    std::vector<int> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            processors.push_back(cpu);
+    return processors;
+}
+
+std::size_t ThreadsOfThisProcess() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// True once the process is back to `count` threads; gives up after a while.
+bool ThreadsEndUntil(std::size_t count) {
+    for (int attempt = 0; attempt < 2000 && ThreadsOfThisProcess() != count; ++attempt)
+        std::this_thread::sleep_for(5ms);
+    return ThreadsOfThisProcess() == count;
+}
+
+// A processor whose leaf 1 reports an odd APIC identifier only on one
+// processor, and that may take its time to answer.
+class TOneOddProcessor final : public ICpuProbes {
+public:
+    explicit TOneOddProcessor(int oddProcessor, std::chrono::milliseconds delay = 0ms)
+        : OddProcessor(oddProcessor), Delay(delay) {}
+
+    TCpuidResult Cpuid(std::uint32_t leaf) override {
+        ++Answers;
+        std::this_thread::sleep_for(Delay);
+        if (leaf != 1)
+            return {};
+        const std::uint32_t apicId = sched_getcpu() == OddProcessor ? 1 : 2;
+        return {0, apicId << 24, 0, 0};
+    }
+    bool IdFlagToggles() override { return true; }
+    bool FpuAnswers() override { return true; }
+    void RunSseInstruction() override {}
+
+    std::atomic<int> Answers = 0;
+
+private:
+    const int OddProcessor;
+    const std::chrono::milliseconds Delay;
+};
+
+// The system's threads with one step made to fail.
+class TFailingSystemThreads final : public IProcessorThreads {
+public:
+    std::optional<unsigned> FailingPinning;
+    bool WaitFails = false;
+
+    unsigned ProcessorCount() const override { return SystemProcessorThreads().ProcessorCount(); }
+
+    std::unique_ptr<IGatedThread> CreateGated(std::function<void()> work) override {
+        return std::make_unique<TThread>(*this, Created++,
+                                         SystemProcessorThreads().CreateGated(std::move(work)));
+    }
+
+private:
+    class TThread final : public IGatedThread {
+    public:
+        TThread(const TFailingSystemThreads& owner, unsigned index,
+                std::unique_ptr<IGatedThread> real)
+            : Owner(owner), Index(index), Real(std::move(real)) {}
+
+        void PinToProcessor(unsigned processor) override {
+            if (Owner.FailingPinning == Index)
+                throw KestleError("pinning failed");
+            Real->PinToProcessor(processor);
+        }
+        void Release() override { Real->Release(); }
+        void AwaitEnd(std::chrono::steady_clock::time_point deadline) override {
+            if (Owner.WaitFails)
+                throw KestleError("wait failed");
+            Real->AwaitEnd(deadline);
+        }
+
+    private:
+        const TFailingSystemThreads& Owner;
+        const unsigned Index;
+        const std::unique_ptr<IGatedThread> Real;
+    };
+
+    unsigned Created = 0;
+};
+
+TEST(ProbeOnRealThreadsTest, EachThreadAsksTheProcessorItIsPinnedTo) {
+    const std::vector<int> processors = AllowedProcessors();
+    const TCpuTopology topology{static_cast<std::uint32_t>(processors.size()), 2, 1};
+    for (const int odd : processors) {
+        TOneOddProcessor cpu(odd);
+        const TCpuProbesOverride useIt(cpu);
+        EXPECT_TRUE(AnyOddApicId(topology)) << "odd identifier on processor " << odd;
+        EXPECT_EQ(cpu.Answers, static_cast<int>(processors.size()));
+    }
+    TOneOddProcessor none(-1);
+    const TCpuProbesOverride useIt(none);
+    EXPECT_FALSE(AnyOddApicId(topology));
+}
+
+TEST(ProbeOnRealThreadsTest, ThreadsStillWorkingWhenTheWaitFailsEndOnTheirOwn) {
+    const std::size_t before = ThreadsOfThisProcess();
+    TOneOddProcessor slow(-1, 100ms);
+    const TCpuProbesOverride useIt(slow);
+    TFailingSystemThreads threads;
+    threads.WaitFails = true;
+    const unsigned count = std::min(4u, threads.ProcessorCount());
+    EXPECT_THROW(AnyOddApicId({count, 2, 1}, threads), KestleError);
+    // They write their slots after the probe has let go of them; the address
+    // sanitizer build reports it if that storage was released.
+    EXPECT_TRUE(ThreadsEndUntil(before));
+    EXPECT_EQ(slow.Answers, static_cast<int>(count));
+}
+
+TEST(ProbeOnRealThreadsTest, AThreadThatCouldNotBePinnedNeverRuns) {
+    if (AllowedProcessors().size() < 2)
+        GTEST_SKIP() << "needs two processors";
+    const std::size_t before = ThreadsOfThisProcess();
+    TOneOddProcessor slow(-1, 50ms);
+    const TCpuProbesOverride useIt(slow);
+    TFailingSystemThreads threads;
+    threads.FailingPinning = 2;
+    EXPECT_THROW(AnyOddApicId({4, 2, 1}, threads), KestleError);
+    EXPECT_TRUE(ThreadsEndUntil(before));
+    EXPECT_EQ(slow.Answers, 2);
+}
+
+TEST(TopologyOnThisMachineTest, CountsTheProcessorsThatTheProgramMayUse) {
+    const auto processors = static_cast<std::uint32_t>(AllowedProcessors().size());
+    for (const auto detect : {&DetectAmdTopology, &DetectIntelTopology}) {
+        TCpuTopology topology{};
+        detect(topology, SystemProcessorThreads());
+        EXPECT_EQ(topology.LogicalProcessors, processors);
+        EXPECT_GE(topology.ThreadsPerCore, 1u);
+        EXPECT_GE(topology.CoresPerPackage, 1u);
+    }
+}
+
+} // namespace

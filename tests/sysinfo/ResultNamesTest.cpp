@@ -1,0 +1,73 @@
+#include "sysinfo/ResultNames.h"
+#include "sysinfo/SystemInfoUnit.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* DesignedCaption = "Kestle B & V Tool  for Tarnwick Version 1.8.1";
+
+TCpuIdentity Identity(TCpuVendor vendor, std::uint8_t family, std::uint8_t model) {
+    TCpuIdentity identity{};
+    identity.Vendor = vendor;
+    identity.Family = family;
+    identity.Model = model;
+    return identity;
+}
+
+TEST(ResultFileNamesTest, CarryTheVersionAndTheTargetText) {
+    struct TCase {
+        TTuningTarget Target;
+        TCpuIdentity Identity;
+        const char* TargetText;
+    };
+    const TCase cases[] = {
+        {ttDothan, Identity(pvAmd, 15, 107), "Dothan"},
+        {ttAmd64X2, Identity(pvAmd, 15, 107), "AMD_64X2"},
+        {ttBlendedSse2, Identity(pvIntel, 15, 4), "Blended_SSE2_Intel_F15_M4"},
+        {ttRtlReplacement, Identity(pvUnknown, 0, 0), "RTLReplacement_Unknown_F0_M0"},
+        {ttBlendedMmx, Identity(pvCentaur, 6, 9), "Blended_MMX_Centaur (VIA)_F6_M9"},
+        {ttBlendedIa32, Identity(pvCyrix, 255, 255), "Blended_IA32_Cyrix_F255_M255"},
+    };
+    for (const TCase& c : cases) {
+        int versionReads = 0;
+        const TResultFileNames names = ComposeResultFileNames(c.Target, c.Identity, [&] {
+            ++versionReads;
+            return std::string("1.8.1");
+        });
+        const std::string target = c.TargetText;
+        EXPECT_EQ(names.ValidationFileName, "Kestle_1.8.1_Validation_" + target + ".txt");
+        EXPECT_EQ(names.BenchmarkFileName, "Kestle_1.8.1_Benchmark_" + target + ".txt");
+        EXPECT_EQ(names.ResultsFileName, "Kestle_1.8.1_Results_" + target + ".txt");
+        EXPECT_EQ(versionReads, 3);
+    }
+}
+
+TEST(ResultFileNamesTest, AProgramWithoutVersionNamesZeros) {
+    const TResultFileNames names = ComposeResultFileNames(ttDothan, Identity(pvIntel, 6, 13),
+                                                          [] { return std::string("0.0.0"); });
+    EXPECT_EQ(names.BenchmarkFileName, "Kestle_0.0.0_Benchmark_Dothan.txt");
+}
+
+TEST(ResultFileNamesTest, ThisProgramsNamesUseItsVersionAndTarget) {
+    const TResultFileNames names = ComposeResultFileNames();
+    EXPECT_EQ(names.BenchmarkFileName,
+              "Kestle_1.8.1_Benchmark_" + TuningTargetText(TuningTarget, CpuIdentity) + ".txt");
+}
+
+TEST(WindowCaptionTest, ExtendsTheDesignedCaption) {
+    EXPECT_EQ(
+        ComposeWindowCaption(DesignedCaption, "GCC12", "R- Q- O+", "Dothan", "Intel MMX SSE SSE2"),
+        "Kestle B & V Tool  for Tarnwick Version 1.8.1   (GCC12 with R- Q- O+) (Dothan : "
+        "Intel MMX SSE SSE2)");
+}
+
+TEST(WindowCaptionTest, DescribesThisBuildAndThisMachine) {
+    EXPECT_EQ(ComposeWindowCaption(DesignedCaption),
+              std::string(DesignedCaption) + "   (" + ToolchainName() + " with " +
+                  BuildSettingsText() + ") (" + std::string(TuningTargetNames[TuningTarget]) +
+                  " : " + CpuFeatureListText() + ")");
+}
+
+} // namespace
