@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
-#include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using testing::HasSubstr;
@@ -43,8 +43,10 @@ protected:
         std::ofstream(name, std::ios::binary) << content;
     }
     static std::string ReadFile(const std::string& name) {
-        std::ifstream file(name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
+        std::ifstream file(name, std::ios::binary | std::ios::ate);
+        std::string content(static_cast<std::size_t>(file.tellg()), '\0');
+        file.seekg(0).read(content.data(), static_cast<std::streamsize>(content.size()));
+        return content;
     }
     std::vector<std::string> FolderEntries() const {
         std::vector<std::string> entries;
@@ -226,6 +228,43 @@ TEST_F(LogFileTest, FileSizeLimitMidwayIsAClearErrorAndChangesNothing) {
     EXPECT_EQ(message, "Cannot write the log file \"" + LogName + "\": File too large.");
     EXPECT_EQ(ReadFile(LogName), earlier);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Benchmark.txt"});
+}
+
+TEST_F(LogFileTest, KillDuringSaveLeavesEarlierOrCompleteLog) {
+    std::string lines;
+    for (int line = 0; line < 50000; ++line)
+        lines += "Max_A_a\t4\t" + std::to_string(line) + "\r\n";
+    std::string earlier;
+    for (int copy = 0; copy < 20; ++copy)
+        earlier += lines;
+    WriteFile(LogName, earlier);
+    // Kills early in the copy, late in it, and after the save has ended.
+    for (const int delayMicroseconds : {2000, 40000, 300000}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                Append(LogName);
+            } catch (...) {
+            }
+            _exit(0);
+        }
+        usleep(delayMicroseconds);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+
+        const std::string now = ReadFile(LogName);
+        EXPECT_TRUE(now == earlier || now == earlier + Block)
+            << "killed after " << delayMicroseconds << " us: " << now.size() << " bytes";
+        earlier = now;
+        // A killed save may leave its temporary file, never a damaged log.
+        for (const std::string& entry : FolderEntries()) {
+            if (entry == "Benchmark.txt")
+                continue;
+            EXPECT_THAT(entry, testing::MatchesRegex("Benchmark\\.txt\\.[0-9a-f]{6}\\.tmp"));
+            unlink((Folder + "/" + entry).c_str());
+        }
+    }
 }
 
 } // namespace
