@@ -10,7 +10,9 @@
 #include "platform/KestleError.h"
 #include "platform/UserLocale.h"
 #include "runs/TestRuns.h"
+#include "sysinfo/ResultNames.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFileDialog>
@@ -27,7 +29,9 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 TMainForm* MainForm = nullptr;
@@ -293,6 +297,11 @@ void TMainForm::FormCreate() {
     SyncReportMemo();
     ActiveMaxFunction = LibraryMax;
     ReportRichEdit->document()->setDefaultTextOption(ReportTextOption());
+    setWindowTitle(FromBytes(ComposeWindowCaption(windowTitle().toLatin1().toStdString())));
+    TResultFileNames names = ComposeResultFileNames();
+    ValidationFileName = std::move(names.ValidationFileName);
+    BenchmarkFileName = std::move(names.BenchmarkFileName);
+    ResultsFileName = std::move(names.ResultsFileName);
     LogList = std::make_unique<std::vector<std::string>>();
     if (QCoreApplication::arguments().size() > 1)
         QCoreApplication::postEvent(this, new QEvent(AutomationMessage));
@@ -346,7 +355,8 @@ void TMainForm::PrintResultsSpeedButtonClick() {
 }
 
 // The lines alone, laid out as on the screen and scaled to the printer's
-// resolution; a line is never split between two pages.
+// resolution. The layout breaks pages between lines; each line is drawn on
+// the one page that holds it, so none is printed twice at a page's edge.
 void TMainForm::PrintReport(QPrinter& printer) const {
     printer.setDocName(QString::fromLatin1(PrintJobTitle));
     QTextDocument document;
@@ -361,17 +371,22 @@ void TMainForm::PrintReport(QPrinter& printer) const {
                           "\" failed: the print job could not be started");
     const double scale = printer.resolution() / LogicalPixelsPerInch;
     const QRectF printable = printer.pageRect(QPrinter::DevicePixel);
-    const QSizeF page(printable.width() / scale, printable.height() / scale);
-    document.setPageSize(page);
+    const double pageHeight = printable.height() / scale;
+    document.setPageSize(QSizeF(printable.width() / scale, pageHeight));
     painter.scale(scale, scale);
-    for (int pageIndex = 0; pageIndex < document.pageCount(); ++pageIndex) {
-        if (pageIndex > 0)
-            printer.newPage();
-        const QRectF shown(0, pageIndex * page.height(), page.width(), page.height());
-        painter.save();
-        painter.translate(0, -shown.top());
-        document.drawContents(&painter, shown);
-        painter.restore();
+    document.pageCount(); // lays the whole text out on the page size
+    int printedPage = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const double top = lines->position().y() + line.y();
+            const int page = static_cast<int>((top + line.height() / 2) / pageHeight);
+            for (; printedPage < page; ++printedPage)
+                printer.newPage();
+            line.draw(&painter,
+                      QPointF(lines->position().x(), lines->position().y() - page * pageHeight));
+        }
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         throw KestleError("Printing on \"" + printer.printerName().toStdString() + "\" failed");

@@ -1,0 +1,58 @@
+#include "AppTestSupport.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The application object lives from the first test that needs it to the end
+// of the test program, and is destroyed before the program exits.
+class TApplicationEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { Application.reset(); }
+    static std::unique_ptr<QApplication> Application;
+};
+
+std::unique_ptr<QApplication> TApplicationEnvironment::Application;
+[[maybe_unused]] ::testing::Environment* const Registered =
+    ::testing::AddGlobalTestEnvironment(new TApplicationEnvironment);
+
+} // namespace
+
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "app_test";
+    static char* argv[] = {name, nullptr};
+    if (!TApplicationEnvironment::Application)
+        TApplicationEnvironment::Application = std::make_unique<QApplication>(argc, argv);
+}
+
+TWindows::TWindows() {
+    EnsureApplication();
+    Main = std::make_unique<TMainForm>();
+    MainForm = Main.get();
+    About = std::make_unique<TAboutForm>();
+    AboutForm = About.get();
+}
+
+TWindows::~TWindows() {
+    AboutForm = nullptr;
+    About.reset();
+    Main.reset();
+}
+
+void AnswerNextModal(std::function<void(QWidget*)> answer) {
+    constexpr int PollMilliseconds = 5;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        answer(modal);
+    });
+    poll->start(PollMilliseconds);
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include "app/AboutUnit.h"
+#include "app/MainUnit.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+// The application object of the test program, made once.
+void EnsureApplication();
+
+// A main window and About box as the program entry makes them.
+struct TWindows {
+    TWindows();
+    ~TWindows();
+    std::unique_ptr<TMainForm> Main;
+    std::unique_ptr<TAboutForm> About;
+};
+
+// Calls `answer` with the next modal window once it is shown, so that a test
+// can act in a dialog that a handler opened.
+void AnswerNextModal(std::function<void(QWidget*)> answer);

@@ -1,0 +1,287 @@
+#include "AppTestSupport.h"
+
+#include "app/Glyphs.h"
+#include "app/HandlerGuard.h"
+#include "candidates/KestleUnit.h"
+#include "platform/KestleError.h"
+#include "runs/RunDisplay.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    TWindows Windows;
+    TMainForm& Form = *Windows.Main;
+};
+
+TEST_F(MainFormTest, StartsEmptyWithTheFirstItemShownAndTheLibraryMaximumActive) {
+    ActiveMaxFunction = CandidateTable[5].Function;
+    TWindows fresh;
+    TMainForm& form = *fresh.Main;
+
+    EXPECT_TRUE(form.windowTitle().startsWith(
+        QStringLiteral("Kestle B & V Tool  for Tarnwick Version 1.8.1")));
+    EXPECT_EQ(form.Report().Count(), 0);
+    EXPECT_TRUE(form.ReportRichEdit->toPlainText().isEmpty());
+    for (QLineEdit* edit : form.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(edit->text().isEmpty()) << edit->objectName().toStdString();
+    EXPECT_EQ(form.FunctionSelectionItems->checkedId(), 0);
+    EXPECT_EQ(ActiveMaxFunction, &LibraryMax);
+    EXPECT_EQ(form.focusWidget(), form.BenchmarkAllButton);
+    EXPECT_TRUE(form.Y2Edit->isHidden());
+}
+
+// The Tab key passes by the info boxes and the report, but stops at the
+// alignment-check box.
+TEST_F(MainFormTest, TabSkipsTheInfoBoxesAndTheReport) {
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    ASSERT_EQ(QApplication::focusWidget(), Form.BenchmarkAllButton);
+
+    const QList<QWidget*> unreachable{Form.RunTimeEdit1,     Form.AddressEdit,    Form.ValidEdit,
+                                      Form.FunctionNameEdit, Form.ReportRichEdit, Form.Bench1Edit,
+                                      Form.Y2Edit,           Form.ProgressBar1};
+    QList<QWidget*> visited;
+    for (int press = 0; press < 40; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(QApplication::focusWidget());
+    }
+    for (QWidget* box : unreachable)
+        EXPECT_FALSE(visited.contains(box));
+    EXPECT_EQ(visited.value(0), Form.BenchmarkButton);
+    EXPECT_TRUE(visited.contains(Form.AlignCheckEdit));
+    EXPECT_TRUE(visited.contains(Form.CloseBitBtn));
+}
+
+TEST_F(MainFormTest, OnlyTheTopPanelAndTheProgressBarFollowAResize) {
+    Form.show();
+    const QRect reportPlace = Form.ReportRichEdit->geometry();
+    const QRect closePlace = Form.CloseBitBtn->geometry();
+
+    Form.resize(900, 600);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(Form.TopPanel->geometry(), QRect(0, 0, 900, 41));
+    EXPECT_EQ(Form.ProgressBar1->geometry(), QRect(0, 583, 900, 17));
+    EXPECT_EQ(Form.ReportRichEdit->geometry(), reportPlace);
+    EXPECT_EQ(Form.CloseBitBtn->geometry(), closePlace);
+}
+
+TEST_F(MainFormTest, ClearEmptiesTheReportAndLeavesTheBoxes) {
+    IRunDisplay& display = Form.Display();
+    Form.Report().Add("Max_RTL_IA32_1_a\t0\t1000");
+    display.SetText(TInfoBox::Address, "0804A000");
+    display.SetText(TInfoBox::FunctionName, "Max_RTL_IA32_1");
+    display.SetColour(TInfoBox::Valid, clResultGreen);
+    display.Repaint();
+    ASSERT_FALSE(Form.ReportRichEdit->toPlainText().isEmpty());
+
+    Form.ClearButton->click();
+
+    EXPECT_EQ(Form.Report().Count(), 0);
+    EXPECT_TRUE(Form.ReportRichEdit->toPlainText().isEmpty());
+    EXPECT_EQ(Form.AddressEdit->text(), QStringLiteral("0804A000"));
+    EXPECT_EQ(Form.FunctionNameEdit->text(), QStringLiteral("Max_RTL_IA32_1"));
+    EXPECT_EQ(Form.ValidEdit->palette().color(QPalette::Base), QColor(0, 128, 0));
+
+    const auto revision = Form.Report().Revision();
+    Form.ClearButton->click();
+    EXPECT_EQ(Form.Report().Revision(), revision);
+}
+
+// Changes to the report reach the memo at the next repaint or at the end of
+// the handler, once for a whole batch.
+TEST_F(MainFormTest, TheMemoIsRedrawnOncePerBatchOfChanges) {
+    QSignalSpy redraws(Form.ReportRichEdit, &QPlainTextEdit::textChanged);
+    for (int i = 0; i < 50; ++i)
+        Form.Report().Add("line " + std::to_string(i) + "\tx");
+    Form.Report().Exchange(0, 49);
+    EXPECT_EQ(redraws.count(), 0);
+
+    Form.Display().Repaint();
+    const qsizetype afterBatch = redraws.count();
+    EXPECT_GE(afterBatch, 1);
+    EXPECT_EQ(Form.ReportRichEdit->document()->blockCount(), 50);
+    EXPECT_EQ(Form.ReportRichEdit->document()->firstBlock().text(), QStringLiteral("line 49\tx"));
+
+    Form.Display().Repaint();
+    EXPECT_EQ(redraws.count(), afterBatch);
+}
+
+class EventRecorder : public QObject {
+public:
+    int UserEvents = 0;
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User)
+            ++UserEvents;
+        return QObject::event(event);
+    }
+};
+
+class PaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+TEST_F(MainFormTest, RepaintPaintsWhatChangedAndLeavesOtherEventsQueued) {
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    Form.AddressEdit->installEventFilter(&counter);
+    EventRecorder queued;
+    QCoreApplication::postEvent(&queued, new QEvent(QEvent::User));
+
+    Form.Display().SetText(TInfoBox::Address, "0804A010");
+    Form.Display().Repaint();
+
+    EXPECT_GE(counter.Paints, 1);
+    EXPECT_EQ(queued.UserEvents, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queued.UserEvents, 1);
+}
+
+TEST_F(MainFormTest, ProgramSelectionRunsTheHandlerOnlyForADifferentIndex) {
+    IRunDisplay& display = Form.Display();
+    ASSERT_EQ(display.CandidateCount(), CandidateCount);
+
+    display.SetSelectedIndex(12);
+    EXPECT_EQ(display.SelectedIndex(), 12);
+    EXPECT_EQ(ActiveMaxFunction, CandidateTable[12].Function);
+    EXPECT_EQ(display.CandidateName(12), CandidateTable[12].DisplayName);
+
+    ActiveMaxFunction = LibraryMax;
+    display.SetSelectedIndex(12);
+    EXPECT_EQ(ActiveMaxFunction, &LibraryMax);
+
+    display.SetSelectedIndex(0);
+    EXPECT_EQ(ActiveMaxFunction, CandidateTable[0].Function);
+}
+
+TEST_F(MainFormTest, ClickingAnItemSelectsItsCandidate) {
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    QAbstractButton* item = Form.FunctionSelectionItems->button(7);
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, item->height() / 2));
+    EXPECT_EQ(Form.FunctionSelectionItems->checkedId(), 7);
+    EXPECT_EQ(ActiveMaxFunction, CandidateTable[7].Function);
+
+    ActiveMaxFunction = LibraryMax;
+    QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, item->height() / 2));
+    EXPECT_EQ(ActiveMaxFunction, &LibraryMax);
+}
+
+TEST_F(MainFormTest, AboutIsModalCentredAndClosedByEnter) {
+    Form.show();
+    Form.Report().Add("kept");
+    Form.Display().Repaint();
+    const QString title = Form.windowTitle();
+    bool answered = false;
+    AnswerNextModal([&](QWidget* modal) {
+        answered = true;
+        EXPECT_EQ(modal, Windows.About.get());
+        EXPECT_TRUE(modal->isModal());
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("About"));
+        EXPECT_EQ(modal->size(), QSize(227, 213));
+        EXPECT_EQ(modal->minimumSize(), modal->maximumSize());
+        const QPoint screenCentre = modal->screen()->geometry().center();
+        const QPoint offCentre = modal->geometry().center() - screenCentre;
+        EXPECT_LE(std::abs(offCentre.x()), 2);
+        EXPECT_LE(std::abs(offCentre.y()), 2);
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+
+    Form.AboutSpeedButton->click();
+
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(Windows.About->isVisible());
+    EXPECT_EQ(Windows.About->result(), QDialog::Accepted);
+    EXPECT_EQ(Form.windowTitle(), title);
+    EXPECT_EQ(Form.ReportRichEdit->toPlainText(), QStringLiteral("kept"));
+}
+
+TEST(HandlerGuardTest, AnErrorEndsTheHandlerAndIsShownWithItsMessage) {
+    EnsureApplication();
+    struct TCase {
+        std::function<void()> Handler;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {[] { throw KestleError("Invalid Function Number"); }, "Invalid Function Number"},
+        {[] { throw std::out_of_range("index out of range"); }, "index out of range"},
+    };
+    for (const TCase& c : cases) {
+        bool resumed = false;
+        testing::internal::CaptureStderr();
+        RunGuarded([&] {
+            c.Handler();
+            resumed = true;
+        });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Message + "\n");
+        EXPECT_FALSE(resumed);
+    }
+    testing::internal::CaptureStderr();
+    RunGuarded([] {});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Normal and greyed image, the bottom-left pixel's colour transparent.
+TEST(GlyphTest, EveryGlyphHasANormalAndAGreyedImageWithATransparentKeyColour) {
+    EnsureApplication();
+    for (const QString& path : {SaveResultsGlyphPath, PrintResultsGlyphPath, AboutGlyphPath}) {
+        SCOPED_TRACE(path.toStdString());
+        const QIcon glyph = TwoImageGlyph(path);
+        const QImage normal = glyph.pixmap(QSize(16, 16), QIcon::Normal).toImage();
+        const QImage greyed = glyph.pixmap(QSize(16, 16), QIcon::Disabled).toImage();
+        ASSERT_EQ(normal.size(), QSize(16, 16));
+        ASSERT_EQ(greyed.size(), QSize(16, 16));
+        EXPECT_EQ(qAlpha(normal.pixel(0, 15)), 0);
+        EXPECT_EQ(qAlpha(greyed.pixel(0, 15)), 0);
+        EXPECT_NE(normal, greyed);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                EXPECT_EQ(qAlpha(normal.pixel(x, y)) == 0, qAlpha(greyed.pixel(x, y)) == 0);
+    }
+    EXPECT_EQ(ProgramIconPixmap().size(), QSize(32, 32));
+}
+
+// The test buttons run the tests on the window's report and boxes.
+TEST_F(MainFormTest, BenchmarkAndAlignCheckWriteTheWindow) {
+    Form.FunctionSelectionItems->button(3)->click();
+    Form.BenchmarkButton->click();
+    ASSERT_EQ(Form.Report().Count(), 1);
+    EXPECT_TRUE(
+        Form.ReportRichEdit->toPlainText().startsWith(QStringLiteral("Max_RTL_IA32_1_d\t")));
+    EXPECT_FALSE(Form.AddressEdit->text().isEmpty());
+    EXPECT_FALSE(Form.RunTimeEdit1->text().isEmpty());
+
+    Form.AlignCheckButton->click();
+    EXPECT_EQ(Form.ReportRichEdit->document()->blockCount(), 1 + CandidateCount);
+    EXPECT_TRUE(Form.AlignCheckEdit->text().isEmpty());
+    EXPECT_EQ(Form.AlignCheckEdit->palette().color(QPalette::Base), QColor(0, 128, 0));
+}
+
+} // namespace

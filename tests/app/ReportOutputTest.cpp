@@ -1,0 +1,189 @@
+#include "AppTestSupport.h"
+
+#include "runs/RunDisplay.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ReportOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Folder.isValid()); }
+
+    void AddLines(const std::vector<std::string>& lines) {
+        for (const std::string& line : lines)
+            Form.Report().Add(line);
+    }
+
+    // Clicks Save Results and, in the dialog, checks the proposal and then
+    // types `fileName` and confirms it (or cancels when it is empty).
+    void SaveThroughTheDialog(const QString& fileName) {
+        bool proposed = false;
+        AnswerNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            proposed = true;
+            const QString programFolder = QCoreApplication::applicationDirPath();
+            EXPECT_EQ(dialog->directory().absolutePath(), programFolder);
+            EXPECT_EQ(dialog->selectedFiles().value(0),
+                      programFolder + QLatin1Char('/') +
+                          QString::fromStdString(Form.ResultsFileName));
+            EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("Text files (*.txt)"));
+            EXPECT_EQ(dialog->nameFilters(),
+                      QStringList{QStringLiteral("Text files (*.txt) (*.TXT)")});
+            if (fileName.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(nameEdit, nullptr);
+            nameEdit->setText(fileName);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Form.SaveResultsSpeedButton->click();
+        EXPECT_TRUE(proposed);
+    }
+
+    static QByteArray Contents(const QString& fileName) {
+        QFile file(fileName);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fileName.toStdString();
+        return file.readAll();
+    }
+
+    QString InFolder(const char* name) const { return Folder.filePath(QString::fromLatin1(name)); }
+
+    TWindows Windows;
+    TMainForm& Form = *Windows.Main;
+    QTemporaryDir Folder;
+};
+
+TEST_F(ReportOutputTest, SavesEveryLineWithCarriageReturnAndLineFeedAndProposesTheSameNameAgain) {
+    AddLines({"Max_ZRN_IA32_1_b\t4\t1203", "Max_ZRN_IA32_1_b\tPassed", "no tab \xE9"});
+    const QString first = InFolder("report.txt");
+    SaveThroughTheDialog(first);
+    EXPECT_EQ(
+        Contents(first),
+        QByteArray("Max_ZRN_IA32_1_b\t4\t1203\r\nMax_ZRN_IA32_1_b\tPassed\r\nno tab \xE9\r\n"));
+
+    Form.ClearButton->click();
+    const QString empty = InFolder("typed without extension");
+    SaveThroughTheDialog(empty);
+    ASSERT_TRUE(QFile::exists(empty));
+    EXPECT_TRUE(Contents(empty).isEmpty());
+}
+
+TEST_F(ReportOutputTest, CancellingTheDialogWritesNothing) {
+    AddLines({"line"});
+    SaveThroughTheDialog(QString());
+    EXPECT_TRUE(QDir(Folder.path()).isEmpty());
+    EXPECT_EQ(Form.Report().Count(), 1);
+}
+
+// Creating a file under /proc fails for every user, root included.
+TEST_F(ReportOutputTest, ASaveThatCannotCreateTheFileShowsTheErrorAndLosesNothing) {
+    AddLines({"Max_TQW_Pas_1_c\t12\t998"});
+    Form.Display().Repaint();
+    const QString unwritable = QStringLiteral("/proc/kestle-report.txt");
+
+    testing::internal::CaptureStderr();
+    SaveThroughTheDialog(unwritable);
+    const std::string shown = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(shown.find("Cannot create file \"/proc/kestle-report.txt\""), std::string::npos)
+        << shown;
+    EXPECT_EQ(Form.Report().Count(), 1);
+    EXPECT_EQ(Form.ReportRichEdit->toPlainText(), QStringLiteral("Max_TQW_Pas_1_c\t12\t998"));
+    const QString saved = InFolder("after.txt");
+    SaveThroughTheDialog(saved);
+    EXPECT_EQ(Contents(saved), QByteArray("Max_TQW_Pas_1_c\t12\t998\r\n"));
+}
+
+TEST_F(ReportOutputTest, PrintingWithoutADefaultPrinterIsAnError) {
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a default printer";
+    AddLines({"kept"});
+    testing::internal::CaptureStderr();
+    Form.PrintResultsSpeedButton->click();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "There is no default printer currently selected\n");
+    EXPECT_EQ(Form.Report().Count(), 1);
+}
+
+QString RunTool(const QString& tool, const QStringList& arguments) {
+    QProcess process;
+    process.start(tool, arguments);
+    EXPECT_TRUE(process.waitForFinished()) << tool.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList Words(const QString& text) {
+    QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    words.sort();
+    return words;
+}
+
+// The printed pages carry the report's lines and nothing else, at the size
+// the screen shows them.
+TEST_F(ReportOutputTest, PrintsTheLinesAloneOnAsManyPagesAsNeeded) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    constexpr int LineCount = 150;
+    QString expected;
+    for (int i = 0; i < LineCount; ++i) {
+        const std::string line = "Max_Ulk_Pas_1_" + std::to_string(i) + "\t" +
+                                 std::to_string(i % 16) + "\t" + std::to_string(1000 + i);
+        Form.Report().Add(line);
+        expected += QString::fromStdString(line) + QLatin1Char('\n');
+    }
+    const QString pdf = InFolder("report.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+
+    Form.PrintReport(printer);
+
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Max Results"))))
+        << info.toStdString();
+    const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    ASSERT_TRUE(pages.hasMatch());
+    EXPECT_GE(pages.captured(1).toInt(), 2);
+
+    EXPECT_EQ(Words(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})),
+              Words(expected));
+
+    // A word box of text that keeps its screen size of 11 pixels is some
+    // 8 to 12 points high; laid out at the printer's resolution it would be
+    // below one point.
+    const QString boxes =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const auto word =
+        QRegularExpression(QStringLiteral("yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\""))
+            .match(boxes);
+    ASSERT_TRUE(word.hasMatch());
+    const double height = word.captured(2).toDouble() - word.captured(1).toDouble();
+    EXPECT_GT(height, 7.0);
+    EXPECT_LT(height, 14.0);
+}
+
+} // namespace
