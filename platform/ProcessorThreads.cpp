@@ -40,10 +40,8 @@ void* RunGatedThread(void* parameter) {
             return nullptr;
     }
     gate.Work();
-    {
-        const std::lock_guard lock(gate.Lock);
-        gate.WorkEnded = true;
-    }
+    const std::lock_guard lock(gate.Lock);
+    gate.WorkEnded = true;
     gate.Changed.notify_all();
     return nullptr;
 }
@@ -64,8 +62,8 @@ public:
             if (Gate->State == TGate::TState::Waiting)
                 Gate->State = TGate::TState::Cancelled;
             threadEnding = Gate->State == TGate::TState::Cancelled || Gate->WorkEnded;
+            Gate->Changed.notify_all();
         }
-        Gate->Changed.notify_all();
         // A thread still at work is not waited for here: it keeps its share of
         // the gate and ends on its own.
         if (threadEnding)
@@ -95,10 +93,8 @@ public:
     }
 
     void Release() override {
-        {
-            const std::lock_guard lock(Gate->Lock);
-            Gate->State = TGate::TState::Released;
-        }
+        const std::lock_guard lock(Gate->Lock);
+        Gate->State = TGate::TState::Released;
         Gate->Changed.notify_all();
     }
 

@@ -42,25 +42,29 @@ auto Soon() {
     return std::chrono::steady_clock::now() + 10s;
 }
 
-// Holds back work until opened.
+// Holds back work until opened; the work tells when it has finished.
 class TLatch {
 public:
-    void Open() {
-        {
-            const std::lock_guard lock(Lock);
-            Opened = true;
-        }
-        Changed.notify_all();
-    }
-    void Wait() {
-        std::unique_lock lock(Lock);
-        Changed.wait(lock, [&] { return Opened; });
-    }
+    void Open() { Set(Opened); }
+    void WaitUntilOpen() { WaitFor(Opened); }
+    void Finish() { Set(Finished); }
+    void WaitUntilFinished() { WaitFor(Finished); }
 
 private:
+    void Set(bool& flag) {
+        const std::lock_guard lock(Lock);
+        flag = true;
+        Changed.notify_all();
+    }
+    void WaitFor(const bool& flag) {
+        std::unique_lock lock(Lock);
+        Changed.wait(lock, [&] { return flag; });
+    }
+
     std::mutex Lock;
     std::condition_variable Changed;
     bool Opened = false;
+    bool Finished = false;
 };
 
 TEST(ProcessorThreadsTest, CountsTheProcessorsOfTheAffinitySet) {
@@ -106,8 +110,9 @@ TEST(ProcessorThreadsTest, AReleasedThreadOutlivesItsHandleAndKeepsWhatItsWorkHo
     const auto latch = std::make_shared<TLatch>();
     const auto held = std::make_shared<int>(0);
     auto thread = SystemProcessorThreads().CreateGated([latch, held] {
-        latch->Wait();
+        latch->WaitUntilOpen();
         *held = 1;
+        latch->Finish();
     });
     thread->Release();
     EXPECT_THAT(
@@ -116,8 +121,9 @@ TEST(ProcessorThreadsTest, AReleasedThreadOutlivesItsHandleAndKeepsWhatItsWorkHo
     thread.reset();
     EXPECT_EQ(held.use_count(), 2);
     latch->Open();
-    EXPECT_TRUE(ThreadsEndUntil(before));
+    latch->WaitUntilFinished();
     EXPECT_EQ(*held, 1);
+    EXPECT_TRUE(ThreadsEndUntil(before));
     EXPECT_EQ(held.use_count(), 1);
 }
 

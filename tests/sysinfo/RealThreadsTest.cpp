@@ -1,11 +1,14 @@
 #include "RecordedLeaves.h"
 #include "platform/KestleError.h"
 #include "sysinfo/CpuTopology.h"
+#include "sysinfo/SystemInfoUnit.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <sched.h>
 #include <thread>
@@ -46,22 +49,36 @@ public:
         : OddProcessor(oddProcessor), Delay(delay) {}
 
     TCpuidResult Cpuid(std::uint32_t leaf) override {
-        ++Answers;
         std::this_thread::sleep_for(Delay);
-        if (leaf != 1)
-            return {};
         const std::uint32_t apicId = sched_getcpu() == OddProcessor ? 1 : 2;
-        return {0, apicId << 24, 0, 0};
+        // Counting is the last thing a probe thread does here: once the test
+        // has seen the count, the thread no longer touches this processor.
+        const std::lock_guard lock(Lock);
+        ++Answers;
+        Answered.notify_all();
+        return leaf == 1 ? TCpuidResult{0, apicId << 24, 0, 0} : TCpuidResult{};
     }
     bool IdFlagToggles() override { return true; }
     bool FpuAnswers() override { return true; }
     void RunSseInstruction() override {}
 
-    std::atomic<int> Answers = 0;
+    int AnswersSoFar() {
+        const std::lock_guard lock(Lock);
+        return Answers;
+    }
+
+    // False when fewer have come after a generous while.
+    bool WaitForAnswers(int count) {
+        std::unique_lock lock(Lock);
+        return Answered.wait_for(lock, 10s, [&] { return Answers >= count; });
+    }
 
 private:
     const int OddProcessor;
     const std::chrono::milliseconds Delay;
+    std::mutex Lock;
+    std::condition_variable Answered;
+    int Answers = 0;
 };
 
 // The system's threads with one step made to fail.
@@ -112,7 +129,7 @@ TEST(ProbeOnRealThreadsTest, EachThreadAsksTheProcessorItIsPinnedTo) {
         TOneOddProcessor cpu(odd);
         const TCpuProbesOverride useIt(cpu);
         EXPECT_TRUE(AnyOddApicId(topology)) << "odd identifier on processor " << odd;
-        EXPECT_EQ(cpu.Answers, static_cast<int>(processors.size()));
+        EXPECT_EQ(cpu.AnswersSoFar(), static_cast<int>(processors.size()));
     }
     TOneOddProcessor none(-1);
     const TCpuProbesOverride useIt(none);
@@ -129,8 +146,8 @@ TEST(ProbeOnRealThreadsTest, ThreadsStillWorkingWhenTheWaitFailsEndOnTheirOwn) {
     EXPECT_THROW(AnyOddApicId({count, 2, 1}, threads), KestleError);
     // They write their slots after the probe has let go of them; the address
     // sanitizer build reports it if that storage was released.
+    EXPECT_TRUE(slow.WaitForAnswers(static_cast<int>(count)));
     EXPECT_TRUE(ThreadsEndUntil(before));
-    EXPECT_EQ(slow.Answers, static_cast<int>(count));
 }
 
 TEST(ProbeOnRealThreadsTest, AThreadThatCouldNotBePinnedNeverRuns) {
@@ -142,8 +159,9 @@ TEST(ProbeOnRealThreadsTest, AThreadThatCouldNotBePinnedNeverRuns) {
     TFailingSystemThreads threads;
     threads.FailingPinning = 2;
     EXPECT_THROW(AnyOddApicId({4, 2, 1}, threads), KestleError);
+    EXPECT_TRUE(slow.WaitForAnswers(2));
     EXPECT_TRUE(ThreadsEndUntil(before));
-    EXPECT_EQ(slow.Answers, 2);
+    EXPECT_EQ(slow.AnswersSoFar(), 2);
 }
 
 TEST(TopologyOnThisMachineTest, CountsTheProcessorsThatTheProgramMayUse) {
@@ -155,6 +173,17 @@ TEST(TopologyOnThisMachineTest, CountsTheProcessorsThatTheProgramMayUse) {
         EXPECT_GE(topology.ThreadsPerCore, 1u);
         EXPECT_GE(topology.CoresPerPackage, 1u);
     }
+}
+
+TEST(DescriptionOnThisMachineTest, NamesTheVendorStringAndTheMeasuredClock) {
+    const TCpuidResult leaf0 = ExecuteCpuid(0);
+    const std::string vendorId = std::string(reinterpret_cast<const char*>(&leaf0.Ebx), 4) +
+                                 std::string(reinterpret_cast<const char*>(&leaf0.Edx), 4) +
+                                 std::string(reinterpret_cast<const char*>(&leaf0.Ecx), 4);
+    const std::string text = CpuDescriptionText();
+    EXPECT_THAT(text, ::testing::HasSubstr("(" + vendorId + ", type "));
+    EXPECT_THAT(text, ::testing::MatchesRegex(".*\\), [0-9]+.[0-9] MHz.*"));
+    EXPECT_EQ(CpuDescriptionText().substr(0, text.find(" MHz")), text.substr(0, text.find(" MHz")));
 }
 
 } // namespace
