@@ -2,7 +2,8 @@
 #include <cstdint>
 #include <string>
 
-// Platform identifiers of the version record.
+// Platform identifiers of the version record; Linux takes one that the older
+// platforms never used.
 constexpr std::uint32_t OsPlatform9x = 1;
 constexpr std::uint32_t OsPlatformNt = 2;
 constexpr std::uint32_t OsPlatformLinux = 0x4C58;

@@ -11,6 +11,10 @@
 
 namespace {
 
+// Gated threads do little; the default stacks of one thread per processor
+// would take much of a 32-bit address space on a machine with many processors.
+constexpr std::size_t ThreadStackSize = 256 * 1024;
+
 cpu_set_t ProcessAffinity() {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
@@ -51,7 +55,14 @@ public:
     explicit TGatedThread(std::function<void()> work) : Gate(std::make_shared<TGate>()) {
         Gate->Work = std::move(work);
         auto threadsShare = std::make_unique<std::shared_ptr<TGate>>(Gate);
-        CheckOsErrorCode(pthread_create(&Thread, nullptr, RunGatedThread, threadsShare.get()));
+        pthread_attr_t attributes;
+        CheckOsErrorCode(pthread_attr_init(&attributes));
+        const int stackSet = pthread_attr_setstacksize(&attributes, ThreadStackSize);
+        const int created = stackSet != 0 ? stackSet
+                                          : pthread_create(&Thread, &attributes, RunGatedThread,
+                                                           threadsShare.get());
+        pthread_attr_destroy(&attributes);
+        CheckOsErrorCode(created);
         threadsShare.release(); // the thread frees it as it ends
     }
 
