@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 int CharPosition(char c, std::string_view text) {
     const auto found = text.find(c);
@@ -21,33 +23,44 @@ constexpr double GreenSpreadLimit = 2;
 constexpr double YellowSpreadLimit = 5;
 constexpr int SpreadDecimals = 1;
 
-// Plain digits, what benchmark lines carry, read the same in every locale.
-// Reading them directly keeps the sort's repeated passes cheap; anything else
-// goes to the locale.
-std::optional<double> ReadPlainDigits(std::string_view text) {
-    constexpr std::size_t ExactDigits = 15;
-    if (text.empty() || text.size() > ExactDigits)
-        return std::nullopt;
-    double value = 0;
+// Plain digits, what benchmark lines carry, read the same in every locale:
+// their value, or -1 for any other text, which goes to the locale. Reading
+// them here keeps the sort's repeated passes cheap; nine digits fit.
+inline std::int32_t PlainDigits(std::string_view text) {
+    constexpr std::size_t Int32Digits = 9;
+    if (text.empty() || text.size() > Int32Digits)
+        return -1;
+    std::int32_t digits = 0;
     for (char c : text) {
         if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
+            return -1;
+        digits = digits * 10 + (c - '0');
     }
-    return value;
+    return digits;
 }
 
 std::optional<double> ReadNumber(const IUserLocale& locale, std::string_view text) {
-    if (const auto digits = ReadPlainDigits(text))
+    const std::int32_t digits = PlainDigits(text);
+    if (digits >= 0)
         return digits;
     return locale.ReadFloat(std::string(text));
 }
 
-double ReadSortValue(const IUserLocale& locale, const std::string& line) {
-    const std::string_view field = ValueField(line);
-    if (const auto value = ReadNumber(locale, field))
+[[gnu::noinline]] double ReadSortValueByLocale(const IUserLocale& locale, std::string_view field) {
+    if (const std::optional<double> value = locale.ReadFloat(std::string(field)))
         return *value;
     throw KestleError("'" + std::string(field) + "' is not a valid floating point value");
+}
+
+inline double ReadSortValue(const IUserLocale& locale, const std::string& line) {
+    const std::string_view field = ValueField(line);
+    const std::int32_t digits = PlainDigits(field);
+    return digits >= 0 ? digits : ReadSortValueByLocale(locale, field);
+}
+
+// A spread's value; a text that reads as no number counts as 0.
+double ReadSpreadValue(const IUserLocale& locale, std::string_view text) {
+    return ReadNumber(locale, text).value_or(0);
 }
 
 std::string_view SpreadText(std::string_view line) {
@@ -80,38 +93,50 @@ struct TSpreadPair {
     double Spread;
 };
 
-// Walks the pairs of lines (i < j, both ascending) whose names `related`
-// accepts, and lets `show` display every spread above the largest so far,
-// then repaints. A text that reads as no number counts as 0.
-template <class TRelated, class TShow>
+// Walks the pairs of lines (i < j, both ascending) whose names give the same
+// key, and lets `show` display every spread above the largest so far, then
+// repaints. A line whose name gives no key takes part in no pair.
+template <class TGroupKey, class TShow>
 void ShowLargestSpread(const TReportLines& report, const IUserLocale& locale, IRunDisplay& display,
-                       TRelated related, TShow show) {
+                       TGroupKey groupKey, TShow show) {
     const int count = report.Count();
     if (count < 2)
         return;
+    // Every line's key, as a number, is found once for all pairs: the report
+    // cannot change while the analysis runs, and the pairs are many.
+    constexpr int NoGroup = -1;
+    std::vector<int> groups(static_cast<std::size_t>(count), NoGroup);
+    std::unordered_map<std::string_view, int> groupNumbers;
+    for (int i = 0; i < count; ++i)
+        if (const std::optional<std::string_view> key = groupKey(NameField(report.Get(i))))
+            groups[static_cast<std::size_t>(i)] =
+                groupNumbers.try_emplace(*key, static_cast<int>(groupNumbers.size())).first->second;
+
     double maximum = 0;
     for (int i = 0; i < count; ++i) {
-        const std::string& first = report.Get(i);
-        const std::string_view firstName = NameField(first);
+        const int group = groups[static_cast<std::size_t>(i)];
+        if (group == NoGroup)
+            continue;
         for (int j = i + 1; j < count; ++j) {
-            const std::string& second = report.Get(j);
-            const std::string_view secondName = NameField(second);
-            if (!related(firstName, secondName))
+            if (groups[static_cast<std::size_t>(j)] != group)
                 continue;
+            const std::string& first = report.Get(i);
+            const std::string& second = report.Get(j);
             const std::string_view firstText = SpreadText(first);
             const std::string_view secondText = SpreadText(second);
-            const double spread = SpreadPercent(ReadNumber(locale, firstText).value_or(0),
-                                                ReadNumber(locale, secondText).value_or(0));
+            const double spread = SpreadPercent(ReadSpreadValue(locale, firstText),
+                                                ReadSpreadValue(locale, secondText));
             if (spread > maximum) {
                 maximum = spread;
-                show(TSpreadPair{firstName, secondName, firstText, secondText, spread});
+                show(TSpreadPair{NameField(first), NameField(second), firstText, secondText,
+                                 spread});
                 display.Repaint();
             }
         }
     }
 }
 
-bool IsCopyLetter(std::string_view name) {
+bool EndsInCopyLetter(std::string_view name) {
     return !name.empty() && name.back() >= 'a' && name.back() <= 'd';
 }
 
@@ -135,7 +160,7 @@ void TTestRuns::SortReport() {
 void TTestRuns::ShowMaxSpread() {
     ShowLargestSpread(
         Report, Locale, Display,
-        [](std::string_view first, std::string_view second) { return first == second; },
+        [](std::string_view name) { return std::optional<std::string_view>(name); },
         [this](const TSpreadPair& pair) {
             Display.SetText(TInfoBox::Bench1, std::string(pair.FirstText));
             Display.SetText(TInfoBox::Bench2, std::string(pair.SecondText));
@@ -149,9 +174,9 @@ void TTestRuns::ShowMaxSpread() {
 void TTestRuns::ShowAlignmentSpread() {
     ShowLargestSpread(
         Report, Locale, Display,
-        [](std::string_view first, std::string_view second) {
-            return ImplementationName(first) == ImplementationName(second) && IsCopyLetter(first) &&
-                   IsCopyLetter(second);
+        // Copies of one implementation, the copy letter in lower case.
+        [](std::string_view name) {
+            return EndsInCopyLetter(name) ? std::optional(ImplementationName(name)) : std::nullopt;
         },
         [this](const TSpreadPair& pair) {
             Display.SetText(TInfoBox::Bench1, std::string(pair.FirstText));

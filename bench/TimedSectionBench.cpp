@@ -1,0 +1,86 @@
+// The benchmark's timed section, as RunBenchmark runs and measures it, side
+// by side with a plain hand-written loop making the same calls on the same
+// data. Prints the median of the rounds' ratios per candidate.
+//
+//   bench_timed_section [rounds]
+
+#include "BenchSupport.h"
+
+#include "platform/UserLocale.h"
+#include "runs/TestRuns.h"
+#include "runs/TimedSection.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+extern "C" void ReferenceTimedLoop(const std::int32_t* data, std::int32_t count,
+                                   std::int32_t passes, const TMaxFunction* function,
+                                   TTimedResults* results);
+
+namespace {
+
+double ProductMilliseconds(TTestRuns& runs, const TReportLines& report) {
+    runs.RunBenchmark();
+    const std::string& line = report.Lines().back();
+    return std::stod(line.substr(line.rfind('\t') + 1));
+}
+
+double ReferenceMilliseconds() {
+    std::vector<std::int32_t> data(BenchmarkDataCount);
+    for (std::int32_t& value : data)
+        value = static_cast<std::int32_t>(DrawRandom(BenchmarkDataRange));
+    TTimedResults results{};
+    const std::int64_t start = Now();
+    ReferenceTimedLoop(data.data(), BenchmarkDataCount, BenchmarkRepeatCount, &ActiveMaxFunction,
+                       &results);
+    const double milliseconds = ElapsedSeconds(start) * 1000;
+    if (results.R3 != data[BenchmarkDataCount - 2])
+        std::fprintf(stderr, "the reference loop computed %d\n", results.R3);
+    return milliseconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    InitializeCandidateLibrary();
+    TReportLines report;
+    TSilentDisplay display;
+    TTestRuns runs(report, display, SystemUserLocale(), SystemElapsedClock());
+
+    std::printf("timed section: %d rounds, product then reference on alternate rounds\n", rounds);
+    std::printf("%-18s %12s %12s %8s %8s %8s\n", "candidate", "product ms", "reference ms", "ratio",
+                "min", "max");
+    std::vector<double> allRatios;
+    for (int index : {0, 4, 8, 12, 16, 20}) {
+        SelectActiveFunction(index);
+        std::vector<double> product, reference, ratios;
+        for (int round = 0; round < rounds; ++round) {
+            // Both loops get the same data: the generator is set back between them.
+            const std::uint32_t state = RandomState;
+            double productMs, referenceMs;
+            if (round % 2 == 0) {
+                productMs = ProductMilliseconds(runs, report);
+                RandomState = state;
+                referenceMs = ReferenceMilliseconds();
+            } else {
+                referenceMs = ReferenceMilliseconds();
+                RandomState = state;
+                productMs = ProductMilliseconds(runs, report);
+            }
+            product.push_back(productMs);
+            reference.push_back(referenceMs);
+            ratios.push_back(productMs / referenceMs);
+        }
+        allRatios.insert(allRatios.end(), ratios.begin(), ratios.end());
+        std::printf(
+            "%-18s %12.1f %12.1f %8.4f %8.4f %8.4f\n",
+            std::string(CandidateTable[static_cast<std::size_t>(index)].DisplayName).c_str(),
+            Median(product), Median(reference), Median(ratios),
+            *std::min_element(ratios.begin(), ratios.end()),
+            *std::max_element(ratios.begin(), ratios.end()));
+    }
+    std::printf("median ratio over all rounds: %.4f (target <= 1.02)\n", Median(allRatios));
+    return 0;
+}
