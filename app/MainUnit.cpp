@@ -129,10 +129,6 @@ TMainForm::~TMainForm() {
         MainForm = nullptr;
 }
 
-IRunDisplay& TMainForm::Display() {
-    return *RunDisplay;
-}
-
 void TMainForm::CreateControls() {
     setWindowTitle(QString::fromLatin1(DesignedCaption));
     ApplyFormLook(*this);
@@ -256,6 +252,7 @@ void TMainForm::ConnectHandler(QAbstractButton* button, void (TMainForm::*handle
 void TMainForm::RunHandler(void (TMainForm::*handler)()) {
     RunGuarded([this, handler] { (this->*handler)(); });
     SyncReportMemo();
+    RunDisplay->SettleProgress();
 }
 
 void TMainForm::ConnectHandlers() {

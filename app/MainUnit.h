@@ -1,4 +1,5 @@
 #pragma once
+#include "app/WidgetRunDisplay.h"
 #include "runs/ReportLines.h"
 
 #include <QEvent>
@@ -23,9 +24,7 @@ class QAbstractButton;
 class QRadioButton;
 class QToolButton;
 
-class IRunDisplay;
 class TTestRuns;
-class TWidgetRunDisplay;
 
 // The message the window posts to itself at creation when the program has
 // command-line arguments.
@@ -102,7 +101,7 @@ public:
     void SyncReportMemo();
 
     TReportLines& Report() { return ReportLines; }
-    IRunDisplay& Display();
+    TWidgetRunDisplay& Display() { return *RunDisplay; }
 
     std::string ValidationFileName;
     std::string BenchmarkFileName;

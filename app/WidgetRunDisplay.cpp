@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 QLineEdit* TWidgetRunDisplay::Box(TInfoBox box) const {
     switch (box) {
     case TInfoBox::Address:
@@ -80,15 +82,47 @@ void TWidgetRunDisplay::SetCaption(TRunButton button, const std::string& caption
 }
 
 void TWidgetRunDisplay::SetProgressMin(std::int32_t value) {
+    SettleProgress();
     Form.ProgressBar1->setMinimum(value);
+    ShownStep.reset();
 }
 
 void TWidgetRunDisplay::SetProgressMax(std::int32_t value) {
+    SettleProgress();
     Form.ProgressBar1->setMaximum(value);
+    ShownStep.reset();
 }
 
+// Validation moves the bar 20 001 times per range, and the bar's own update
+// costs microseconds even when nothing changes on screen. A position within
+// the same quarter pixel as the one shown is held back until the bar moves
+// visibly or the handler ends.
 void TWidgetRunDisplay::SetProgressPosition(std::int32_t value) {
+    const std::int64_t step = ProgressStep(value);
+    if (step == ShownStep) {
+        HeldPosition = value;
+        return;
+    }
+    HeldPosition.reset();
+    ShownStep = step;
     Form.ProgressBar1->setValue(value);
+}
+
+void TWidgetRunDisplay::SettleProgress() {
+    if (!HeldPosition)
+        return;
+    Form.ProgressBar1->setValue(*HeldPosition);
+    HeldPosition.reset();
+}
+
+std::int64_t TWidgetRunDisplay::ProgressStep(std::int32_t position) const {
+    constexpr std::int64_t StepsPerPixel = 4;
+    const QProgressBar& bar = *Form.ProgressBar1;
+    const std::int64_t span = std::int64_t{bar.maximum()} - bar.minimum();
+    if (span <= 0)
+        return position;
+    const std::int64_t clamped = std::clamp<std::int64_t>(position, bar.minimum(), bar.maximum());
+    return (clamped - bar.minimum()) * StepsPerPixel * bar.width() / span;
 }
 
 // Widgets ask to be painted with a posted update request; delivering only

@@ -1,6 +1,8 @@
 #pragma once
 #include "runs/RunDisplay.h"
 
+#include <optional>
+
 class QLineEdit;
 class QPushButton;
 class TMainForm;
@@ -28,9 +30,16 @@ public:
     void SetSelectedIndex(int index) override;
     std::string CandidateName(int index) const override;
 
+    // Gives the progress bar a position held back since it last changed.
+    void SettleProgress();
+
 private:
+    std::int64_t ProgressStep(std::int32_t position) const;
+
     QLineEdit* Box(TInfoBox box) const;
     QPushButton* Button(TRunButton button) const;
 
     TMainForm& Form;
+    std::optional<std::int32_t> HeldPosition;
+    std::optional<std::int64_t> ShownStep;
 };

@@ -1,15 +1,17 @@
 // The cost of the window's progress position and repaint, as validation asks
-// for them once per outer step (20 001 times per range), beside the same calls
-// on a display that shows nothing. Three cases: positions that never change
-// what the bar shows, positions of a range as long as the small range, and
-// every position also changing a result box.
+// for them once per outer step (20 001 times per range), beside the work they
+// report on: the small range's 20 001 x 20 001 comparisons, validated with a
+// display that shows nothing. Two cases: positions that never change what the
+// bar shows, and the small range itself, where the bar moves across the window.
 //
 //   bench_progress_repaint [rounds]
 
 #include "app/MainUnit.h"
 #include "candidates/KestleUnit.h"
 #include "platform/ElapsedClock.h"
+#include "platform/UserLocale.h"
 #include "runs/RunDisplay.h"
+#include "runs/TestRuns.h"
 
 #include <QApplication>
 
@@ -33,13 +35,12 @@ public:
     void SetCaption(TRunButton, const std::string&) override {}
     void SetProgressMin(std::int32_t) override {}
     void SetProgressMax(std::int32_t) override {}
-    void SetProgressPosition(std::int32_t value) override { Position = value; }
+    void SetProgressPosition(std::int32_t) override {}
     void Repaint() override {}
     int CandidateCount() const override { return ::CandidateCount; }
     int SelectedIndex() const override { return 0; }
     void SetSelectedIndex(int) override {}
     std::string CandidateName(int) const override { return {}; }
-    std::int32_t Position = 0;
 };
 
 double MedianMicroseconds(const std::function<void()>& run, int rounds) {
@@ -54,14 +55,11 @@ double MedianMicroseconds(const std::function<void()>& run, int rounds) {
     return times[times.size() / 2];
 }
 
-void Steps_(IRunDisplay& display, std::int32_t min, std::int32_t max, std::int32_t first,
-            bool withText) {
+void MoveProgress(IRunDisplay& display, std::int32_t min, std::int32_t max, std::int32_t first) {
     display.SetProgressMin(min);
     display.SetProgressMax(max);
     for (std::int32_t i = first; i < first + Steps; ++i) {
         display.SetProgressPosition(i);
-        if (withText)
-            display.SetText(TInfoBox::Address, std::to_string(i));
         display.Repaint();
     }
 }
@@ -78,24 +76,26 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     TSilentDisplay silent;
 
+    TReportLines report;
+    TTestRuns silentRuns(report, silent, SystemUserLocale(), SystemElapsedClock());
+    ActiveMaxFunction = LibraryMax;
+    const double validation = MedianMicroseconds([&] { silentRuns.ValidateSmallRange(); }, rounds);
+
     struct TCase {
         const char* Name;
         std::int32_t Min, Max, First;
-        bool WithText;
     };
     const TCase cases[] = {
-        {"position unseen (range 0..2^31-1, steps at its end)", 0, 2147483647, 2147463646, false},
-        {"small range (0..20000)", 0, 20000, 0, false},
-        {"small range and a box's text each step", 0, 20000, 0, true},
+        {"position unseen (range 0..2^31-1, steps at its end)", 0, 2147483647, 2147463646},
+        {"small range (0..20000)", 0, 20000, 0},
     };
-    std::printf("%-54s %12s %12s %8s\n", "20001 steps of position and repaint", "window us",
-                "silent us", "ratio");
+    std::printf("%-52s %11s %14s %9s\n", "20001 positions, each with a repaint", "window us",
+                "validation us", "share %");
     for (const TCase& c : cases) {
         const double window = MedianMicroseconds(
-            [&] { Steps_(form.Display(), c.Min, c.Max, c.First, c.WithText); }, rounds);
-        const double reference =
-            MedianMicroseconds([&] { Steps_(silent, c.Min, c.Max, c.First, c.WithText); }, rounds);
-        std::printf("%-54s %12.0f %12.0f %8.1f\n", c.Name, window, reference, window / reference);
+            [&] { MoveProgress(form.Display(), c.Min, c.Max, c.First); }, rounds);
+        std::printf("%-52s %11.0f %14.0f %9.2f\n", c.Name, window, validation,
+                    100 * window / validation);
     }
     return 0;
 }

@@ -164,6 +164,34 @@ TEST_F(MainFormTest, RepaintPaintsWhatChangedAndLeavesOtherEventsQueued) {
     EXPECT_EQ(queued.UserEvents, 1);
 }
 
+// Positions that leave the bar as it is shown cost the bar nothing; the last
+// one reaches it when the handler ends.
+TEST_F(MainFormTest, TheProgressBarTakesOnlyPositionsThatMoveItVisibly) {
+    Form.show();
+    TWidgetRunDisplay& display = Form.Display();
+    QSignalSpy moves(Form.ProgressBar1, &QProgressBar::valueChanged);
+
+    display.SetProgressMin(0);
+    display.SetProgressMax(2147483647);
+    for (std::int32_t position = 1; position <= 1000; ++position) {
+        display.SetProgressPosition(position);
+        display.Repaint();
+    }
+    EXPECT_LE(moves.count(), 1);
+    display.SettleProgress();
+    EXPECT_EQ(Form.ProgressBar1->value(), 1000);
+
+    display.SetProgressMin(0);
+    display.SetProgressMax(20000);
+    moves.clear();
+    for (std::int32_t position = 0; position <= 20000; ++position)
+        display.SetProgressPosition(position);
+    EXPECT_GE(moves.count(), Form.ProgressBar1->width());
+    EXPECT_LE(moves.count(), 4 * Form.ProgressBar1->width() + 1);
+    display.SettleProgress();
+    EXPECT_EQ(Form.ProgressBar1->value(), 20000);
+}
+
 TEST_F(MainFormTest, ProgramSelectionRunsTheHandlerOnlyForADifferentIndex) {
     IRunDisplay& display = Form.Display();
     ASSERT_EQ(display.CandidateCount(), CandidateCount);
