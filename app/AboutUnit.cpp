@@ -13,11 +13,23 @@ TAboutForm* AboutForm = nullptr;
 namespace {
 constexpr QSize ClientSize{227, 213};
 
+constexpr int PanelMargin = 8;
+
 QLabel* MakeLabel(QWidget* parent, const char* text, QRect place, bool wordWrap) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
     label->setGeometry(place);
     label->setWordWrap(wordWrap);
     return label;
+}
+
+// The fallback face draws wider than the designed one: a wrapped label widens
+// within the panel until its lines fit the designed height.
+void FitWrappedLabel(QLabel& label) {
+    const int widest = label.parentWidget()->width() - label.x() - PanelMargin;
+    int width = label.width();
+    while (width < widest && label.heightForWidth(width) > label.height())
+        ++width;
+    label.resize(width, label.height());
 }
 } // namespace
 
@@ -46,9 +58,11 @@ TAboutForm::TAboutForm(QWidget* parent)
 
     ProductName = MakeLabel(Panel1, "Product Name: Kestle Benchmark and Validation Tool",
                             {8, 80, 148, 26}, true);
+    FitWrappedLabel(*ProductName);
     Copyright = MakeLabel(Panel1, "Copyright: the Kestle team", {8, 112, 94, 13}, false);
     Copyright->adjustSize();
     Comments = MakeLabel(Panel1, "Max(A, B) speed and checks", {8, 136, 155, 13}, true);
+    FitWrappedLabel(*Comments);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setGeometry(71, 180, 75, 25);
