@@ -7,6 +7,8 @@ packages=(g++-multilib cmake ninja-build qt6-base-dev:i386 qt6-base-dev-tools
 if [ "${1:-}" = "--test" ]; then
     packages+=(xvfb xdotool imagemagick libc6-dbg:i386 valgrind)
     packages+=(poppler-utils) # reads back the text of printed reports
+    # a print server of the tests' own with a PDF printer, the launcher check
+    packages+=(cups cups-client cups-ipp-utils printer-driver-cups-pdf desktop-file-utils python3)
 fi
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
 
@@ -382,9 +383,13 @@ def run_cases(cases):
         try:
             case()
             print(f"PASS {case.__name__} ({time.monotonic() - start:.1f} s)", flush=True)
-        except (TestFailure, subprocess.SubprocessError, OSError) as error:
+        except TestFailure as error:
             failed += 1
             print(f"FAIL {case.__name__}: {error}", flush=True)
+        except Exception:
+            failed += 1
+            print(f"FAIL {case.__name__}:", flush=True)
+            traceback.print_exc(file=sys.stdout)
     print(f"{len(cases) - failed} passed, {failed} failed")
     return 1 if failed else 0
 
