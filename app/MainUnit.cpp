@@ -240,9 +240,19 @@ void TMainForm::SetTabOrder() {
           << AlignFunctionName1Edit << AlignFunctionName2Edit << MaxSpreadBenchPercentageEdit
           << FunctionNameEdit << ValidateAllButton << ProgressBar1 << SpreadTestButton
           << BenchTestButton << Y2Edit << AlignCheckButton << AlignCheckEdit;
+    // Controls that never take the focus stay out of the chain: linking
+    // through a panel would hand the order to the panel's own children.
+    order.removeIf([](const QWidget* control) { return control->focusPolicy() == Qt::NoFocus; });
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    KeepTabStopOnSelectedItem();
     BenchmarkAllButton->setFocus();
+}
+
+// Tab enters the candidate list at its selected item, however it was selected.
+void TMainForm::KeepTabStopOnSelectedItem() {
+    for (QAbstractButton* item : FunctionSelectionItems->buttons())
+        item->setFocusPolicy(item->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void TMainForm::ConnectHandler(QAbstractButton* button, void (TMainForm::*handler)()) {
@@ -265,8 +275,10 @@ void TMainForm::ConnectHandlers() {
     ConnectHandler(AlignCheckButton, &TMainForm::AlignCheckButtonClick);
     connect(CloseBitBtn, &QAbstractButton::clicked, this, &QWidget::close);
     connect(FunctionSelectionItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked)
-            RunHandler(&TMainForm::FunctionSelectionRadioGroupClick);
+        if (!checked)
+            return;
+        KeepTabStopOnSelectedItem();
+        RunHandler(&TMainForm::FunctionSelectionRadioGroupClick);
     });
 }
 

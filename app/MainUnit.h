@@ -114,6 +114,7 @@ private:
     void CreateControls();
     void CreateFunctionSelection();
     void SetTabOrder();
+    void KeepTabStopOnSelectedItem();
     void ConnectHandlers();
     void ConnectHandler(QAbstractButton* button, void (TMainForm::*handler)());
     void RunHandler(void (TMainForm::*handler)());

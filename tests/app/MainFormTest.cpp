@@ -49,26 +49,27 @@ TEST_F(MainFormTest, StartsEmptyWithTheFirstItemShownAndTheLibraryMaximumActive)
     EXPECT_TRUE(form.Y2Edit->isHidden());
 }
 
-// The Tab key passes by the info boxes and the report, but stops at the
-// alignment-check box.
-TEST_F(MainFormTest, TabSkipsTheInfoBoxesAndTheReport) {
+// The Tab key visits the buttons, the selected candidate and the
+// alignment-check box in the designed order and passes by the info boxes, the
+// report and the hidden box.
+TEST_F(MainFormTest, TabVisitsTheControlsInTheDesignedOrder) {
+    Form.FunctionSelectionItems->button(4)->setChecked(true);
     Form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
     ASSERT_EQ(QApplication::focusWidget(), Form.BenchmarkAllButton);
 
-    const QList<QWidget*> unreachable{Form.RunTimeEdit1,     Form.AddressEdit,    Form.ValidEdit,
-                                      Form.FunctionNameEdit, Form.ReportRichEdit, Form.Bench1Edit,
-                                      Form.Y2Edit,           Form.ProgressBar1};
+    const QList<QWidget*> cycle{Form.BenchmarkButton,   Form.FunctionSelectionItems->button(4),
+                                Form.CloseBitBtn,       Form.ValidateButton,
+                                Form.ClearButton,       Form.ValidateAllButton,
+                                Form.SpreadTestButton,  Form.BenchTestButton,
+                                Form.AlignCheckButton,  Form.AlignCheckEdit,
+                                Form.BenchmarkAllButton};
     QList<QWidget*> visited;
-    for (int press = 0; press < 40; ++press) {
+    for (qsizetype press = 0; press < cycle.size(); ++press) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.append(QApplication::focusWidget());
     }
-    for (QWidget* box : unreachable)
-        EXPECT_FALSE(visited.contains(box));
-    EXPECT_EQ(visited.value(0), Form.BenchmarkButton);
-    EXPECT_TRUE(visited.contains(Form.AlignCheckEdit));
-    EXPECT_TRUE(visited.contains(Form.CloseBitBtn));
+    EXPECT_EQ(visited, cycle);
 }
 
 TEST_F(MainFormTest, OnlyTheTopPanelAndTheProgressBarFollowAResize) {
