@@ -46,6 +46,7 @@ std::optional<double> ReadNumber(const IUserLocale& locale, std::string_view tex
     return locale.ReadFloat(std::string(text));
 }
 
+// Out of line, so that the path of plain digits stays short.
 [[gnu::noinline]] double ReadSortValueByLocale(const IUserLocale& locale, std::string_view field) {
     if (const std::optional<double> value = locale.ReadFloat(std::string(field)))
         return *value;

@@ -1,5 +1,6 @@
 #include "runs/RunTexts.h"
 #include "runs/TestRuns.h"
+#include "runs/ValidationRow.h"
 
 namespace {
 
@@ -9,11 +10,12 @@ inline bool Agrees(std::int32_t a, std::int32_t b, std::int32_t reference) {
     return ActiveMaxFunction(a, b) == reference;
 }
 
-// The four comparisons of ranges 1 and 2 for one pair, in their order.
-inline bool PairAgrees(std::int32_t i, std::int32_t j) {
-    return Agrees(i, j, j >= i ? j : i) && Agrees(-i, -j, -j >= -i ? -j : -i) &&
-           Agrees(-i, j, j >= -i ? j : -i) && Agrees(i, -j, i > -j ? i : -j);
-}
+constexpr std::int32_t SmallRowLength = SmallRangeMax - SmallRangeMin + 1;
+// The wide range stops a step short of its maximum, so that no addition
+// overflows: I and J take the values below this bound.
+constexpr std::int32_t WideRangeBound = WideRangeMax - WideRangeStep;
+constexpr std::int32_t WideRowLength =
+    (WideRangeBound - WideRangeMin + WideRangeStep - 1) / WideRangeStep;
 
 } // namespace
 
@@ -23,9 +25,8 @@ bool TTestRuns::ValidateSmallRange() {
     for (std::int32_t i = SmallRangeMin; i <= SmallRangeMax; ++i) {
         Display.SetProgressPosition(i);
         Display.Repaint();
-        for (std::int32_t j = SmallRangeMin; j <= SmallRangeMax; ++j)
-            if (!PairAgrees(i, j))
-                return false;
+        if (!ValidateRow(i, SmallRangeMin, 1, SmallRowLength, &ActiveMaxFunction))
+            return false;
     }
     return true;
 }
@@ -33,14 +34,11 @@ bool TTestRuns::ValidateSmallRange() {
 bool TTestRuns::ValidateWideRange() {
     Display.SetProgressMax(WideRangeMax);
     Display.SetProgressMin(WideRangeMin);
-    // Stops a step short of the maximum, so that no addition overflows.
-    constexpr std::int32_t Bound = WideRangeMax - WideRangeStep;
-    for (std::int32_t i = WideRangeMin; i < Bound; i += WideRangeStep) {
+    for (std::int32_t i = WideRangeMin; i < WideRangeBound; i += WideRangeStep) {
         Display.SetProgressPosition(i);
         Display.Repaint();
-        for (std::int32_t j = WideRangeMin; j < Bound; j += WideRangeStep)
-            if (!PairAgrees(i, j))
-                return false;
+        if (!ValidateRow(i, WideRangeMin, WideRangeStep, WideRowLength, &ActiveMaxFunction))
+            return false;
     }
     return true;
 }

@@ -1,0 +1,109 @@
+// Validation as the Validate button runs it, with the main window present
+// (offscreen), beside the same comparisons in a bare loop that shows nothing.
+// Prints seconds per candidate and the median ratio of the rounds.
+//
+//   bench_validation [rounds]
+
+#include "BenchSupport.h"
+#include "BenchWindow.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+inline bool Agrees(std::int32_t a, std::int32_t b, std::int32_t reference) {
+    return ActiveMaxFunction(a, b) == reference;
+}
+
+inline bool PairAgrees(std::int32_t i, std::int32_t j) {
+    return Agrees(i, j, j >= i ? j : i) && Agrees(-i, -j, -j >= -i ? -j : -i) &&
+           Agrees(-i, j, j >= -i ? j : -i) && Agrees(i, -j, i > -j ? i : -j);
+}
+
+// The three ranges' comparisons, in their order, without a progress bar.
+bool BareValidation() {
+    for (std::int32_t i = SmallRangeMin; i <= SmallRangeMax; ++i)
+        for (std::int32_t j = SmallRangeMin; j <= SmallRangeMax; ++j)
+            if (!PairAgrees(i, j))
+                return false;
+    constexpr std::int32_t Bound = WideRangeMax - WideRangeStep;
+    for (std::int32_t i = WideRangeMin; i < Bound; i += WideRangeStep)
+        for (std::int32_t j = WideRangeMin; j < Bound; j += WideRangeStep)
+            if (!PairAgrees(i, j))
+                return false;
+    for (std::int32_t step = 0; step <= TopRangeMax - TopRangeMin; ++step) {
+        const std::int32_t i = TopRangeMin + step;
+        if (!Agrees(i, 0, 0 >= i ? 0 : i) || !Agrees(-i, 0, 0 >= -i ? 0 : -i))
+            return false;
+    }
+    return true;
+}
+
+double ProductSeconds(TTestRuns& runs, const TReportLines& report) {
+    const std::int64_t start = Now();
+    runs.ValidateActiveFunction();
+    const double seconds = ElapsedSeconds(start);
+    const std::string& line = report.Lines().back();
+    if (line.substr(line.size() - 6) != "Passed")
+        std::fprintf(stderr, "unexpected verdict: %s\n", line.c_str());
+    return seconds;
+}
+
+double BareSeconds() {
+    const std::int64_t start = Now();
+    const bool passed = BareValidation();
+    const double seconds = ElapsedSeconds(start);
+    if (!passed)
+        std::fprintf(stderr, "the bare loop failed\n");
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    TBenchWindow window(argc, argv);
+    // The same runs over a display that shows nothing tell the window's share
+    // from the loop's.
+    TReportLines silentReport;
+    TSilentDisplay silentDisplay;
+    TTestRuns silentRuns(silentReport, silentDisplay, SystemUserLocale(), SystemElapsedClock());
+
+    std::printf("validation: %d rounds, window, bare loop and silent display, reversed on "
+                "alternate rounds\n",
+                rounds);
+    std::printf("%-18s %10s %10s %10s %8s %8s %8s %10s\n", "candidate", "window s", "bare s",
+                "silent s", "ratio", "min", "max", "silent/bare");
+    for (int index : {8, 0, 20}) {
+        window.Display().SetSelectedIndex(index);
+        SelectActiveFunction(index);
+        std::vector<double> shown, bare, silent, ratios, silentRatios;
+        for (int round = 0; round < rounds; ++round) {
+            double windowSeconds, bareSeconds, silentSeconds;
+            if (round % 2 == 0) {
+                windowSeconds = ProductSeconds(window.TestRuns(), window.Report());
+                bareSeconds = BareSeconds();
+                silentSeconds = ProductSeconds(silentRuns, silentReport);
+            } else {
+                silentSeconds = ProductSeconds(silentRuns, silentReport);
+                bareSeconds = BareSeconds();
+                windowSeconds = ProductSeconds(window.TestRuns(), window.Report());
+            }
+            shown.push_back(windowSeconds);
+            bare.push_back(bareSeconds);
+            silent.push_back(silentSeconds);
+            ratios.push_back(windowSeconds / bareSeconds);
+            silentRatios.push_back(silentSeconds / bareSeconds);
+        }
+        std::printf(
+            "%-18s %10.2f %10.2f %10.2f %8.4f %8.4f %8.4f %10.4f\n",
+            std::string(CandidateTable[static_cast<std::size_t>(index)].DisplayName).c_str(),
+            Median(shown), Median(bare), Median(silent), Median(ratios),
+            *std::min_element(ratios.begin(), ratios.end()),
+            *std::max_element(ratios.begin(), ratios.end()), Median(silentRatios));
+    }
+    std::printf("target: ratio <= 1.10\n");
+    return 0;
+}
