@@ -53,7 +53,7 @@ CANDIDATES = [
 # Residue of each candidate's address modulo 16, as the report's digit.
 CANDIDATE_DIGITS = "04C84C8080C4084C8C04C048"
 
-GREEN, RED, BLUE = (0, 128, 0), (255, 0, 0), (0, 0, 255)
+GREEN, YELLOW, RED, BLUE = (0, 128, 0), (255, 255, 0), (255, 0, 0), (0, 0, 255)
 
 
 def radio_item_center(index):

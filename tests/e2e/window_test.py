@@ -9,7 +9,7 @@ import re
 import shutil
 import sys
 
-from harness import (BLUE, CANDIDATE_DIGITS, CANDIDATES, CONTROLS, DESIGNED_CAPTION, GREEN,
+from harness import (BLUE, YELLOW, CANDIDATE_DIGITS, CANDIDATES, CONTROLS, DESIGNED_CAPTION, GREEN,
                      MAIN_WINDOW_ORIGIN, MAIN_WINDOW_SIZE, RED, SCREEN_HEIGHT, SCREEN_WIDTH,
                      Program, Session, check, read_lines, run_cases, wait_for, wait_for_file)
 
@@ -38,7 +38,7 @@ def benchmark(program, index):
     program.select_candidate(index)
     before = program.screenshot()
     program.click("Benchmark")
-    program.wait_for_region_change("RunTimeEdit1", before, timeout=120)
+    program.wait_for_region_change("Report", before, timeout=120)
     program.park_mouse()
     return program.stable_screenshot()
 
@@ -82,9 +82,7 @@ def test_benchmark_validate_and_align_check():
         index = CANDIDATES.index("Max_ZRN_IA32_1_c")
 
         shot = benchmark(program, index)
-        if arguments.screenshot:
-            session.save_screenshot(program.window, arguments.screenshot)
-        check(program.box_colour("MaxSpreadEdit", shot) not in (GREEN, RED),
+        check(program.box_colour("MaxSpreadEdit", shot) not in (GREEN, YELLOW, RED),
               "one benchmark line gave a spread colour")
 
         after_benchmark = os.path.join(out, "after-benchmark.txt")
@@ -130,22 +128,37 @@ def report_is_blank(program):
     return len(program.screenshot().colours(left + 4, top + 4, width - 30, height - 8)) == 1
 
 
-def test_duplicate_digit_clear_and_overwrite():
+def test_spreads_duplicate_digit_clear_and_overwrite():
     with Session("e2e") as session:
         program = start(session)
         out = session.folder("out")
         check(report_is_blank(program), "the report is not empty at start")
-        index = CANDIDATES.index("Max_TQW_IA32_1_a")
-        benchmark(program, index)
-        # The benchmark line and the check's line of the same copy carry the
-        # same digit.
+        # Copy a twice and copy b once: both spreads have a pair to show.
+        copy_a, copy_b = CANDIDATES.index("Max_TQW_IA32_1_a"), CANDIDATES.index("Max_TQW_IA32_1_b")
+        for index in (copy_a, copy_b, copy_a):
+            shot = benchmark(program, index)
+        if arguments.screenshot:
+            session.save_screenshot(program.window, arguments.screenshot)
+        spread_colour = program.box_colour("MaxSpreadEdit", shot)
+
+        # The two benchmark lines of copy a and the check's line of it carry
+        # the same digit.
         program.click("AlignCheck")
         program.wait_for_box_colour("AlignCheckEdit", RED, timeout=30)
         report = os.path.join(out, "report.txt")
         program.save_report(report)
         lines = read_lines(wait_for_file(report))
-        check(len(lines) == 25 and lines[0].startswith(f"{CANDIDATES[index]}\t4\t"),
-              f"report after benchmark and check: {lines[:2]}... ({len(lines)} lines)")
+        check(len(lines) == 27, f"expected 3 benchmark and 24 check lines, got {len(lines)}")
+        benchmarks = [BENCHMARK_LINE.match(line) for line in lines[:3]]
+        check(all(benchmarks), f"benchmark lines: {lines[:3]}")
+        check(sorted((m.group("name"), m.group("digit")) for m in benchmarks)
+              == [(CANDIDATES[copy_a], "4"), (CANDIDATES[copy_a], "4"), (CANDIDATES[copy_b], "C")],
+              f"benchmark lines: {lines[:3]}")
+        times = [int(m.group("ms")) for m in benchmarks]
+        check(times == sorted(times), f"the report is not in order of time: {times}")
+        same_copy = [int(m.group("ms")) for m in benchmarks if m.group("name") == CANDIDATES[copy_a]]
+        check(spread_colour in (GREEN, YELLOW, RED) or same_copy[0] == same_copy[1],
+              f"Max spread shows no spread colour: {spread_colour}")
         before = open(report, "rb").read()
 
         program.click("Clear")
@@ -219,7 +232,7 @@ def main():
     arguments = parser.parse_intermixed_args()
     arguments.program = os.path.abspath(arguments.program)
     cases = [test_start_up_caption_and_empty_save, test_benchmark_validate_and_align_check,
-             test_duplicate_digit_clear_and_overwrite, test_about_box]
+             test_spreads_duplicate_digit_clear_and_overwrite, test_about_box]
     if arguments.cases:
         cases = [case for case in cases if case.__name__ in arguments.cases]
     return run_cases(cases)
