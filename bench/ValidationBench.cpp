@@ -75,11 +75,11 @@ int main(int argc, char** argv) {
                 "alternate rounds\n",
                 rounds);
     std::printf("%-18s %10s %10s %10s %8s %8s %8s %10s\n", "candidate", "window s", "bare s",
-                "silent s", "ratio", "min", "max", "silent/bare");
+                "silent s", "ratio", "min", "max", "window/silent");
     for (int index : {8, 0, 20}) {
         window.Display().SetSelectedIndex(index);
         SelectActiveFunction(index);
-        std::vector<double> shown, bare, silent, ratios, silentRatios;
+        std::vector<double> shown, bare, silent, ratios, windowShares;
         for (int round = 0; round < rounds; ++round) {
             double windowSeconds, bareSeconds, silentSeconds;
             if (round % 2 == 0) {
@@ -95,14 +95,14 @@ int main(int argc, char** argv) {
             bare.push_back(bareSeconds);
             silent.push_back(silentSeconds);
             ratios.push_back(windowSeconds / bareSeconds);
-            silentRatios.push_back(silentSeconds / bareSeconds);
+            windowShares.push_back(windowSeconds / silentSeconds);
         }
         std::printf(
             "%-18s %10.2f %10.2f %10.2f %8.4f %8.4f %8.4f %10.4f\n",
             std::string(CandidateTable[static_cast<std::size_t>(index)].DisplayName).c_str(),
             Median(shown), Median(bare), Median(silent), Median(ratios),
             *std::min_element(ratios.begin(), ratios.end()),
-            *std::max_element(ratios.begin(), ratios.end()), Median(silentRatios));
+            *std::max_element(ratios.begin(), ratios.end()), Median(windowShares));
     }
     std::printf("target: ratio <= 1.10\n");
     return 0;
