@@ -11,8 +11,11 @@ constexpr int FormFontPixelSize = 11;
 
 void ApplyFormLook(QWidget& form) {
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Arial")});
+    // The condensed face keeps every candidate name inside the report's first
+    // tab column at this size, as the designed face did.
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Arial")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(FormFontPixelSize);
     form.setFont(font);

@@ -4,6 +4,7 @@
 set -euo pipefail
 packages=(g++-multilib cmake ninja-build qt6-base-dev:i386 qt6-base-dev-tools
           libgl-dev:i386 libgtest-dev:i386 libgmock-dev:i386)
+packages+=(fonts-dejavu-extra) # the condensed face of the windows
 if [ "${1:-}" = "--test" ]; then
     packages+=(xvfb xdotool imagemagick libc6-dbg:i386 valgrind)
     packages+=(poppler-utils) # reads back the text of printed reports
