@@ -2,8 +2,9 @@
 // ShowAlignmentSpread) on reports of 200, 1000 and 5000 benchmark lines,
 // each time with a new line appended to a report in time order, beside one
 // benchmark run of the fastest candidate. Measured with a display that shows
-// nothing and with the main window (offscreen), whose repaints redraw the
-// report.
+// nothing and with the main window (offscreen); there the first repaint after
+// the report changed lays out the report memo anew, which is most of the
+// window's share.
 //
 //   bench_analyses [rounds]
 
