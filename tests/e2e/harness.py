@@ -177,6 +177,17 @@ class Session:
         for process in reversed(list(self.children)):
             self.stop(process)
 
+    def unprivileged_launcher(self, *own_folders):
+        """What starts a program as a user without special rights, for whom
+        folder permissions count (they do not for root); the given folders
+        and the session's home and runtime folders become that user's."""
+        if os.geteuid() != 0:
+            return []
+        nobody = 65534
+        for folder in ("home", "runtime") + own_folders:
+            os.chown(self.folder(folder, mode=0o700 if folder == "runtime" else 0o755), nobody, nobody)
+        return ["setpriv", f"--reuid={nobody}", f"--regid={nobody}", "--clear-groups"]
+
     # The X server.
 
     def start_x_server(self):
@@ -244,9 +255,9 @@ class Session:
 class Program:
     """The program running on the session's display, seen through its main window."""
 
-    def __init__(self, session, executable, args=(), cwd=None, env=None):
+    def __init__(self, session, executable, args=(), cwd=None, env=None, launcher=()):
         self.session = session
-        self.process = session.spawn([executable, *args], cwd=cwd or session.root,
+        self.process = session.spawn([*launcher, executable, *args], cwd=cwd or session.root,
                                      env=env or session.x_env(),
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.window = None
@@ -278,7 +289,8 @@ class Program:
 
     def click_at(self, x, y):
         sx, sy = self.screen_point(x, y)
-        self.session.xdotool("mousemove", "--sync", sx, sy, "click", 1)
+        # A synchronous move waits for motion, so start one pixel off.
+        self.session.xdotool("mousemove", sx + 1, sy + 1, "mousemove", "--sync", sx, sy, "click", 1)
 
     def click(self, control):
         self.click_at(*center(control))
@@ -288,7 +300,8 @@ class Program:
 
     def park_mouse(self):
         """Moves the pointer off every control, so no hover look changes a shot."""
-        self.session.xdotool("mousemove", "--sync", SCREEN_WIDTH - 5, SCREEN_HEIGHT - 5)
+        x, y = SCREEN_WIDTH - 5, SCREEN_HEIGHT - 5
+        self.session.xdotool("mousemove", x - 1, y - 1, "mousemove", "--sync", x, y)
 
     def screenshot(self):
         return self.session.screenshot(self.window)
