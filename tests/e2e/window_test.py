@@ -7,6 +7,7 @@ import argparse
 import os
 import re
 import shutil
+import subprocess
 import sys
 
 from harness import (BLUE, YELLOW, CANDIDATE_DIGITS, CANDIDATES, CONTROLS, DESIGNED_CAPTION, GREEN,
@@ -220,7 +221,14 @@ def test_about_box():
         program.wait_window_gone(about)
         program.park_mouse()
         check(content(program.stable_screenshot()) == before, "the main window changed")
-        check(program.close() == 0, "the program did not end with code 0 after Close")
+        # Close's access key ends the program too.
+        session.xdotool("windowfocus", "--sync", program.window)
+        session.key("alt+c")
+        try:
+            code = program.process.wait(20)
+        except subprocess.TimeoutExpired:
+            check(False, "Alt+C did not close the window")
+        check(code == 0, f"the program ended with {code} after Alt+C")
 
 
 def main():
