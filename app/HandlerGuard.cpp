@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <exception>
 
-void RunGuarded(const std::function<void()>& handler) {
+bool RunGuarded(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const KestleError& error) {
-        ShowErrorMessage(error.what());
+        return true;
     } catch (const std::exception& error) {
         ShowErrorMessage(error.what());
     }
+    return false;
 }
 
 void ShowErrorMessage(const std::string& message) {

@@ -8,14 +8,21 @@
 #include "candidates/KestleUnit.h"
 #include "platform/ElapsedClock.h"
 #include "platform/KestleError.h"
+#include "platform/ProgramFile.h"
+#include "platform/ThreadPriority.h"
 #include "platform/UserLocale.h"
+#include "runs/BatchRuns.h"
+#include "runs/CommandLineSwitches.h"
 #include "runs/TestRuns.h"
+#include "runs/Unattended.h"
 #include "sysinfo/ResultNames.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,6 +40,9 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QToolButton>
+
+#include <cstdio>
+#include <optional>
 
 TMainForm* MainForm = nullptr;
 
@@ -124,7 +134,6 @@ TMainForm::TMainForm(QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
-    FormDestroy();
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -259,10 +268,11 @@ void TMainForm::ConnectHandler(QAbstractButton* button, void (TMainForm::*handle
     connect(button, &QAbstractButton::clicked, this, [this, handler] { RunHandler(handler); });
 }
 
-void TMainForm::RunHandler(void (TMainForm::*handler)()) {
-    RunGuarded([this, handler] { (this->*handler)(); });
+bool TMainForm::RunHandler(void (TMainForm::*handler)()) {
+    const bool completed = RunGuarded([this, handler] { (this->*handler)(); });
     SyncReportMemo();
     RunDisplay->SettleProgress();
+    return completed;
 }
 
 void TMainForm::ConnectHandlers() {
@@ -273,6 +283,10 @@ void TMainForm::ConnectHandlers() {
     ConnectHandler(BenchmarkButton, &TMainForm::BenchmarkButtonClick);
     ConnectHandler(ValidateButton, &TMainForm::ValidateButtonClick);
     ConnectHandler(AlignCheckButton, &TMainForm::AlignCheckButtonClick);
+    ConnectHandler(BenchmarkAllButton, &TMainForm::BenchmarkAllButtonClick);
+    ConnectHandler(ValidateAllButton, &TMainForm::ValidateAllButtonClick);
+    ConnectHandler(SpreadTestButton, &TMainForm::SpreadTestButtonClick);
+    ConnectHandler(BenchTestButton, &TMainForm::BenchTestButtonClick);
     connect(CloseBitBtn, &QAbstractButton::clicked, this, &QWidget::close);
     connect(FunctionSelectionItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (!checked)
@@ -311,13 +325,18 @@ void TMainForm::FormCreate() {
     ValidationFileName = std::move(names.ValidationFileName);
     BenchmarkFileName = std::move(names.BenchmarkFileName);
     ResultsFileName = std::move(names.ResultsFileName);
-    LogList = std::make_unique<std::vector<std::string>>();
+    BatchRuns = std::make_unique<TBatchRuns>(
+        SingleTestsOf(*TestRuns), ReportLines, *RunDisplay,
+        TBatchServices{[] { RaiseThreadPriorityAboveNormal(); },
+                       [this](const std::string& fileName, TRunKind runKind) {
+                           AppendLogBlock(fileName, runKind);
+                       },
+                       BenchmarkFileName, ValidationFileName,
+                       [this](TRunKind runKind, const std::string& line, int done, int count) {
+                           ShowBatchProgress(runKind, line, done, count);
+                       }});
     if (QCoreApplication::arguments().size() > 1)
         QCoreApplication::postEvent(this, new QEvent(AutomationMessage));
-}
-
-void TMainForm::FormDestroy() {
-    LogList.reset();
 }
 
 void TMainForm::FunctionSelectionRadioGroupClick() {
@@ -415,4 +434,73 @@ void TMainForm::ValidateButtonClick() {
 
 void TMainForm::AlignCheckButtonClick() {
     TestRuns->AlignCheckButtonClick();
+}
+
+void TMainForm::BenchmarkAllButtonClick() {
+    BatchRuns->BenchmarkAllButtonClick();
+}
+
+void TMainForm::ValidateAllButtonClick() {
+    BatchRuns->ValidateAllButtonClick();
+}
+
+void TMainForm::SpreadTestButtonClick() {
+    BatchRuns->SpreadTestButtonClick();
+}
+
+void TMainForm::BenchTestButtonClick() {
+    BatchRuns->BenchTestButtonClick();
+}
+
+void TMainForm::AppendLogBlock(const std::string& fileName, TRunKind runKind) {
+    const TLogHeaderSources sources{SystemUserLocale(), ReadLocalDateTime, ProgramFileBareName,
+                                    ProgramVersionText, BuildSettingsText, OsDescriptionText,
+                                    CpuDescriptionText, CpuFeatureListText};
+    ::AppendLogBlock(fileName, runKind, ReportLines.Lines(), sources);
+}
+
+void TMainForm::ShowBatchProgress(TRunKind runKind, const std::string& line, int done,
+                                  int count) const {
+    if (!BatchFromCommandLine)
+        return;
+    std::fprintf(stderr, "%s\n", FormatProgressLine(runKind, line, done, count).c_str());
+    std::fflush(stderr);
+}
+
+bool TMainForm::event(QEvent* event) {
+    if (event->type() != AutomationMessage)
+        return QWidget::event(event);
+    RunHandler(&TMainForm::AutomationMessageReceived);
+    return true;
+}
+
+void TMainForm::AutomationMessageReceived() {
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments().mid(1))
+        arguments.push_back(argument.toLocal8Bit().toStdString());
+    const TCommandLineSwitches switches = ReadCommandLineSwitches(arguments);
+    if (switches.ClearLogs) {
+        // Whether the deletions succeed is not examined: a log that stays is no reason to stop.
+        for (const std::string* name : {&ValidationFileName, &BenchmarkFileName})
+            if (QFileInfo::exists(QString::fromLocal8Bit(*name)))
+                QFile::remove(QString::fromLocal8Bit(*name));
+    }
+    const std::optional<TRunKind> batch = RequestedBatchRun(switches);
+    if (!batch)
+        return;
+    show();
+    setEnabled(false);
+    QCoreApplication::processEvents();
+    setEnabled(true);
+    BatchFromCommandLine = true;
+    // The same path as a click of the button.
+    const bool completed =
+        RunHandler(*batch == TRunKind::rkBenchmark ? &TMainForm::BenchmarkAllButtonClick
+                                                   : &TMainForm::ValidateAllButtonClick);
+    BatchFromCommandLine = false;
+    if (completed)
+        QCoreApplication::exit(0);
+    else if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        // Nobody is at the screen to answer the message that went to standard error.
+        QCoreApplication::exit(1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/WidgetRunDisplay.h"
 #include "runs/ReportLines.h"
+#include "runs/ResultLog.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -24,6 +25,7 @@ class QAbstractButton;
 class QRadioButton;
 class QToolButton;
 
+class TBatchRuns;
 class TTestRuns;
 
 // The message the window posts to itself at creation when the program has
@@ -88,9 +90,14 @@ public:
     void PrintResultsSpeedButtonClick();
     void ValidateButtonClick();
     void ClearButtonClick();
-    void FormDestroy();
+    void BenchmarkAllButtonClick();
+    void ValidateAllButtonClick();
+    void SpreadTestButtonClick();
+    void BenchTestButtonClick();
     void AboutSpeedButtonClick();
     void AlignCheckButtonClick();
+    // The handler of the message posted at creation: the command-line switches.
+    void AutomationMessageReceived();
 
     // The work of Save Results once a file name is chosen.
     void SaveReport(const QString& fileName) const;
@@ -109,6 +116,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void CreateControls();
@@ -117,14 +125,19 @@ private:
     void KeepTabStopOnSelectedItem();
     void ConnectHandlers();
     void ConnectHandler(QAbstractButton* button, void (TMainForm::*handler)());
-    void RunHandler(void (TMainForm::*handler)());
+    // Runs a handler as a click of its control does; returns whether it ran to its end.
+    bool RunHandler(void (TMainForm::*handler)());
+    void AppendLogBlock(const std::string& fileName, TRunKind runKind);
+    void ShowBatchProgress(TRunKind runKind, const std::string& line, int done, int count) const;
     void ArrangeAlignedControls();
 
     TReportLines ReportLines;
     std::uint64_t ShownReportRevision;
     std::unique_ptr<TWidgetRunDisplay> RunDisplay;
     std::unique_ptr<TTestRuns> TestRuns;
-    std::unique_ptr<std::vector<std::string>> LogList;
+    std::unique_ptr<TBatchRuns> BatchRuns;
+    // Set while a batch runs from the command line, which reports each candidate.
+    bool BatchFromCommandLine = false;
 };
 
 // The program's main window, once created.

@@ -3,11 +3,32 @@
 #include "app/MainUnit.h"
 #include "candidates/KestleUnit.h"
 #include "cpuid/TarnwickCPUID.h"
+#include "platform/ProgramFile.h"
+#include "runs/CommandLineSwitches.h"
+#include "runs/Unattended.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 int main(int argc, char** argv) {
+    const TCommandLineSwitches switches =
+        ReadCommandLineSwitches(std::vector<std::string>(argv + 1, argv + argc));
+    // Answered before any window or display is needed.
+    if (switches.Help) {
+        std::fputs(CommandLineHelpText(ProgramFileBareName()).c_str(), stdout);
+        return 0;
+    }
+    if (switches.Version) {
+        std::printf("%s %s\n", ProgramFileBareName().c_str(), ProgramVersionText().c_str());
+        return 0;
+    }
+    ChooseOffscreenPlatformWhenHeadless(switches);
+
     IdentifyProcessor();
     ClassifyTuningTarget();
     InitializeCandidateLibrary();
@@ -21,6 +42,7 @@ int main(int argc, char** argv) {
     AboutForm = &aboutForm;
 
     mainForm.show();
-    application.exec();
-    return 0;
+    // 0 when the window is closed or a batch run ends the program; 1 when a
+    // batch run without a screen failed.
+    return application.exec();
 }

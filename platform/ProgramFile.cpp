@@ -7,3 +7,7 @@ std::string ProgramFileName() {
     std::error_code error;
     return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
+
+std::string ProgramFileBareName() {
+    return std::filesystem::path(ProgramFileName()).filename().string();
+}
