@@ -257,9 +257,12 @@ class Program:
 
     def __init__(self, session, executable, args=(), cwd=None, env=None, launcher=()):
         self.session = session
-        self.process = session.spawn([*launcher, executable, *args], cwd=cwd or session.root,
-                                     env=env or session.x_env(),
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        # A file, not a pipe: a pipe that nobody reads would stall a talkative program.
+        self.output_file = os.path.join(session.root, f"program-{len(session.children)}.out")
+        with open(self.output_file, "wb") as output:
+            self.process = session.spawn([*launcher, executable, *args], cwd=cwd or session.root,
+                                         env=env or session.x_env(),
+                                         stdout=output, stderr=subprocess.STDOUT)
         self.window = None
 
     def wait_for_main_window(self, timeout=30):
@@ -275,9 +278,8 @@ class Program:
         return self.window
 
     def output(self):
-        if self.process.poll() is None or self.process.stdout is None:
-            return ""
-        return self.process.stdout.read().decode(errors="replace")
+        with open(self.output_file, "rb") as output:
+            return output.read().decode(errors="replace")
 
     def origin(self):
         left, top, _, _ = self.session.window_geometry(self.window)
