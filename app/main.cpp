@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     ChooseOffscreenPlatformWhenHeadless(switches);
+    // Without a screen the toolkit would abort; say why instead.
+    if (const auto missing = MissingDisplayMessage(ReadDisplayEnvironment(), XServerReachable)) {
+        std::fprintf(stderr, "%s\n", missing->c_str());
+        return 1;
+    }
 
     IdentifyProcessor();
     ClassifyTuningTarget();

@@ -109,6 +109,20 @@ bool ShouldRunOffscreen(const TCommandLineSwitches& switches,
     return environment.Display.empty() || !xServerReachable(environment.Display);
 }
 
+std::optional<std::string>
+MissingDisplayMessage(const TDisplayEnvironment& environment,
+                      const std::function<bool(const std::string&)>& xServerReachable) {
+    if (!environment.QtPlatform.empty())
+        return std::nullopt;
+    if (environment.Display.empty())
+        return "No display to show the window on: DISPLAY is not set. Use -B or -V to run "
+               "the benchmark or the validation without a screen.";
+    if (!xServerReachable(environment.Display))
+        return "No display to show the window on: no X server answers at DISPLAY=" +
+               environment.Display + ". Use -B or -V to run without a screen.";
+    return std::nullopt;
+}
+
 bool ChooseOffscreenPlatformWhenHeadless(const TCommandLineSwitches& switches) {
     if (!ShouldRunOffscreen(switches, ReadDisplayEnvironment(), XServerReachable))
         return false;

@@ -2,6 +2,7 @@
 #include "runs/CommandLineSwitches.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // The environment variables that decide where the window can show.
@@ -22,6 +23,12 @@ bool XServerReachable(const std::string& display);
 bool ShouldRunOffscreen(const TCommandLineSwitches& switches,
                         const TDisplayEnvironment& environment,
                         const std::function<bool(const std::string&)>& xServerReachable);
+
+// Why the window cannot be shown, when the toolkit would find no X server
+// to show it on; nothing when it can be shown (or the user named a platform).
+std::optional<std::string>
+MissingDisplayMessage(const TDisplayEnvironment& environment,
+                      const std::function<bool(const std::string&)>& xServerReachable);
 
 // Applies ShouldRunOffscreen to this process, before the application object
 // exists; returns whether it chose the offscreen platform.

@@ -1,5 +1,6 @@
 #include "runs/Unattended.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -25,7 +26,7 @@ TEST(UnattendedTest, OnlyABatchRunWithoutAReachableDisplayGoesOffscreen) {
         // The user's own choice of platform stands, even "xcb" without a server.
         {{"/B"}, {"xcb", ""}, false, false},
         {{"/V"}, {"offscreen", ":0"}, true, false},
-        // An interactive start needs the display; Qt reports its absence itself.
+        // An interactive start needs the display; its absence is reported instead.
         {{}, {"", ""}, false, false},
         {{"/C"}, {"", ""}, false, false},
         {{"/Bx"}, {"", ""}, false, false},
@@ -82,6 +83,17 @@ std::unique_ptr<TListener> ListenAsTcpDisplay(int number) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return std::make_unique<TListener>(AF_INET, reinterpret_cast<const sockaddr*>(&address),
                                        sizeof address);
+}
+
+TEST(UnattendedTest, AMissingDisplayIsExplainedUnlessAPlatformWasNamed) {
+    const auto never = [](const std::string&) { return false; };
+    const auto always = [](const std::string&) { return true; };
+    EXPECT_THAT(MissingDisplayMessage({"", ""}, always).value_or(""),
+                testing::HasSubstr("DISPLAY is not set"));
+    EXPECT_THAT(MissingDisplayMessage({"", ":7"}, never).value_or(""),
+                testing::HasSubstr("DISPLAY=:7"));
+    EXPECT_EQ(MissingDisplayMessage({"", ":0"}, always), std::nullopt);
+    EXPECT_EQ(MissingDisplayMessage({"offscreen", ""}, never), std::nullopt);
 }
 
 TEST(UnattendedTest, XServerIsFoundOnItsLocalSocketOrTcpPort) {

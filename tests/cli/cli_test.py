@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Runs the built program from the command line, headless, in a fresh folder,
+and checks the logs it leaves. Usage: cli_test.py PROGRAM CASE"""
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+PROGRAM = Path(sys.argv[1]).resolve()
+CASE = sys.argv[2]
+
+# The candidate list with each copy's residue digit.
+CANDIDATES = [
+    ("Max_RTL_IA32_1_a", "0"), ("Max_RTL_IA32_1_b", "4"), ("Max_RTL_IA32_1_c", "C"),
+    ("Max_RTL_IA32_1_d", "8"), ("Max_TQW_IA32_1_a", "4"), ("Max_TQW_IA32_1_b", "C"),
+    ("Max_TQW_IA32_1_c", "8"), ("Max_TQW_IA32_1_d", "0"), ("Max_ZRN_IA32_1_a", "8"),
+    ("Max_ZRN_IA32_1_b", "0"), ("Max_ZRN_IA32_1_c", "C"), ("Max_ZRN_IA32_1_d", "4"),
+    ("Max_TQW_Pas_1_a", "0"), ("Max_TQW_Pas_1_b", "8"), ("Max_TQW_Pas_1_c", "4"),
+    ("Max_TQW_Pas_1_d", "C"), ("Max_Ulk_IA32_1_a", "8"), ("Max_Ulk_IA32_1_b", "C"),
+    ("Max_Ulk_IA32_1_c", "0"), ("Max_Ulk_IA32_1_d", "4"), ("Max_Ulk_Pas_1_a", "C"),
+    ("Max_Ulk_Pas_1_b", "0"), ("Max_Ulk_Pas_1_c", "4"), ("Max_Ulk_Pas_1_d", "8"),
+]
+NAMES = [name for name, _ in CANDIDATES]
+HEADER1 = re.compile(
+    r'^\[\S.* \S.*\] Running "kestle-bv" (benchmark|validation) version \d+\.\d+\.\d+ '
+    r'with compiler settings: "R[-+] Q[-+] O[-+]"\.$')
+HEADER2 = re.compile(r'^OS: ".+"\. CPU :".+ / .+"\.$')
+
+
+def environment(platform=None):
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    # A batch run must choose the offscreen platform by itself.
+    env.pop("QT_QPA_PLATFORM", None)
+    if platform:
+        env["QT_QPA_PLATFORM"] = platform
+    env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="kestle-xdg-")
+    return env
+
+
+def run(folder, *arguments, timeout=900):
+    result = subprocess.run([str(PROGRAM), *arguments], cwd=folder, env=environment(),
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+    return result.returncode, result.stderr.decode(errors="replace")
+
+
+def start(folder, *arguments, platform=None):
+    return subprocess.Popen([str(PROGRAM), *arguments], cwd=folder, env=environment(platform),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+
+
+def stop(process):
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def logs(folder, kind):
+    return sorted(Path(folder).glob(f"Kestle_*_{kind}_*.txt"))
+
+
+def read_blocks(path):
+    data = path.read_bytes()
+    assert data.endswith(b"\r\n"), "the last line ends with CR LF"
+    lines = data.split(b"\r\n")[:-1]
+    assert all(b"\r" not in l and b"\n" not in l for l in lines), "every line ends with CR LF"
+    text = [l.decode("latin-1") for l in lines]
+    blocks, current = [], []
+    for line in text:
+        if line == "":
+            blocks.append(current)
+            current = []
+        else:
+            current.append(line)
+    assert current == [], "the file ends with a block's empty line"
+    return blocks
+
+
+def check_header(block, kind):
+    assert HEADER1.match(block[0]) and kind in block[0], block[0]
+    assert HEADER2.match(block[1]), block[1]
+
+
+def check_benchmark_block(block, runs):
+    check_header(block, "benchmark")
+    lines = [l.split("\t") for l in block[2:]]
+    assert len(lines) == 24 * runs, len(lines)
+    times = [int(fields[2]) for fields in lines]
+    assert times == sorted(times), "sorted by time"
+    assert sorted(f[0] for f in lines) == sorted(NAMES * runs)
+    digits = dict(CANDIDATES)
+    assert all(f[1] == digits[f[0]] for f in lines), "residue digits"
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def case_benchmark_twice_then_clear(folder):
+    code, errors = run(folder, "/c", "/b")
+    expect(code == 0, f"/c /b exit {code}: {errors}")
+    expect(errors.count("/24]") == 24, "one progress line per candidate")
+    [log] = logs(folder, "Benchmark")
+    expect(logs(folder, "Validation") == [], "no validation log")
+    [block] = read_blocks(log)
+    check_benchmark_block(block, 1)
+
+    # A new program starts with an empty report: the second block holds its own
+    # 24 lines, the log 48 in all, the first block untouched.
+    first_bytes = log.read_bytes()
+    code, errors = run(folder, "-B")
+    expect(code == 0, f"-B exit {code}: {errors}")
+    expect(log.read_bytes().startswith(first_bytes), "the first block is kept as it was")
+    first, second = read_blocks(log)
+    check_benchmark_block(first, 1)
+    check_benchmark_block(second, 1)
+
+    # /C deletes this version's and target's two logs only, and the program stays open.
+    validation = Path(str(log).replace("_Benchmark_", "_Validation_"))
+    validation.write_bytes(b"old\r\n")
+    others = [Path(folder, "Kestle_0.9.9" + log.name[len("Kestle_1.8.1"):]),
+              Path(folder, log.name.replace("_Benchmark_", "_Results_")),
+              Path(folder, log.name.replace(".txt", "_copy.txt"))]
+    for other in others:
+        other.write_bytes(b"keep\r\n")
+    process = start(folder, "/C", platform="offscreen")
+    try:
+        deadline = time.monotonic() + 60
+        while (log.exists() or validation.exists()) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        expect(not log.exists() and not validation.exists(), "/C deleted both logs")
+        time.sleep(0.5)
+        expect(process.poll() is None, "/C alone leaves the program open")
+    finally:
+        stop(process)
+    expect(all(o.read_bytes() == b"keep\r\n" for o in others), "other files kept")
+
+
+def case_validate(folder):
+    Path(folder, "Kestle_sentinel.txt").write_bytes(b"x\r\n")
+    code, errors = run(folder, "-V")
+    expect(code == 0, f"-V exit {code}: {errors}")
+    expect(logs(folder, "Benchmark") == [], "no benchmark log")
+    [log] = logs(folder, "Validation")
+    [block] = read_blocks(log)
+    check_header(block, "validation")
+    expect(block[2:] == [f"{name}\tPassed" for name in NAMES], block[2:])
+
+
+def case_benchmark_before_validate(folder):
+    code, errors = run(folder, "/B", "/V")
+    expect(code == 0, f"/B /V exit {code}: {errors}")
+    expect(len(logs(folder, "Benchmark")) == 1, "benchmark log")
+    expect(logs(folder, "Validation") == [], "the validation never ran")
+
+
+def case_no_switch(folder):
+    for arguments in (["/X"], ["/Bx"], ["results.txt"], ["--B"]):
+        process = start(folder, *arguments, platform="offscreen")
+        try:
+            time.sleep(3)
+            expect(process.poll() is None, f"{arguments}: the program stays open")
+        finally:
+            stop(process)
+        expect(list(Path(folder).iterdir()) == [], f"{arguments}: nothing written")
+
+
+def case_no_display(folder):
+    # Without a screen an interactive start has nothing to show: a clear message, no crash.
+    code, errors = run(folder, timeout=60)
+    expect(code == 1, f"exit {code}: {errors}")
+    expect("display" in errors.lower(), errors)
+
+
+def main():
+    case = globals()["case_" + CASE]
+    with tempfile.TemporaryDirectory(prefix="kestle-cli-") as folder:
+        case(folder)
+    print(f"{CASE}: passed")
+
+
+if __name__ == "__main__":
+    main()
+
