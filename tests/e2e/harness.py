@@ -177,16 +177,19 @@ class Session:
         for process in reversed(list(self.children)):
             self.stop(process)
 
-    def unprivileged_launcher(self, *own_folders):
-        """What starts a program as a user without special rights, for whom
-        folder permissions count (they do not for root); the given folders
-        and the session's home and runtime folders become that user's."""
+    def unprivileged(self, *own_folders):
+        """How to start a program as a user without special rights, for whom
+        folder permissions count (they do not for root): the command prefix
+        and the environment, with a home and runtime folder of that user's.
+        The given folders become that user's too."""
         if os.geteuid() != 0:
-            return []
+            return [], self.x_env()
         nobody = 65534
-        for folder in ("home", "runtime") + own_folders:
-            os.chown(self.folder(folder, mode=0o700 if folder == "runtime" else 0o755), nobody, nobody)
-        return ["setpriv", f"--reuid={nobody}", f"--regid={nobody}", "--clear-groups"]
+        home, runtime = self.folder("home-nobody"), self.folder("runtime-nobody", mode=0o700)
+        for folder in (home, runtime) + tuple(self.folder(name) for name in own_folders):
+            os.chown(folder, nobody, nobody)
+        launcher = ["setpriv", f"--reuid={nobody}", f"--regid={nobody}", "--clear-groups"]
+        return launcher, self.x_env(HOME=home, XDG_RUNTIME_DIR=runtime)
 
     # The X server.
 
@@ -232,7 +235,8 @@ class Session:
     def visible_windows(self, name_pattern=".*", pid=None):
         args = ["search", "--onlyvisible"]
         if pid is not None:
-            args += ["--pid", pid]
+            # Conditions are alternatives unless --all makes them all apply.
+            args += ["--all", "--pid", pid]
         found = self.xdotool(*args, "--name", name_pattern)
         return [int(line) for line in found.split()]
 

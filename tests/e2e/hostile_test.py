@@ -4,12 +4,13 @@ Usage: hostile_test.py PROGRAM
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import time
 
 from harness import (BLUE, CANDIDATE_DIGITS, CANDIDATES, GREEN, Program, Session, check,
-                     read_lines, run_cases, wait_for_file)
+                     read_lines, run_cases, wait_for, wait_for_file)
 
 arguments = None
 ALIGNMENT_LINES = [f"{name}\t{digit}" for name, digit in zip(CANDIDATES, CANDIDATE_DIGITS)]
@@ -23,9 +24,10 @@ def fill_report(program):
 def test_save_into_read_only_folder_shows_error_and_keeps_report():
     with Session("e2e-hostile") as session:
         session.start_x_server()
-        launcher = session.unprivileged_launcher("work", "out")
+        launcher, env = session.unprivileged("work", "out")
         read_only = session.folder("read-only", mode=0o555)
-        program = Program(session, arguments.program, cwd=session.folder("work"), launcher=launcher)
+        program = Program(session, arguments.program, cwd=session.folder("work"), env=env,
+                          launcher=launcher)
         program.wait_for_main_window()
         fill_report(program)
 
@@ -46,6 +48,52 @@ def test_save_into_read_only_folder_shows_error_and_keeps_report():
         program.save_report(saved)
         check(read_lines(wait_for_file(saved)) == ALIGNMENT_LINES, "the report changed")
         check(program.close() == 0, "the program did not end with code 0 after Close")
+
+
+def benchmark_log_name(session):
+    """The benchmark log's name, read off the name that Save Results proposes."""
+    folder = session.folder("proposal")
+    executable = os.path.join(folder, os.path.basename(arguments.program))
+    shutil.copy2(arguments.program, executable)
+    program = Program(session, executable, cwd=folder)
+    program.wait_for_main_window()
+    program.save_report()
+    proposed = wait_for(lambda: [n for n in os.listdir(folder) if "_Results_" in n], 10,
+                        "the proposed results file")[0]
+    check(program.close() == 0, "the program did not end with code 0 after Close")
+    return proposed.replace("_Results_", "_Benchmark_")
+
+
+def test_unattended_benchmark_into_unusable_log_keeps_window_open():
+    """Two starts with -B side by side: one where a folder has the log's
+    name, one in a folder the user may not write. Each shows why the log was
+    not written and stays open, and nothing on disk changes."""
+    with Session("e2e-hostile") as session:
+        session.start_x_server()
+        log_name = benchmark_log_name(session)
+        taken = session.folder("taken")
+        os.mkdir(os.path.join(taken, log_name))
+        launcher, env = session.unprivileged()
+        read_only = session.folder("read-only", mode=0o555)
+        programs = [Program(session, arguments.program, ["-B"], cwd=taken),
+                    Program(session, arguments.program, ["-B"], cwd=read_only, env=env,
+                            launcher=launcher)]
+        for program in programs:
+            program.wait_for_main_window()
+        # Both messages first: one showing up takes the keyboard focus.
+        messages = [program.new_window(timeout=600) for program in programs]
+        for program, message in zip(programs, messages):
+            session.xdotool("windowfocus", "--sync", message)
+            session.key("Return")
+            program.wait_window_gone(message)
+        check(os.listdir(taken) == [log_name] and os.listdir(os.path.join(taken, log_name)) == [],
+              "the folder in the log's place changed")
+        check(os.listdir(read_only) == [], "something was written into the read-only folder")
+        for program in programs:
+            check(program.process.poll() is None, "a failed unattended run ended the program")
+            session.xdotool("windowfocus", "--sync", program.window)
+            session.key("alt+c")
+            check(program.process.wait(20) == 0, "the program did not end with code 0 after Alt+C")
 
 
 def test_display_going_away_ends_program():
@@ -92,6 +140,7 @@ def main():
     arguments = parser.parse_args()
     arguments.program = os.path.abspath(arguments.program)
     cases = [test_save_into_read_only_folder_shows_error_and_keeps_report,
+             test_unattended_benchmark_into_unusable_log_keeps_window_open,
              test_display_going_away_ends_program,
              test_arguments_that_are_no_switch_leave_program_interactive]
     if arguments.cases:
