@@ -4,6 +4,8 @@ Usage: hostile_test.py PROGRAM
 """
 
 import os
+import random
+import re
 import shutil
 import subprocess
 import sys
@@ -96,6 +98,86 @@ def test_unattended_benchmark_into_unusable_log_keeps_window_open():
             check(program.process.wait(20) == 0, "the program did not end with code 0 after Alt+C")
 
 
+def lines_as_written(data):
+    """An old log's bytes as a new block follows them: every line, however it
+    ended (CR LF, a lone CR or a lone LF), now ends in CR LF."""
+    lines = re.split(rb"\r\n|\r|\n", data)
+    if lines[-1] == b"":
+        lines.pop()
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+def garbage():
+    # Every byte value, NUL, CR and LF included, in no order.
+    return bytes(range(256)) + random.Random(8).randbytes(64 * 1024)
+
+
+def mixed_line_ends():
+    return b"first\rsecond\nthird\r\nfourth \xe9\r\rsixth without end"
+
+
+# Several hundred megabytes of earlier blocks' lines, written and compared
+# chunk by chunk.
+HUGE_LOG_CHUNK = b"Max_RTL_IA32_1_a\t0\t1234\r\n" * 40000
+HUGE_LOG_CHUNKS = 300
+
+
+def write_huge_log(path):
+    with open(path, "wb") as stream:
+        for _ in range(HUGE_LOG_CHUNKS):
+            stream.write(HUGE_LOG_CHUNK)
+
+
+def check_huge_log(path):
+    with open(path, "rb") as stream:
+        for _ in range(HUGE_LOG_CHUNKS):
+            check(stream.read(len(HUGE_LOG_CHUNK)) == HUGE_LOG_CHUNK,
+                  "huge: the old lines were not kept")
+        check_new_block(stream.read(), "huge")
+
+
+def check_new_block(data, where):
+    lines = data.split(b"\r\n")
+    check(len(lines) == 2 + 24 + 1 + 1 and lines[-2:] == [b"", b""],
+          f"{where}: the new block has {len(lines) - 1} lines")
+    check(re.match(rb'\[.+\] Running "kestle-bv" benchmark version 1\.8\.1 ', lines[0])
+          and lines[1].startswith(b"OS: "), f"{where}: the new block's header is {lines[:2]}")
+    check(sorted(line.split(b"\t")[0].decode() for line in lines[2:26]) == sorted(CANDIDATES),
+          f"{where}: the new block does not hold one line per candidate")
+
+
+def test_unattended_benchmark_appends_to_awkward_logs():
+    """-B side by side on three old logs: binary garbage, lines with lone CR
+    and LF ends, and one of several hundred megabytes. Each keeps every byte
+    of its lines and gets one whole new block."""
+    with Session("e2e-hostile") as session:
+        session.start_x_server()
+        log_name = benchmark_log_name(session)
+        old_logs = {"garbage": garbage(), "line-ends": mixed_line_ends()}
+        folders = {name: session.folder(name) for name in (*old_logs, "huge")}
+        for name, data in old_logs.items():
+            with open(os.path.join(folders[name], log_name), "wb") as stream:
+                stream.write(data)
+        write_huge_log(os.path.join(folders["huge"], log_name))
+        programs = {name: Program(session, arguments.program, ["-B"], cwd=folder)
+                    for name, folder in folders.items()}
+        for name, program in programs.items():
+            try:
+                code = program.process.wait(600)
+            except subprocess.TimeoutExpired:
+                check(False, f"{name}: the unattended benchmark did not end")
+            check(code == 0, f"{name}: the program ended with {code}: {program.output()}")
+            check(os.listdir(folders[name]) == [log_name], f"{name}: {os.listdir(folders[name])}")
+
+        for name, data in old_logs.items():
+            with open(os.path.join(folders[name], log_name), "rb") as stream:
+                written = stream.read()
+            kept = lines_as_written(data)
+            check(written.startswith(kept), f"{name}: the old lines were not kept byte for byte")
+            check_new_block(written[len(kept):], name)
+        check_huge_log(os.path.join(folders["huge"], log_name))
+
+
 def test_display_going_away_ends_program():
     """Losing the X server in the middle of a validation ends the program
     once the validation has run, with a failure code and not by a signal."""
@@ -141,6 +223,7 @@ def main():
     arguments.program = os.path.abspath(arguments.program)
     cases = [test_save_into_read_only_folder_shows_error_and_keeps_report,
              test_unattended_benchmark_into_unusable_log_keeps_window_open,
+             test_unattended_benchmark_appends_to_awkward_logs,
              test_display_going_away_ends_program,
              test_arguments_that_are_no_switch_leave_program_interactive]
     if arguments.cases:
