@@ -62,8 +62,13 @@ QPushButton* TWidgetRunDisplay::Button(TRunButton button) const {
     throw KestleError("Unknown run button");
 }
 
+// The spreads rewrite their boxes at every new maximum; a box that already
+// shows the value is left alone, so that it is not painted again.
 void TWidgetRunDisplay::SetText(TInfoBox box, const std::string& text) {
-    Box(box)->setText(QString::fromLatin1(text));
+    QLineEdit* edit = Box(box);
+    const QString shown = QString::fromLatin1(text);
+    if (edit->text() != shown)
+        edit->setText(shown);
 }
 
 std::string TWidgetRunDisplay::Text(TInfoBox box) const {
@@ -72,8 +77,11 @@ std::string TWidgetRunDisplay::Text(TInfoBox box) const {
 
 void TWidgetRunDisplay::SetColour(TInfoBox box, TColour colour) {
     QLineEdit* edit = Box(box);
+    const QColor shown(colour.Red, colour.Green, colour.Blue);
+    if (edit->palette().color(QPalette::Base) == shown)
+        return;
     QPalette palette = edit->palette();
-    palette.setColor(QPalette::Base, QColor(colour.Red, colour.Green, colour.Blue));
+    palette.setColor(QPalette::Base, shown);
     edit->setPalette(palette);
 }
 

@@ -1,0 +1,52 @@
+// Benchmark All with the window present (offscreen): how much of the run lies
+// outside the 24 timed sections (set-up, analyses, repaints, the log).
+#include "BenchSupport.h"
+
+#include "app/MainUnit.h"
+#include "cpuid/TarnwickCPUID.h"
+#include "sysinfo/SystemInfoUnit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::int64_t programStart = Now();
+    IdentifyProcessor();
+    ClassifyTuningTarget();
+    InitializeCandidateLibrary();
+    QApplication application(argc, argv);
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    TMainForm form;
+    form.show();
+    QCoreApplication::processEvents();
+    const double startUpSeconds = ElapsedSeconds(programStart);
+
+    // The first processor description measures the clock once per run; its
+    // busy waits are kept apart from the rest.
+    std::int64_t start = Now();
+    CpuDescriptionText();
+    const double clockSeconds = ElapsedSeconds(start);
+
+    start = Now();
+    form.BenchmarkAllButtonClick();
+    const double batchSeconds = ElapsedSeconds(start);
+
+    double timedSeconds = 0;
+    for (const std::string& line : form.Report().Lines())
+        timedSeconds += std::stod(line.substr(line.rfind('\t') + 1)) / 1000;
+    const double outside = startUpSeconds + batchSeconds - timedSeconds;
+    std::printf("start-up %.3f s, clock measurement %.3f s (kept apart)\n", startUpSeconds,
+                clockSeconds);
+    std::printf("Benchmark All %.3f s, of it in the timed sections %.3f s\n", batchSeconds,
+                timedSeconds);
+    std::printf("outside the timed sections: %.3f s = %.2f%% of the run\n", outside,
+                100 * outside / (startUpSeconds + batchSeconds));
+    return 0;
+}
