@@ -2,24 +2,48 @@
 
 #include "platform/KestleError.h"
 
-#define KESTLE_CANDIDATES(X)                                                                       \
-    X(Max_RTL_IA32_1_a) X(Max_RTL_IA32_1_b) X(Max_RTL_IA32_1_c) X(Max_RTL_IA32_1_d)                \
-    X(Max_TQW_IA32_1_a) X(Max_TQW_IA32_1_b) X(Max_TQW_IA32_1_c) X(Max_TQW_IA32_1_d)                \
-    X(Max_ZRN_IA32_1_a) X(Max_ZRN_IA32_1_b) X(Max_ZRN_IA32_1_c) X(Max_ZRN_IA32_1_d)                \
-    X(Max_TQW_Pas_1_a) X(Max_TQW_Pas_1_b) X(Max_TQW_Pas_1_c) X(Max_TQW_Pas_1_d)                    \
-    X(Max_Ulk_IA32_1_a) X(Max_Ulk_IA32_1_b) X(Max_Ulk_IA32_1_c) X(Max_Ulk_IA32_1_d)                \
-    X(Max_Ulk_Pas_1_a) X(Max_Ulk_Pas_1_b) X(Max_Ulk_Pas_1_c) X(Max_Ulk_Pas_1_d)
-
 extern "C" {
-#define DECLARE_CANDIDATE(name) std::int32_t __attribute__((regparm(2))) name(std::int32_t, std::int32_t);
-KESTLE_CANDIDATES(DECLARE_CANDIDATE)
-#undef DECLARE_CANDIDATE
+// The copies and fillers of the candidate block (CandidateBlock.S).
+#define CANDIDATE(name) std::int32_t __attribute__((regparm(2))) name(std::int32_t, std::int32_t)
+CANDIDATE(Max_RTL_IA32_1_a);
+CANDIDATE(Max_RTL_IA32_1_b);
+CANDIDATE(Max_RTL_IA32_1_c);
+CANDIDATE(Max_RTL_IA32_1_d);
+CANDIDATE(Max_TQW_IA32_1_a);
+CANDIDATE(Max_TQW_IA32_1_b);
+CANDIDATE(Max_TQW_IA32_1_c);
+CANDIDATE(Max_TQW_IA32_1_d);
+CANDIDATE(Max_ZRN_IA32_1_a);
+CANDIDATE(Max_ZRN_IA32_1_b);
+CANDIDATE(Max_ZRN_IA32_1_c);
+CANDIDATE(Max_ZRN_IA32_1_d);
+CANDIDATE(Max_TQW_Pas_1_a);
+CANDIDATE(Max_TQW_Pas_1_b);
+CANDIDATE(Max_TQW_Pas_1_c);
+CANDIDATE(Max_TQW_Pas_1_d);
+CANDIDATE(Max_Ulk_IA32_1_a);
+CANDIDATE(Max_Ulk_IA32_1_b);
+CANDIDATE(Max_Ulk_IA32_1_c);
+CANDIDATE(Max_Ulk_IA32_1_d);
+CANDIDATE(Max_Ulk_Pas_1_a);
+CANDIDATE(Max_Ulk_Pas_1_b);
+CANDIDATE(Max_Ulk_Pas_1_c);
+CANDIDATE(Max_Ulk_Pas_1_d);
+#undef CANDIDATE
 
-#define DECLARE_FILLER(n) void AlignFiller##n();
-DECLARE_FILLER(1) DECLARE_FILLER(2) DECLARE_FILLER(3) DECLARE_FILLER(4) DECLARE_FILLER(5)
-DECLARE_FILLER(6) DECLARE_FILLER(7) DECLARE_FILLER(8) DECLARE_FILLER(9) DECLARE_FILLER(10)
-DECLARE_FILLER(11) DECLARE_FILLER(12) DECLARE_FILLER(13)
-#undef DECLARE_FILLER
+void AlignFiller1();
+void AlignFiller2();
+void AlignFiller3();
+void AlignFiller4();
+void AlignFiller5();
+void AlignFiller6();
+void AlignFiller7();
+void AlignFiller8();
+void AlignFiller9();
+void AlignFiller10();
+void AlignFiller11();
+void AlignFiller12();
+void AlignFiller13();
 
 extern const unsigned char CandidateBlockStart[];
 extern const unsigned char CandidateBlockEnd[];

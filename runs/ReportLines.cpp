@@ -8,7 +8,8 @@ void TReportLines::Add(std::string line) {
 }
 
 void TReportLines::Exchange(int first, int second) {
-    std::swap(Lines_.at(static_cast<std::size_t>(first)), Lines_.at(static_cast<std::size_t>(second)));
+    std::swap(Lines_.at(static_cast<std::size_t>(first)),
+              Lines_.at(static_cast<std::size_t>(second)));
     ++Revision_;
 }
 

@@ -19,7 +19,15 @@ enum class TInfoBox {
 };
 
 // The buttons whose captions the long-running tests change.
-enum class TRunButton { Benchmark, Validate, AlignCheck, BenchmarkAll, ValidateAll, SpreadTest, BenchTest };
+enum class TRunButton {
+    Benchmark,
+    Validate,
+    AlignCheck,
+    BenchmarkAll,
+    ValidateAll,
+    SpreadTest,
+    BenchTest
+};
 
 struct TColour {
     std::uint8_t Red, Green, Blue;
