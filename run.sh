@@ -4,6 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$here/scripts/setup.sh"
-cmake --preset release -S "$here" >/dev/null
+# Ninja itself re-runs the configuration when a build file changed.
+[ -f "$here/build/release/build.ninja" ] || (cd "$here" && cmake --preset release >/dev/null)
 cmake --build "$here/build/release" --target kestle-bv
 exec "$here/build/release/kestle-bv" "$@"
