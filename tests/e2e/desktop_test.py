@@ -69,7 +69,8 @@ def test_install_puts_program_launcher_and_icon_in_place():
 def test_benchmark_action_runs_unattended_from_the_launcher():
     with Session("e2e-desktop") as session:
         prefix = install(session)
-        entry = read_desktop_entry(os.path.join(prefix, "share", "applications", "kestle-bv.desktop"))
+        entry = read_desktop_entry(
+            os.path.join(prefix, "share", "applications", "kestle-bv.desktop"))
         action = next(name for name in entry["Desktop Entry"]["Actions"].strip(";").split(";")
                       if entry[f"Desktop Action {name}"]["Exec"].endswith("-B"))
         argv = shlex.split(entry[f"Desktop Action {action}"]["Exec"])
@@ -78,7 +79,8 @@ def test_benchmark_action_runs_unattended_from_the_launcher():
         session.start_x_server()
         home = session.folder("home")
         env = session.x_env(PATH=os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"])
-        program = Program(session, os.path.join(prefix, "bin", argv[0]), argv[1:], cwd=home, env=env)
+        program = Program(session, os.path.join(prefix, "bin", argv[0]), argv[1:], cwd=home,
+                          env=env)
         program.wait_for_main_window()
         try:
             code = program.process.wait(600)

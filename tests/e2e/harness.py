@@ -29,10 +29,8 @@ CONTROLS = {
     "SaveResults": (16, 8, 23, 22),
     "PrintResults": (48, 8, 23, 22),
     "About": (80, 8, 23, 22),
-    "AddressEdit": (16, 72) + INFO_BOX,
     "ValidEdit": (16, 104) + INFO_BOX,
     "Validate": (40, 136, 75, 25),
-    "RunTimeEdit1": (16, 184) + INFO_BOX,
     "Benchmark": (40, 216, 75, 25),
     "AlignCheckEdit": (16, 280) + INFO_BOX,
     "AlignCheck": (40, 312, 75, 25),
@@ -42,6 +40,8 @@ CONTROLS = {
     "ValidateAll": (424, 424, 81, 41),
     "BenchmarkAll": (512, 423, 89, 42),
     "MaxSpreadEdit": (608, 112) + INFO_BOX,
+    "SpreadTest": (632, 360, 75, 25),
+    "BenchTest": (632, 392, 75, 25),
     "Close": (648, 440, 75, 25),
 }
 
@@ -223,8 +223,8 @@ class Session:
         return result.stdout.strip()
 
     def screenshot(self, window="root"):
-        result = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=self.x_env(),
-                                capture_output=True, timeout=30)
+        result = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"],
+                                env=self.x_env(), capture_output=True, timeout=30)
         check(result.returncode == 0, f"screenshot failed: {result.stderr.decode()}")
         return Image(result.stdout)
 
@@ -435,10 +435,13 @@ class PrintServer:
     machine's print set-up nor a parallel test sees its queues."""
 
     def __init__(self, session):
-        for tool in ("cupsd", "lpadmin", "ipptool", "pdftotext"):
-            check(shutil.which(tool) or os.path.exists(f"/usr/sbin/{tool}"),
-                  f"{tool} is missing: run scripts/setup.sh --test")
-        check(os.path.exists(CUPS_PDF_PPD), "the PDF printer driver is missing: run scripts/setup.sh --test")
+        # The administrator's tools live in sbin, which not every PATH holds.
+        self.tools = {}
+        for tool in ("cupsd", "lpadmin", "ipptool"):
+            self.tools[tool] = shutil.which(tool) or shutil.which(tool, path="/usr/sbin:/sbin")
+            check(self.tools[tool], f"{tool} is missing: run scripts/setup.sh --test")
+        check(os.path.exists(CUPS_PDF_PPD),
+              "the PDF printer driver is missing: run scripts/setup.sh --test")
         self.session = session
         base = session.folder("cups")
         self.config = session.folder("cups", "etc")
@@ -468,7 +471,7 @@ class PrintServer:
 
     def start(self):
         self.process = self.session.spawn(
-            ["cupsd", "-f", "-c", os.path.join(self.config, "cupsd.conf"),
+            [self.tools["cupsd"], "-f", "-c", os.path.join(self.config, "cupsd.conf"),
              "-s", os.path.join(self.config, "cups-files.conf")],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(self.socket), 10, "cupsd to listen")
@@ -479,9 +482,10 @@ class PrintServer:
         self.process = None
         return code
 
-    def run_client(self, *argv):
+    def run_client(self, tool, *args):
         env = dict(os.environ, **self.env())
-        return subprocess.run(argv, env=env, capture_output=True, text=True, timeout=60, check=True)
+        return subprocess.run([self.tools[tool], *args], env=env, capture_output=True, text=True,
+                              timeout=60, check=True)
 
     def add_default_pdf_queue(self, name="PDF"):
         self.run_client("lpadmin", "-p", name, "-v", "cups-pdf:/", "-P", CUPS_PDF_PPD, "-E")

@@ -77,7 +77,8 @@ def test_print_on_default_printer():
             jobs = server.jobs()
             check(all(job.get("job-state") in ("pending", "processing", JOB_STATE_COMPLETED)
                       for job in jobs), f"a job failed: {jobs}")
-            return jobs if jobs and all(job["job-state"] == JOB_STATE_COMPLETED for job in jobs) else None
+            done = jobs and all(job["job-state"] == JOB_STATE_COMPLETED for job in jobs)
+            return jobs if done else None
         jobs = wait_for(completed_jobs, 60, "the print job to complete", interval=0.5)
         for job in jobs:
             remove_printer_output(job)

@@ -55,7 +55,7 @@ def test_start_up_caption_and_empty_save():
         check((width, height) == MAIN_WINDOW_SIZE, f"window is {width}x{height}")
 
         shot = program.screenshot()
-        for box in ("ValidEdit", "AlignCheckEdit", "RunTimeEdit1"):
+        for box in ("ValidEdit", "AlignCheckEdit", "MaxSpreadEdit"):
             check(program.box_colour(box, shot) not in (GREEN, RED, BLUE),
                   f"{box} is coloured right after start")
 
@@ -67,8 +67,8 @@ def test_start_up_caption_and_empty_save():
                          "the proposed results file")
         name = saved[0]
         target = match.group("target")
-        check(re.fullmatch(r"Kestle_1\.8\.1_Results_" + re.escape(target) + r"(_.+_F\d+_M\d+)?\.txt",
-                           name), f"proposed name {name!r} does not fit target {target!r}")
+        expected = r"Kestle_1\.8\.1_Results_" + re.escape(target) + r"(_.+_F\d+_M\d+)?\.txt"
+        check(re.fullmatch(expected, name), f"proposed {name!r} does not fit target {target!r}")
         check(os.path.getsize(os.path.join(bin_folder, name)) == 0,
               "saving an empty report wrote something")
         check(os.listdir(os.path.join(session.root, "work")) == [],
@@ -157,7 +157,8 @@ def test_spreads_duplicate_digit_clear_and_overwrite():
               f"benchmark lines: {lines[:3]}")
         times = [int(m.group("ms")) for m in benchmarks]
         check(times == sorted(times), f"the report is not in order of time: {times}")
-        same_copy = [int(m.group("ms")) for m in benchmarks if m.group("name") == CANDIDATES[copy_a]]
+        same_copy = [int(m.group("ms")) for m in benchmarks
+                     if m.group("name") == CANDIDATES[copy_a]]
         check(spread_colour in (GREEN, YELLOW, RED) or same_copy[0] == same_copy[1],
               f"Max spread shows no spread colour: {spread_colour}")
         before = open(report, "rb").read()
@@ -208,14 +209,17 @@ def test_about_box():
         before = content(program.stable_screenshot())
         program.click("About")
         about = program.new_window()
-        check(session.window_name(about) == "About", f"About box is named {session.window_name(about)!r}")
+        name = session.window_name(about)
+        check(name == "About", f"About box is named {name!r}")
         left, top, width, height = session.window_geometry(about)
         check((width, height) == (227, 213), f"About box is {width}x{height}")
-        check(abs(left - (SCREEN_WIDTH - width) // 2) <= 1 and abs(top - (SCREEN_HEIGHT - height) // 2) <= 1,
+        check(abs(left - (SCREEN_WIDTH - width) // 2) <= 1
+              and abs(top - (SCREEN_HEIGHT - height) // 2) <= 1,
               f"About box is not centred on the screen: {left},{top}")
         # Modal: a click on the main window's Clear goes nowhere.
         program.click("Clear")
-        check(about in session.visible_windows(".*", program.process.pid), "About closed on a click outside")
+        check(about in session.visible_windows(".*", program.process.pid),
+              "About closed on a click outside")
         session.xdotool("windowfocus", "--sync", about)
         session.key("Return")
         program.wait_window_gone(about)

@@ -1,0 +1,111 @@
+"""The four batch buttons, clicked as a user clicks them.
+
+Usage: batch_test.py PROGRAM CASE...
+Each case runs for minutes, so the test list runs them as separate tests.
+"""
+
+import os
+import re
+import sys
+
+from harness import (CANDIDATES, Program, Session, check, read_lines, run_cases, wait_for,
+                     wait_for_file)
+
+arguments = None
+BENCHMARK_LINE = re.compile(r"(Max_\w+_[a-d])\t[0-9A-F]\t(\d+)")
+
+
+def start(session):
+    session.start_x_server()
+    program = Program(session, arguments.program, cwd=session.folder("work"))
+    program.wait_for_main_window()
+    return program
+
+
+def report_after(program, button, timeout):
+    """Clicks a batch button and, right behind it, Save Results: the dialog
+    opens once the batch is done, since the window takes no input meanwhile."""
+    program.click(button)
+    saved = os.path.join(program.session.folder("out"), f"after-{button}.txt")
+    program.save_report(saved, timeout=timeout)
+    return read_lines(wait_for_file(saved))
+
+
+def benchmark_times(lines):
+    matches = [BENCHMARK_LINE.fullmatch(line) for line in lines]
+    check(all(matches), f"not all lines are benchmark lines: {lines[:3]}...")
+    return [(match.group(1), int(match.group(2))) for match in matches]
+
+
+def single_log(program, kind):
+    work = os.path.join(program.session.root, "work")
+    logs = wait_for(lambda: [name for name in os.listdir(work) if f"_{kind}_" in name], 60,
+                    f"the {kind.lower()} log")
+    check(len(logs) == 1 and re.fullmatch(rf"Kestle_1\.8\.1_{kind}_.+\.txt", logs[0]),
+          f"expected one {kind.lower()} log in the current folder, found {os.listdir(work)}")
+    return read_lines(os.path.join(work, logs[0]))
+
+
+def test_spread_test_then_benchmark_all():
+    with Session("e2e-batch") as session:
+        program = start(session)
+        index = CANDIDATES.index("Max_Ulk_IA32_1_b")
+        program.select_candidate(index)
+        lines = benchmark_times(report_after(program, "SpreadTest", timeout=600))
+        check(len(lines) == 21 and {name for name, _ in lines} == {CANDIDATES[index]},
+              f"Spread Test left {len(lines)} lines of {sorted({name for name, _ in lines})}")
+        check([ms for _, ms in lines] == sorted(ms for _, ms in lines), "not in order of time")
+
+        program.click("Clear")
+        report = benchmark_times(report_after(program, "BenchmarkAll", timeout=600))
+        check(sorted(name for name, _ in report) == sorted(CANDIDATES),
+              "Benchmark All did not benchmark every candidate once")
+        log = single_log(program, "Benchmark")
+        check(len(log) == 2 + 24 + 1 and log[-1] == "",
+              f"the benchmark log is not one block: {len(log)} lines")
+        check(benchmark_times(log[2:-1]) == report, "the log's lines are not the report's")
+        check(program.close() == 0, "the program did not end with code 0 after Close")
+
+
+def test_validate_all():
+    with Session("e2e-batch") as session:
+        program = start(session)
+        report = report_after(program, "ValidateAll", timeout=1800)
+        check(report == [f"{name}\tPassed" for name in CANDIDATES],
+              f"Validate All left {report[:2]}... ({len(report)} lines)")
+        log = single_log(program, "Validation")
+        check(re.fullmatch(r'\[.+\] Running "kestle-bv" validation version 1\.8\.1 .+', log[0]),
+              f"header: {log[0]!r}")
+        check(log[2:] == report + [""], "the validation log is not the report's block")
+        check(program.close() == 0, "the program did not end with code 0 after Close")
+
+
+def test_bench_test():
+    with Session("e2e-batch") as session:
+        program = start(session)
+        lines = benchmark_times(report_after(program, "BenchTest", timeout=1800))
+        counts = {name: sum(1 for n, _ in lines if n == name) for name in CANDIDATES}
+        # Six per candidate, and the extra run of each cycle on candidates 0, 1, 2.
+        check(len(lines) == 147 and counts == {name: 7 if i < 3 else 6
+                                               for i, name in enumerate(CANDIDATES)},
+              f"Bench Test left {len(lines)} lines: {counts}")
+        work = os.path.join(session.root, "work")
+        check(os.listdir(work) == [], f"Bench Test wrote {os.listdir(work)}")
+        check(program.close() == 0, "the program did not end with code 0 after Close")
+
+
+def main():
+    global arguments
+    import argparse
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("cases", nargs="+")
+    arguments = parser.parse_args()
+    arguments.program = os.path.abspath(arguments.program)
+    cases = {case.__name__: case for case in
+             (test_spread_test_then_benchmark_all, test_validate_all, test_bench_test)}
+    return run_cases([cases[name] for name in arguments.cases])
+
+
+if __name__ == "__main__":
+    sys.exit(main())
