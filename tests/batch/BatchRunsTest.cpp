@@ -4,7 +4,7 @@
 #include "platform/KestleError.h"
 #include "runs/TestRuns.h"
 #include "tests/runs/FakeRunDisplay.h"
-#include "tests/runs/FakeUserLocale.h"
+#include "tests/support/FakeUserLocale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,36 +1,15 @@
 #pragma once
 #include "runs/ResultLog.h"
+#include "tests/support/FakeUserLocale.h"
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
 #include <vector>
-
-// A locale with fixed formats: "DD.MM.YYYY" and "HH:MM:SS".
-class TFixedFormatLocale : public IUserLocale {
-public:
-    std::string DecimalSeparator() const override { return "."; }
-    std::string FormatFixed(double value, int decimals) const override {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.*f", decimals, value);
-        return text;
-    }
-    std::optional<double> ReadFloat(const std::string&) const override { return std::nullopt; }
-    std::string FormatShortDate(const TCalendarDate& date) const override {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d.%02d.%04d", date.Day, date.Month, date.Year);
-        return text;
-    }
-    std::string FormatLongTime(const TTimeOfDay& time) const override {
-        char text[32];
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d", time.Hour, time.Minute, time.Second);
-        return text;
-    }
-};
 
 // Header sources with fixed texts; the clock hands out its readings in turn
 // and records what was asked, in order, in Calls.
 struct TFakeHeaderSources {
-    TFixedFormatLocale Locale;
+    TFakeUserLocale Locale{".", TFakeUserLocale::THourDigits::Two};
     std::vector<TLocalDateTime> ClockReadings{{{2026, 12, 22}, {23, 59, 59, 999}},
                                               {{2026, 12, 23}, {0, 0, 1, 0}}};
     std::vector<std::string> Calls;

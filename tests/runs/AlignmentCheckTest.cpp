@@ -1,7 +1,7 @@
 #include "FakeRunDisplay.h"
-#include "FakeUserLocale.h"
 #include "platform/ElapsedClock.h"
 #include "runs/TestRuns.h"
+#include "tests/support/FakeUserLocale.h"
 
 #include <gtest/gtest.h>
 

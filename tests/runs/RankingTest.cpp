@@ -1,8 +1,8 @@
 #include "FakeRunDisplay.h"
-#include "FakeUserLocale.h"
 #include "platform/ElapsedClock.h"
 #include "platform/KestleError.h"
 #include "runs/TestRuns.h"
+#include "tests/support/FakeUserLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +219,7 @@ TEST_F(RankingTest, SpreadOfValuesThatAddUpToZeroEndsTheAnalysis) {
 }
 
 TEST_F(RankingTest, NumbersFollowTheLocalesDecimalSeparator) {
-    TFakeUserLocale comma(',');
+    TFakeUserLocale comma(",");
     TTestRuns runs(Report, Display, comma, Clock);
     Fill({"Max_ZRN_IA32_1_a\t8\t2,5", "Max_ZRN_IA32_1_a\t8\t1,5"});
     runs.SortReport();

@@ -1,9 +1,9 @@
 #include "FakeRunDisplay.h"
-#include "FakeUserLocale.h"
 #include "RecordingMax.h"
 #include "WrongRoutines.h"
 #include "platform/ElapsedClock.h"
 #include "runs/TestRuns.h"
+#include "tests/support/FakeUserLocale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "FakeProcessorThreads.h"
-#include "FakeUserLocale.h"
 #include "RecordedLeaves.h"
 #include "platform/KestleError.h"
 #include "sysinfo/CpuDescription.h"
+#include "tests/support/FakeUserLocale.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
