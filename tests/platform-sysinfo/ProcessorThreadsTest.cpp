@@ -1,12 +1,12 @@
 #include "platform/ProcessorThreads.h"
 #include "platform/KestleError.h"
+#include "tests/support/ThisProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <sched.h>
 #include <thread>
@@ -15,28 +15,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<int> AllowedProcessors() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    EXPECT_EQ(sched_getaffinity(getpid(), sizeof allowed, &allowed), 0);
-    std::vector<int> processors;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &allowed))
-            processors.push_back(cpu);
-    return processors;
-}
-
-std::size_t ThreadsOfThisProcess() {
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
-}
-
-bool ThreadsEndUntil(std::size_t count) {
-    for (int attempt = 0; attempt < 2000 && ThreadsOfThisProcess() != count; ++attempt)
-        std::this_thread::sleep_for(5ms);
-    return ThreadsOfThisProcess() == count;
-}
 
 auto Soon() {
     return std::chrono::steady_clock::now() + 10s;
