@@ -353,9 +353,10 @@ class Program:
         wait_for(lambda: window not in self.session.visible_windows(".*", self.process.pid),
                  timeout, f"window {window} to close")
 
-    def save_report(self, path=None, timeout=60):
+    def save_report(self, path=None, timeout=60, replace=None):
         """Saves the report through the save dialog; without a path takes the
-        proposed name with Enter. Returns the dialog's window id."""
+        proposed name with Enter. `replace` answers the question that comes
+        when the file exists: True replaces it, False declines and cancels."""
         self.click("SaveResults")
         dialog = self.new_window(timeout=timeout)
         self.session.xdotool("windowfocus", "--sync", dialog)
@@ -364,8 +365,15 @@ class Program:
             self.session.key("ctrl+a")
             self.session.type_text(path)
         self.session.key("Return")
+        if replace is not None:
+            question = self.new_window(known=[dialog])
+            self.session.xdotool("windowfocus", "--sync", question)
+            self.session.key("y" if replace else "Escape")
+            self.wait_window_gone(question)
+            if not replace:
+                self.session.xdotool("windowfocus", "--sync", dialog)
+                self.session.key("Escape")
         self.wait_window_gone(dialog)
-        return dialog
 
     def close(self, timeout=20):
         """Ends the program through its Close button; returns its exit code."""

@@ -73,6 +73,13 @@ def test_start_up_caption_and_empty_save():
               "saving an empty report wrote something")
         check(os.listdir(os.path.join(session.root, "work")) == [],
               "start-up or Save Results wrote into the current folder")
+
+        # After a save under another name the proposal is the same again: Enter
+        # meets the file saved first and asks before replacing it.
+        program.save_report(os.path.join(session.folder("out"), "elsewhere.txt"))
+        program.save_report(replace=True)
+        check(sorted(os.listdir(bin_folder)) == sorted([name, os.path.basename(arguments.program)]),
+              f"the program's folder holds {os.listdir(bin_folder)}")
         check(program.close() == 0, "the program did not end with code 0 after Close")
 
 
@@ -168,31 +175,9 @@ def test_spreads_duplicate_digit_clear_and_overwrite():
         check(program.box_colour("AlignCheckEdit") == RED, "Clear changed AlignCheckEdit")
 
         # Saving over the earlier file asks first; No keeps it whole.
-        program.click("SaveResults")
-        dialog = program.new_window()
-        session.xdotool("windowfocus", "--sync", dialog)
-        session.key("ctrl+a")
-        session.type_text(report)
-        session.key("Return")
-        question = program.new_window(known=[dialog])
-        session.xdotool("windowfocus", "--sync", question)
-        session.key("Escape")
-        program.wait_window_gone(question)
-        session.xdotool("windowfocus", "--sync", dialog)
-        session.key("Escape")
-        program.wait_window_gone(dialog)
+        program.save_report(report, replace=False)
         check(open(report, "rb").read() == before, "declining the overwrite changed the file")
-
-        program.click("SaveResults")
-        dialog = program.new_window()
-        session.xdotool("windowfocus", "--sync", dialog)
-        session.key("ctrl+a")
-        session.type_text(report)
-        session.key("Return")
-        question = program.new_window(known=[dialog])
-        session.xdotool("windowfocus", "--sync", question)
-        session.key("y")
-        program.wait_window_gone(dialog)
+        program.save_report(report, replace=True)
         wait_for(lambda: os.path.getsize(report) == 0, 10, "the cleared report to be saved")
         check(program.close() == 0, "the program did not end with code 0 after Close")
 
