@@ -71,6 +71,11 @@ def test_print_on_default_printer():
         server.start()
         server.add_default_pdf_queue()
         program = start_with_report(session, **server.env())
+        # Three more checks make a report longer than a page; the print click
+        # waits behind them.
+        for _ in range(3):
+            program.click("AlignCheck")
+        report = ALIGNMENT_LINES * 4
         program.click("PrintResults")
 
         def completed_jobs():
@@ -83,17 +88,26 @@ def test_print_on_default_printer():
         for job in jobs:
             remove_printer_output(job)
         check(len(jobs) == 1, f"expected one print job, got {jobs}")
-        check(server.job_name(jobs[0]["job-id"]) == "Max Results",
-              f"the job is named {server.job_name(jobs[0]['job-id'])!r}")
+        name = server.job_name(jobs[0]["job-id"])
+        check(name == "Max Results", f"the job is named {name!r}")
 
-        text = subprocess.run(["pdftotext", "-layout", server.document(jobs[0]["job-id"]), "-"],
-                              capture_output=True, text=True, check=True).stdout
-        printed = [line.strip() for line in text.splitlines() if line.strip()]
-        check(printed, "the printed document holds no text")
-        # The tab becomes blanks in the PDF's text; nothing stands above the lines.
-        report_lines = [line.replace("\t", " ") for line in ALIGNMENT_LINES]
-        check([re.sub(r"\s+", " ", line) for line in printed[:len(report_lines)]] == report_lines,
-              f"printed text does not start with the report's lines: {printed[:3]}")
+        document = server.document(jobs[0]["job-id"])
+        info = subprocess.run(["pdfinfo", document], capture_output=True, text=True,
+                              check=True).stdout
+        pages = int(re.search(r"^Pages:\s+(\d+)", info, re.MULTILINE).group(1))
+        check(pages >= 2, f"{len(report)} lines printed on {pages} page")
+        # Page by page, only the report's lines and a page number at the foot;
+        # the tab becomes blanks in the PDF's text.
+        printed = []
+        for page in subprocess.run(["pdftotext", "-layout", document, "-"], capture_output=True,
+                                   text=True, check=True).stdout.split("\f")[:pages]:
+            lines = [re.sub(r"\s+", " ", line.strip()) for line in page.splitlines()
+                     if line.strip()]
+            if lines and lines[-1].isdigit():
+                lines.pop()
+            printed += lines
+        check(printed == [line.replace("\t", " ") for line in report],
+              f"the printed lines are not the report's: {printed[:3]}... ({len(printed)} lines)")
         check(program.close() == 0, "the program did not end with code 0 after Close")
         check(server.stop() == 0, "cupsd did not end cleanly")
 
