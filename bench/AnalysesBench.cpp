@@ -51,16 +51,14 @@ double AnalysesMilliseconds(TTestRuns& runs) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     TBenchWindow window(argc, argv);
-    TReportLines silentReport;
-    TSilentDisplay silentDisplay;
-    TTestRuns silentRuns(silentReport, silentDisplay, SystemUserLocale(), SystemElapsedClock());
+    TSilentRuns noDisplay;
 
     // The yardstick: one benchmark run of the fastest candidate.
     SelectActiveFunction(8);
     std::vector<double> benchmark;
     for (int round = 0; round < rounds; ++round) {
         const std::int64_t start = Now();
-        silentRuns.RunBenchmark();
+        noDisplay.Runs.RunBenchmark();
         benchmark.push_back(ElapsedSeconds(start) * 1000);
     }
     const double benchmarkMs = Median(benchmark);
@@ -79,8 +77,8 @@ int main(int argc, char** argv) {
         for (const TPlace& place : places) {
             std::vector<double> silent, shown;
             for (int round = 0; round < rounds; ++round) {
-                FillReport(silentReport, count, place.Time, random);
-                silent.push_back(AnalysesMilliseconds(silentRuns));
+                FillReport(noDisplay.Report, count, place.Time, random);
+                silent.push_back(AnalysesMilliseconds(noDisplay.Runs));
                 FillReport(window.Report(), count, place.Time, random);
                 window.Display().Repaint();
                 shown.push_back(AnalysesMilliseconds(window.TestRuns()));

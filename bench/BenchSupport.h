@@ -3,13 +3,16 @@
 #include "runs/RunDisplay.h"
 
 #include "platform/ElapsedClock.h"
+#include "platform/UserLocale.h"
+#include "runs/TestRuns.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// What the bench programs share: timing and a display that shows nothing.
+// What the bench programs share: timing, and runs over a display that shows
+// nothing.
 
 inline double ElapsedSeconds(std::int64_t fromNanoseconds) {
     return static_cast<double>(SystemElapsedClock().ElapsedNanoseconds() - fromNanoseconds) / 1e9;
@@ -50,4 +53,11 @@ public:
 
 private:
     int Selected = 0;
+};
+
+// Test runs over their own report and a display that shows nothing.
+struct TSilentRuns {
+    TReportLines Report;
+    TSilentDisplay Display;
+    TTestRuns Runs{Report, Display, SystemUserLocale(), SystemElapsedClock()};
 };

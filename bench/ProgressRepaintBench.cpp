@@ -6,53 +6,26 @@
 //
 //   bench_progress_repaint [rounds]
 
-#include "app/MainUnit.h"
-#include "candidates/KestleUnit.h"
-#include "platform/ElapsedClock.h"
-#include "platform/UserLocale.h"
-#include "runs/RunDisplay.h"
-#include "runs/TestRuns.h"
+#include "BenchSupport.h"
+#include "BenchWindow.h"
 
-#include <QApplication>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int Steps = 20001;
 
-// Shows nothing.
-class TSilentDisplay final : public IRunDisplay {
-public:
-    void SetText(TInfoBox, const std::string&) override {}
-    std::string Text(TInfoBox) const override { return {}; }
-    void SetColour(TInfoBox, TColour) override {}
-    void SetCaption(TRunButton, const std::string&) override {}
-    void SetProgressMin(std::int32_t) override {}
-    void SetProgressMax(std::int32_t) override {}
-    void SetProgressPosition(std::int32_t) override {}
-    void Repaint() override {}
-    int CandidateCount() const override { return ::CandidateCount; }
-    int SelectedIndex() const override { return 0; }
-    void SetSelectedIndex(int) override {}
-    std::string CandidateName(int) const override { return {}; }
-};
-
 double MedianMicroseconds(const std::function<void()>& run, int rounds) {
     std::vector<double> times;
     for (int round = 0; round < rounds; ++round) {
-        const std::int64_t start = SystemElapsedClock().ElapsedNanoseconds();
+        const std::int64_t start = Now();
         run();
-        times.push_back(static_cast<double>(SystemElapsedClock().ElapsedNanoseconds() - start) /
-                        1e3);
+        times.push_back(ElapsedSeconds(start) * 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return Median(times);
 }
 
 void MoveProgress(IRunDisplay& display, std::int32_t min, std::int32_t max, std::int32_t first) {
@@ -68,18 +41,11 @@ void MoveProgress(IRunDisplay& display, std::int32_t min, std::int32_t max, std:
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    TMainForm form;
-    form.show();
-    QApplication::processEvents();
-    TSilentDisplay silent;
-
-    TReportLines report;
-    TTestRuns silentRuns(report, silent, SystemUserLocale(), SystemElapsedClock());
+    TBenchWindow window(argc, argv);
+    TSilentRuns noDisplay;
     ActiveMaxFunction = LibraryMax;
-    const double validation = MedianMicroseconds([&] { silentRuns.ValidateSmallRange(); }, rounds);
+    const double validation =
+        MedianMicroseconds([&] { noDisplay.Runs.ValidateSmallRange(); }, rounds);
 
     struct TCase {
         const char* Name;
@@ -92,10 +58,10 @@ int main(int argc, char** argv) {
     std::printf("%-52s %11s %14s %9s\n", "20001 positions, each with a repaint", "window us",
                 "validation us", "share %");
     for (const TCase& c : cases) {
-        const double window = MedianMicroseconds(
-            [&] { MoveProgress(form.Display(), c.Min, c.Max, c.First); }, rounds);
-        std::printf("%-52s %11.0f %14.0f %9.2f\n", c.Name, window, validation,
-                    100 * window / validation);
+        const double shown = MedianMicroseconds(
+            [&] { MoveProgress(window.Display(), c.Min, c.Max, c.First); }, rounds);
+        std::printf("%-52s %11.0f %14.0f %9.2f\n", c.Name, shown, validation,
+                    100 * shown / validation);
     }
     return 0;
 }

@@ -6,8 +6,6 @@
 
 #include "BenchSupport.h"
 
-#include "platform/UserLocale.h"
-#include "runs/TestRuns.h"
 #include "runs/TimedSection.h"
 
 #include <cstdio>
@@ -45,9 +43,7 @@ double ReferenceMilliseconds() {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     InitializeCandidateLibrary();
-    TReportLines report;
-    TSilentDisplay display;
-    TTestRuns runs(report, display, SystemUserLocale(), SystemElapsedClock());
+    TSilentRuns silent;
 
     std::printf("timed section: %d rounds, product then reference on alternate rounds\n", rounds);
     std::printf("%-18s %12s %12s %8s %8s %8s\n", "candidate", "product ms", "reference ms", "ratio",
@@ -61,13 +57,13 @@ int main(int argc, char** argv) {
             const std::uint32_t state = RandomState;
             double productMs, referenceMs;
             if (round % 2 == 0) {
-                productMs = ProductMilliseconds(runs, report);
+                productMs = ProductMilliseconds(silent.Runs, silent.Report);
                 RandomState = state;
                 referenceMs = ReferenceMilliseconds();
             } else {
                 referenceMs = ReferenceMilliseconds();
                 RandomState = state;
-                productMs = ProductMilliseconds(runs, report);
+                productMs = ProductMilliseconds(silent.Runs, silent.Report);
             }
             product.push_back(productMs);
             reference.push_back(referenceMs);

@@ -67,9 +67,7 @@ int main(int argc, char** argv) {
     TBenchWindow window(argc, argv);
     // The same runs over a display that shows nothing tell the window's share
     // from the loop's.
-    TReportLines silentReport;
-    TSilentDisplay silentDisplay;
-    TTestRuns silentRuns(silentReport, silentDisplay, SystemUserLocale(), SystemElapsedClock());
+    TSilentRuns noDisplay;
 
     std::printf("validation: %d rounds, window, bare loop and silent display, reversed on "
                 "alternate rounds\n",
@@ -85,9 +83,9 @@ int main(int argc, char** argv) {
             if (round % 2 == 0) {
                 windowSeconds = ProductSeconds(window.TestRuns(), window.Report());
                 bareSeconds = BareSeconds();
-                silentSeconds = ProductSeconds(silentRuns, silentReport);
+                silentSeconds = ProductSeconds(noDisplay.Runs, noDisplay.Report);
             } else {
-                silentSeconds = ProductSeconds(silentRuns, silentReport);
+                silentSeconds = ProductSeconds(noDisplay.Runs, noDisplay.Report);
                 bareSeconds = BareSeconds();
                 windowSeconds = ProductSeconds(window.TestRuns(), window.Report());
             }
