@@ -6,9 +6,10 @@
 
         .text
 
-/* Arguments, above the 16 bytes of saved registers and the locals. */
+#include "CalleeSavedFrame.inc"
+
 #define LOCALS 12
-#define ARGS (LOCALS + 16 + 4)
+/* Arguments. */
 #define DATA ARGS(%esp)
 #define COUNT (ARGS + 4)(%esp)
 #define PASSES (ARGS + 8)(%esp)
@@ -25,21 +26,7 @@
         .p2align 4
 RunTimedSection:
         .cfi_startproc
-        pushl %ebp
-        .cfi_adjust_cfa_offset 4
-        .cfi_rel_offset %ebp, 0
-        pushl %ebx
-        .cfi_adjust_cfa_offset 4
-        .cfi_rel_offset %ebx, 0
-        pushl %esi
-        .cfi_adjust_cfa_offset 4
-        .cfi_rel_offset %esi, 0
-        pushl %edi
-        .cfi_adjust_cfa_offset 4
-        .cfi_rel_offset %edi, 0
-        /* Keeps ESP a multiple of 16 at the calls. */
-        subl $LOCALS, %esp
-        .cfi_adjust_cfa_offset LOCALS
+        ENTER_CALLEE_SAVED_FRAME LOCALS
 
         /* r1 in EBX, r2 in EBP, r3 in EAX. */
         xorl %eax, %eax
@@ -89,20 +76,7 @@ RunTimedSection:
         movl %ebx, (%ecx)
         movl %ebp, 4(%ecx)
         movl %eax, 8(%ecx)
-        addl $LOCALS, %esp
-        .cfi_adjust_cfa_offset -LOCALS
-        popl %edi
-        .cfi_adjust_cfa_offset -4
-        .cfi_restore %edi
-        popl %esi
-        .cfi_adjust_cfa_offset -4
-        .cfi_restore %esi
-        popl %ebx
-        .cfi_adjust_cfa_offset -4
-        .cfi_restore %ebx
-        popl %ebp
-        .cfi_adjust_cfa_offset -4
-        .cfi_restore %ebp
+        LEAVE_CALLEE_SAVED_FRAME LOCALS
         ret
         .cfi_endproc
         .size RunTimedSection, . - RunTimedSection

@@ -6,8 +6,9 @@
 
         .text
 
+#include "CalleeSavedFrame.inc"
+
 #define LOCALS 12
-#define ARGS (LOCALS + 16 + 4)
 #define ARG_I ARGS(%esp)
 #define ARG_FIRST_J (ARGS + 4)(%esp)
 #define ARG_STEP (ARGS + 8)(%esp)
@@ -27,21 +28,7 @@
         .p2align 4
 ValidateRow:
         .cfi_startproc
-        pushl %ebp
-        .cfi_adjust_cfa_offset 4
-        .cfi_rel_offset %ebp, 0
-        pushl %ebx
-        .cfi_adjust_cfa_offset 4
-        .cfi_rel_offset %ebx, 0
-        pushl %esi
-        .cfi_adjust_cfa_offset 4
-        .cfi_rel_offset %esi, 0
-        pushl %edi
-        .cfi_adjust_cfa_offset 4
-        .cfi_rel_offset %edi, 0
-        /* Keeps ESP a multiple of 16 at the calls. */
-        subl $LOCALS, %esp
-        .cfi_adjust_cfa_offset LOCALS
+        ENTER_CALLEE_SAVED_FRAME LOCALS
 
         movl $1, %eax
         movl ARG_COUNT, %ecx
@@ -113,20 +100,7 @@ ValidateRow:
 .Lfailed:
         xorl %eax, %eax
 .Ldone:
-        addl $LOCALS, %esp
-        .cfi_adjust_cfa_offset -LOCALS
-        popl %edi
-        .cfi_adjust_cfa_offset -4
-        .cfi_restore %edi
-        popl %esi
-        .cfi_adjust_cfa_offset -4
-        .cfi_restore %esi
-        popl %ebx
-        .cfi_adjust_cfa_offset -4
-        .cfi_restore %ebx
-        popl %ebp
-        .cfi_adjust_cfa_offset -4
-        .cfi_restore %ebp
+        LEAVE_CALLEE_SAVED_FRAME LOCALS
         ret
         .cfi_endproc
         .size ValidateRow, . - ValidateRow
