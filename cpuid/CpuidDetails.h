@@ -1,22 +1,8 @@
 #pragma once
+#include "cpuid/CpuidLeaves.h"
 #include "cpuid/TarnwickCPUID.h"
-
-#include <cstdint>
 
 // What the steps of the identification share among themselves.
 
 // The probes in use: the real processor unless a test has put others in place.
 ICpuProbes& ActiveCpuProbes();
-
-constexpr std::uint32_t VendorLeaf = 0;
-constexpr std::uint32_t StandardFeatureLeaf = 1;
-constexpr std::uint32_t CacheDescriptorLeaf = 2;
-constexpr std::uint32_t MaxExtendedLeafQuery = 0x80000000;
-constexpr std::uint32_t ExtendedFeatureLeaf = 0x80000001;
-constexpr std::uint32_t ExtendedL1CacheLeaf = 0x80000005;
-constexpr std::uint32_t ExtendedL2CacheLeaf = 0x80000006;
-
-// `count` bits of `value` from bit `low` up.
-constexpr std::uint32_t RegisterBits(std::uint32_t value, unsigned low, unsigned count) {
-    return (value >> low) & ((1u << count) - 1u);
-}

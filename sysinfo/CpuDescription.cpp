@@ -1,5 +1,6 @@
 #include "sysinfo/CpuDescription.h"
 
+#include "cpuid/CpuidLeaves.h"
 #include "cpuid/TarnwickCPUID.h"
 #include "sysinfo/CpuTopology.h"
 
@@ -9,12 +10,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr std::uint32_t StandardLeaves = 0;
-constexpr std::uint32_t FeatureLeaf = 1;
-constexpr std::uint32_t ExtendedLeaves = 0x80000000;
-constexpr std::uint32_t FirstBrandLeaf = 0x80000002;
-constexpr std::uint32_t LastBrandLeaf = 0x80000004;
 
 constexpr std::uint32_t ExtendedFamilyMarker = 15;
 constexpr double HzPerMHz = 1000000;
@@ -79,10 +74,6 @@ constexpr TModelName ModelNames[] = {
     {Amd, 15, 5, 5, "AMD Athlon 64 FX / Opteron"},
 };
 
-std::uint32_t Bits(std::uint32_t value, int low, int count) {
-    return (value >> low) & ((1u << count) - 1);
-}
-
 // The bytes of `registers` in order, each low byte first.
 std::string RegisterBytes(std::initializer_list<std::uint32_t> registers) {
     std::string bytes;
@@ -123,13 +114,13 @@ std::string Hex(std::uint32_t value, int digits) {
 
 std::string IdentificationPiece(const std::string& vendorId, std::uint32_t signature,
                                 std::uint32_t& family, std::uint32_t& model) {
-    const std::uint32_t type = Bits(signature, 12, 2);
-    const std::uint32_t baseFamily = Bits(signature, 8, 4);
-    const std::uint32_t baseModel = Bits(signature, 4, 4);
-    const std::uint32_t stepping = Bits(signature, 0, 4);
+    const std::uint32_t type = RegisterBits(signature, 12, 2);
+    const std::uint32_t baseFamily = RegisterBits(signature, 8, 4);
+    const std::uint32_t baseModel = RegisterBits(signature, 4, 4);
+    const std::uint32_t stepping = RegisterBits(signature, 0, 4);
     const bool extended = baseFamily == ExtendedFamilyMarker;
-    family = extended ? baseFamily + 16 * Bits(signature, 20, 8) : baseFamily;
-    model = extended ? baseModel + 16 * Bits(signature, 16, 4) : baseModel;
+    family = extended ? baseFamily + 16 * RegisterBits(signature, 20, 8) : baseFamily;
+    model = extended ? baseModel + 16 * RegisterBits(signature, 16, 4) : baseModel;
     return vendorId + ", type " + Hex(type, 1) + ", family " + Hex(family, extended ? 3 : 1) +
            ", model " + Hex(model, extended ? 2 : 1) + ", stepping " + Hex(stepping, 1);
 }
@@ -170,14 +161,15 @@ std::string CpuModelName(const std::string& vendorId, std::uint32_t family, std:
 
 std::string CpuDescriptionText(const TCpuDescriptionSources& sources) {
     std::string description;
-    const TCpuidResult leaf0 = ExecuteCpuid(StandardLeaves);
+    const TCpuidResult leaf0 = ExecuteCpuid(VendorLeaf);
     const std::string vendorId = VendorIdString(leaf0);
     const double megahertz = sources.ClockHz() / HzPerMHz;
-    if (leaf0.Eax >= FeatureLeaf) {
+    if (leaf0.Eax >= StandardFeatureLeaf) {
         std::uint32_t family;
         std::uint32_t model;
-        description = IdentificationPiece(vendorId, ExecuteCpuid(FeatureLeaf).Eax, family, model);
-        if (ExecuteCpuid(ExtendedLeaves).Eax < LastBrandLeaf) {
+        description =
+            IdentificationPiece(vendorId, ExecuteCpuid(StandardFeatureLeaf).Eax, family, model);
+        if (ExecuteCpuid(MaxExtendedLeafQuery).Eax < LastBrandLeaf) {
             if (const std::string name = CpuModelName(vendorId, family, model); !name.empty())
                 description = name + " (" + description + ")";
         } else {

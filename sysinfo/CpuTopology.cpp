@@ -1,5 +1,6 @@
 #include "sysinfo/CpuTopology.h"
 
+#include "cpuid/CpuidLeaves.h"
 #include "cpuid/TarnwickCPUID.h"
 
 #include <chrono>
@@ -7,25 +8,15 @@
 
 namespace {
 
-constexpr std::uint32_t StandardLeaves = 0;
-constexpr std::uint32_t FeatureLeaf = 1;
-constexpr std::uint32_t CacheParametersLeaf = 4;
-constexpr std::uint32_t ExtendedLeaves = 0x80000000;
-constexpr std::uint32_t AddressSizesLeaf = 0x80000008;
-
 constexpr std::uint32_t MultiThreadFlag = 1u << 28; // leaf 1 EDX
 constexpr std::chrono::milliseconds ProbeTimeout{1000};
 
-std::uint32_t Bits(std::uint32_t value, int low, int count) {
-    return (value >> low) & ((1u << count) - 1);
-}
-
 std::uint32_t LogicalProcessorsPerPackage(const TCpuidResult& features) {
-    return Bits(features.Ebx, 16, 8);
+    return RegisterBits(features.Ebx, 16, 8);
 }
 
 std::uint32_t InitialApicId(const TCpuidResult& features) {
-    return Bits(features.Ebx, 24, 8);
+    return RegisterBits(features.Ebx, 24, 8);
 }
 
 TCpuTopology StartingTopology(IProcessorThreads& threads) {
@@ -41,20 +32,20 @@ void ConfirmThreadsPerCore(TCpuTopology& topology, IProcessorThreads& threads) {
 } // namespace
 
 void ApicIdThreadProc(std::uint32_t* slot) {
-    *slot = InitialApicId(ExecuteCpuid(FeatureLeaf));
+    *slot = InitialApicId(ExecuteCpuid(StandardFeatureLeaf));
 }
 
 void DetectAmdTopology(TCpuTopology& topology, IProcessorThreads& threads) {
     topology = StartingTopology(threads);
-    if (ExecuteCpuid(StandardLeaves).Eax < FeatureLeaf)
+    if (ExecuteCpuid(VendorLeaf).Eax < StandardFeatureLeaf)
         return;
-    const TCpuidResult features = ExecuteCpuid(FeatureLeaf);
+    const TCpuidResult features = ExecuteCpuid(StandardFeatureLeaf);
     if ((features.Edx & MultiThreadFlag) == 0)
         return;
     const std::uint32_t perPackage = LogicalProcessorsPerPackage(features);
-    if (perPackage == 0 || ExecuteCpuid(ExtendedLeaves).Eax < AddressSizesLeaf)
+    if (perPackage == 0 || ExecuteCpuid(MaxExtendedLeafQuery).Eax < AddressSizesLeaf)
         return;
-    topology.CoresPerPackage = Bits(ExecuteCpuid(AddressSizesLeaf).Ecx, 0, 8) + 1;
+    topology.CoresPerPackage = RegisterBits(ExecuteCpuid(AddressSizesLeaf).Ecx, 0, 8) + 1;
     topology.ThreadsPerCore = perPackage / topology.CoresPerPackage;
     if (topology.ThreadsPerCore == 0)
         topology.ThreadsPerCore = 1;
@@ -63,12 +54,12 @@ void DetectAmdTopology(TCpuTopology& topology, IProcessorThreads& threads) {
 
 void DetectIntelTopology(TCpuTopology& topology, IProcessorThreads& threads) {
     topology = StartingTopology(threads);
-    const std::uint32_t highestLeaf = ExecuteCpuid(StandardLeaves).Eax;
+    const std::uint32_t highestLeaf = ExecuteCpuid(VendorLeaf).Eax;
     if (highestLeaf >= CacheParametersLeaf)
-        topology.CoresPerPackage = Bits(ExecuteCpuid(CacheParametersLeaf).Eax, 26, 6) + 1;
-    if (highestLeaf < FeatureLeaf)
+        topology.CoresPerPackage = RegisterBits(ExecuteCpuid(CacheParametersLeaf).Eax, 26, 6) + 1;
+    if (highestLeaf < StandardFeatureLeaf)
         return;
-    const TCpuidResult features = ExecuteCpuid(FeatureLeaf);
+    const TCpuidResult features = ExecuteCpuid(StandardFeatureLeaf);
     if ((features.Edx & MultiThreadFlag) == 0)
         return;
     topology.ThreadsPerCore = LogicalProcessorsPerPackage(features) / topology.CoresPerPackage;

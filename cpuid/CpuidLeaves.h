@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+
+// The CPUID leaves the program asks for.
+constexpr std::uint32_t VendorLeaf = 0;
+constexpr std::uint32_t StandardFeatureLeaf = 1;
+constexpr std::uint32_t CacheDescriptorLeaf = 2;
+constexpr std::uint32_t CacheParametersLeaf = 4;
+constexpr std::uint32_t MaxExtendedLeafQuery = 0x80000000;
+constexpr std::uint32_t ExtendedFeatureLeaf = 0x80000001;
+constexpr std::uint32_t FirstBrandLeaf = 0x80000002;
+constexpr std::uint32_t LastBrandLeaf = 0x80000004;
+constexpr std::uint32_t ExtendedL1CacheLeaf = 0x80000005;
+constexpr std::uint32_t ExtendedL2CacheLeaf = 0x80000006;
+constexpr std::uint32_t AddressSizesLeaf = 0x80000008;
+
+// `count` bits of `value` from bit `low` up.
+constexpr std::uint32_t RegisterBits(std::uint32_t value, unsigned low, unsigned count) {
+    return (value >> low) & ((1u << count) - 1u);
+}
