@@ -1,7 +1,4 @@
-#include "FakeRunDisplay.h"
-#include "platform/ElapsedClock.h"
-#include "runs/TestRuns.h"
-#include "tests/support/FakeUserLocale.h"
+#include "RunsOverFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +11,7 @@ using TLines = std::vector<std::string>;
 // The digits of the candidates in list order, as the block places them.
 const char ListDigits[] = "04C84C8080C4084C8C04C048";
 
-struct AlignmentCheckTest : ::testing::Test {
+struct AlignmentCheckTest : ::testing::Test, TRunsOverFakes {
     void SetUp() override { ActiveMaxFunction = LibraryMax; }
     void TearDown() override { ActiveMaxFunction = LibraryMax; }
     TLines CheckLines() const {
@@ -24,11 +21,6 @@ struct AlignmentCheckTest : ::testing::Test {
                             '\t' + ListDigits[i]);
         return lines;
     }
-    TReportLines Report;
-    TFakeRunDisplay Display;
-    TFakeUserLocale Locale;
-    TFakeElapsedClock Clock{0, 1};
-    TTestRuns Runs{Report, Display, Locale, Clock};
 };
 
 TEST_F(AlignmentCheckTest, EmptyReportGetsTheDigitsOfEveryCandidateAndStaysGreen) {

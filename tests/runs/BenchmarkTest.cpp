@@ -1,9 +1,6 @@
-#include "FakeRunDisplay.h"
 #include "RecordingMax.h"
-#include "platform/ElapsedClock.h"
+#include "RunsOverFakes.h"
 #include "platform/KestleError.h"
-#include "runs/TestRuns.h"
-#include "tests/support/FakeUserLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +20,12 @@ std::string HexDigits(TMaxFunction function) {
 
 // The program as it starts: generator at 0, the list at index 0 and the
 // library's own routine active.
-struct BenchmarkTest : ::testing::Test {
+struct BenchmarkTest : ::testing::Test, TRunsOverFakes {
+    BenchmarkTest() : TRunsOverFakes(5 * Second, 830 * Millisecond) {}
     void SetUp() override {
         RandomState = 0;
         ActiveMaxFunction = LibraryMax;
     }
-    TReportLines Report;
-    TFakeRunDisplay Display;
-    TFakeUserLocale Locale;
-    TFakeElapsedClock Clock{5 * Second, 830 * Millisecond};
-    TTestRuns Runs{Report, Display, Locale, Clock};
 };
 
 TEST(DrawRandom, FollowsTheGeneratorFromStateZero) {

@@ -1,8 +1,5 @@
-#include "FakeRunDisplay.h"
-#include "platform/ElapsedClock.h"
+#include "RunsOverFakes.h"
 #include "platform/KestleError.h"
-#include "runs/TestRuns.h"
-#include "tests/support/FakeUserLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +7,7 @@ namespace {
 
 using TLines = std::vector<std::string>;
 
-struct RankingTest : ::testing::Test {
+struct RankingTest : ::testing::Test, TRunsOverFakes {
     void Fill(const TLines& lines) {
         for (const std::string& line : lines)
             Report.Add(line);
@@ -24,11 +21,6 @@ struct RankingTest : ::testing::Test {
         }
         return {};
     }
-    TReportLines Report;
-    TFakeRunDisplay Display;
-    TFakeUserLocale Locale;
-    TFakeElapsedClock Clock{0, 1};
-    TTestRuns Runs{Report, Display, Locale, Clock};
 };
 
 TEST(CharPosition, FindsTheFirstOccurrenceCountingFromOne) {

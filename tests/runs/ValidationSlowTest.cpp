@@ -1,9 +1,6 @@
-#include "FakeRunDisplay.h"
 #include "RecordingMax.h"
+#include "RunsOverFakes.h"
 #include "WrongRoutines.h"
-#include "platform/ElapsedClock.h"
-#include "runs/TestRuns.h"
-#include "tests/support/FakeUserLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +8,7 @@
 
 namespace {
 
-struct FullValidation : ::testing::Test {
-    TReportLines Report;
-    TFakeRunDisplay Display;
-    TFakeUserLocale Locale;
-    TFakeElapsedClock Clock{0, 1};
-    TTestRuns Runs{Report, Display, Locale, Clock};
-};
+struct FullValidation : ::testing::Test, TRunsOverFakes {};
 
 struct EveryCandidate : FullValidation, ::testing::WithParamInterface<int> {};
 

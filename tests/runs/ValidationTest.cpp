@@ -1,9 +1,6 @@
-#include "FakeRunDisplay.h"
 #include "RecordingMax.h"
+#include "RunsOverFakes.h"
 #include "WrongRoutines.h"
-#include "platform/ElapsedClock.h"
-#include "runs/TestRuns.h"
-#include "tests/support/FakeUserLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +8,9 @@
 
 namespace {
 
-struct ValidationTest : ::testing::Test {
+struct ValidationTest : ::testing::Test, TRunsOverFakes {
     void SetUp() override { ActiveMaxFunction = LibraryMax; }
     void TearDown() override { ActiveMaxFunction = LibraryMax; }
-    TReportLines Report;
-    TFakeRunDisplay Display;
-    TFakeUserLocale Locale;
-    TFakeElapsedClock Clock{0, 1};
-    TTestRuns Runs{Report, Display, Locale, Clock};
 };
 
 TEST_F(ValidationTest, SmallerArgumentFailsAtTheSecondPairOfTheFirstRange) {
