@@ -1,21 +1,10 @@
 #pragma once
 #include "cpuid/RecordedCpu.h"
 #include "cpuid/TarnwickCPUID.h"
+#include "tests/support/CpuidAnswers.h"
 
 #include <cstdint>
 #include <string_view>
-
-// The registers of leaf 0 (and of 0x80000000 on processors that repeat the
-// vendor there): the identification string in EBX, EDX, ECX.
-inline TCpuidResult VendorAnswer(std::uint32_t maxLeaf, std::string_view id) {
-    auto chars = [&](std::size_t offset) {
-        std::uint32_t value = 0;
-        for (std::size_t byte = 0; byte < 4 && offset + byte < id.size(); ++byte)
-            value |= std::uint32_t(static_cast<unsigned char>(id[offset + byte])) << (8 * byte);
-        return value;
-    };
-    return {maxLeaf, chars(0), chars(8), chars(4)};
-}
 
 // The few registers the identification reads, for processors composed case
 // by case; leaves that a case leaves out answer zeros.

@@ -49,7 +49,7 @@ std::ostream& operator<<(std::ostream& out, const TDescriptionCase& c) {
 class DescriptionFixture {
 protected:
     std::string Describe(const TDescriptionCase& c) {
-        Cpu.Record(0, {VendorLeaf(c.HighestLeaf, c.VendorId)});
+        Cpu.Record(0, {VendorAnswer(c.HighestLeaf, c.VendorId)});
         Cpu.Record(1, {{c.Signature, LogicalPerPackage(c.PerPackage), 0,
                         c.MultiThread ? MultiThreadFlag : 0}});
         Cpu.Record(4, {{c.Leaf4Eax, 0, 0, 0}});
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 class CpuDescriptionFailureTest : public DescriptionFixture, public ::testing::Test {};
 
 TEST_F(CpuDescriptionFailureTest, ErrorsOfTheClockAndTheProbePassUnchanged) {
-    Cpu.Record(0, {VendorLeaf(1, "GenuineIntel")});
+    Cpu.Record(0, {VendorAnswer(1, "GenuineIntel")});
     Cpu.Record(1, {{Signature(0, 15, 2, 9), LogicalPerPackage(2), 0, MultiThreadFlag}});
     const TFakeUserLocale locale(".");
     const auto failingClock = []() -> double { throw KestleError("clock"); };
