@@ -22,11 +22,15 @@ def start(session):
     return program
 
 
-def report_after(program, button, timeout):
-    """Clicks a batch button and, right behind it, Save Results: the dialog
-    opens once the batch is done, since the window takes no input meanwhile."""
-    program.click(button)
-    saved = os.path.join(program.session.folder("out"), f"after-{button}.txt")
+def report_after(program, button=None, key=None, timeout=600):
+    """Starts a batch with a click on its button (or a key) and, right behind
+    it, clicks Save Results: the dialog opens once the batch is done, since
+    the window takes no input meanwhile."""
+    if button:
+        program.click(button)
+    else:
+        program.session.key(key)
+    saved = os.path.join(program.session.folder("out"), f"after-{button or key}.txt")
     program.save_report(saved, timeout=timeout)
     return read_lines(wait_for_file(saved))
 
@@ -46,24 +50,26 @@ def single_log(program, kind):
     return read_lines(os.path.join(work, logs[0]))
 
 
-def test_spread_test_then_benchmark_all():
+def test_benchmark_all_by_keyboard_then_spread_test():
     with Session("e2e-batch") as session:
         program = start(session)
-        index = CANDIDATES.index("Max_Ulk_IA32_1_b")
-        program.select_candidate(index)
-        lines = benchmark_times(report_after(program, "SpreadTest", timeout=600))
-        check(len(lines) == 21 and {name for name, _ in lines} == {CANDIDATES[index]},
-              f"Spread Test left {len(lines)} lines of {sorted({name for name, _ in lines})}")
-        check([ms for _, ms in lines] == sorted(ms for _, ms in lines), "not in order of time")
-
-        program.click("Clear")
-        report = benchmark_times(report_after(program, "BenchmarkAll", timeout=600))
+        # The keyboard focus starts on Benchmark All: Space presses it.
+        session.xdotool("windowfocus", "--sync", program.window)
+        report = benchmark_times(report_after(program, key="space", timeout=600))
         check(sorted(name for name, _ in report) == sorted(CANDIDATES),
               "Benchmark All did not benchmark every candidate once")
         log = single_log(program, "Benchmark")
         check(len(log) == 2 + 24 + 1 and log[-1] == "",
               f"the benchmark log is not one block: {len(log)} lines")
         check(benchmark_times(log[2:-1]) == report, "the log's lines are not the report's")
+
+        program.click("Clear")
+        index = CANDIDATES.index("Max_Ulk_IA32_1_b")
+        program.select_candidate(index)
+        lines = benchmark_times(report_after(program, "SpreadTest", timeout=600))
+        check(len(lines) == 21 and {name for name, _ in lines} == {CANDIDATES[index]},
+              f"Spread Test left {len(lines)} lines of {sorted({name for name, _ in lines})}")
+        check([ms for _, ms in lines] == sorted(ms for _, ms in lines), "not in order of time")
         check(program.close() == 0, "the program did not end with code 0 after Close")
 
 
@@ -103,7 +109,7 @@ def main():
     arguments = parser.parse_args()
     arguments.program = os.path.abspath(arguments.program)
     cases = {case.__name__: case for case in
-             (test_spread_test_then_benchmark_all, test_validate_all, test_bench_test)}
+             (test_benchmark_all_by_keyboard_then_spread_test, test_validate_all, test_bench_test)}
     return run_cases([cases[name] for name in arguments.cases])
 
 
