@@ -198,6 +198,23 @@ def test_display_going_away_ends_program():
         check(os.listdir(os.path.join(session.root, "work")) == [], "files were left behind")
 
 
+def test_clear_switch_deletes_only_this_targets_logs():
+    with Session("e2e-hostile") as session:
+        session.start_x_server()
+        benchmark_log = benchmark_log_name(session)
+        validation_log = benchmark_log.replace("_Benchmark_", "_Validation_")
+        other_target = "Kestle_1.8.1_Benchmark_Dothan.txt"
+        work = session.folder("work")
+        for name in (benchmark_log, validation_log, other_target):
+            with open(os.path.join(work, name), "wb") as stream:
+                stream.write(b"an earlier block\r\n")
+        program = Program(session, arguments.program, ["/c"], cwd=work)
+        program.wait_for_main_window()
+        wait_for(lambda: os.listdir(work) == [other_target], 10, "the two logs to go")
+        time.sleep(1)
+        check(program.process.poll() is None, "-C alone ended the program")
+        check(program.close() == 0, "the program did not end with code 0 after Close")
+
 def test_arguments_that_are_no_switch_leave_program_interactive():
     cases = [["/X"], ["-Bx"], ["--B"], ["B"], ["/Bench"], ["/B-"], ["report.txt"], [""]]
     with Session("e2e-hostile") as session:
@@ -225,6 +242,7 @@ def main():
              test_unattended_benchmark_into_unusable_log_keeps_window_open,
              test_unattended_benchmark_appends_to_awkward_logs,
              test_display_going_away_ends_program,
+             test_clear_switch_deletes_only_this_targets_logs,
              test_arguments_that_are_no_switch_leave_program_interactive]
     if arguments.cases:
         cases = [case for case in cases if case.__name__ in arguments.cases]
