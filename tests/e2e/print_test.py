@@ -51,18 +51,23 @@ def test_print_without_printer_shows_error():
         check(program.close() == 0, "the program did not end with code 0 after Close")
 
 
-def remove_printer_output(job):
-    """Removes the PDF file that the printer's backend made of the job in the
-    job owner's home folder."""
-    try:
-        out_folder = os.path.join(pwd.getpwnam(job["job-originating-user-name"]).pw_dir, "PDF")
-    except KeyError:
+def printer_output_folder():
+    """Where the PDF printer's backend puts its files: a folder in the home
+    of the job's owner, who is the user running the test."""
+    return os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "PDF")
+
+
+def remove_printer_output(job, folder_was_there):
+    """Removes the file that the backend made of the job, and the folder too
+    when the backend made it."""
+    folder = printer_output_folder()
+    if not os.path.isdir(folder):
         return
-    if not os.path.isdir(out_folder):
-        return
-    for name in os.listdir(out_folder):
+    for name in os.listdir(folder):
         if name.endswith(f"job_{job['job-id']}.pdf"):
-            os.remove(os.path.join(out_folder, name))
+            os.remove(os.path.join(folder, name))
+    if not folder_was_there and not os.listdir(folder):
+        os.rmdir(folder)
 
 
 def test_print_on_default_printer():
@@ -76,6 +81,7 @@ def test_print_on_default_printer():
         for _ in range(3):
             program.click("AlignCheck")
         report = ALIGNMENT_LINES * 4
+        output_folder_was_there = os.path.isdir(printer_output_folder())
         program.click("PrintResults")
 
         def completed_jobs():
@@ -86,7 +92,7 @@ def test_print_on_default_printer():
             return jobs if done else None
         jobs = wait_for(completed_jobs, 60, "the print job to complete", interval=0.5)
         for job in jobs:
-            remove_printer_output(job)
+            remove_printer_output(job, output_folder_was_there)
         check(len(jobs) == 1, f"expected one print job, got {jobs}")
         name = server.job_name(jobs[0]["job-id"])
         check(name == "Max Results", f"the job is named {name!r}")
