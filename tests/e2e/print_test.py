@@ -102,15 +102,13 @@ def test_print_on_default_printer():
                               check=True).stdout
         pages = int(re.search(r"^Pages:\s+(\d+)", info, re.MULTILINE).group(1))
         check(pages >= 2, f"{len(report)} lines printed on {pages} page")
-        # Page by page, only the report's lines and a page number at the foot;
+        # Page by page, only the report's lines: no header, no page number;
         # the tab becomes blanks in the PDF's text.
         printed = []
         for page in subprocess.run(["pdftotext", "-layout", document, "-"], capture_output=True,
                                    text=True, check=True).stdout.split("\f")[:pages]:
             lines = [re.sub(r"\s+", " ", line.strip()) for line in page.splitlines()
                      if line.strip()]
-            if lines and lines[-1].isdigit():
-                lines.pop()
             printed += lines
         check(printed == [line.replace("\t", " ") for line in report],
               f"the printed lines are not the report's: {printed[:3]}... ({len(printed)} lines)")
