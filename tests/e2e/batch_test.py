@@ -8,7 +8,7 @@ import os
 import re
 import sys
 
-from harness import (CANDIDATES, Program, Session, check, read_lines, run_cases, wait_for,
+from harness import (CANDIDATES, Program, Session, check, read_lines, run_cases, select_cases, wait_for,
                      wait_for_file)
 
 arguments = None
@@ -102,16 +102,9 @@ def test_bench_test():
 
 def main():
     global arguments
-    import argparse
-    parser = argparse.ArgumentParser()
-    parser.add_argument("program")
-    parser.add_argument("cases", nargs="+")
-    arguments = parser.parse_args()
-    arguments.program = os.path.abspath(arguments.program)
-    cases = {case.__name__: case for case in
-             (test_benchmark_all_by_keyboard_then_spread_test, test_validate_all, test_bench_test)}
-    return run_cases([cases[name] for name in arguments.cases])
-
+    arguments, cases = select_cases(
+        [test_benchmark_all_by_keyboard_then_spread_test, test_validate_all, test_bench_test])
+    return run_cases(cases)
 
 if __name__ == "__main__":
     sys.exit(main())

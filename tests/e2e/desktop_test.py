@@ -11,7 +11,7 @@ import struct
 import subprocess
 import sys
 
-from harness import CANDIDATES, Program, Session, TestFailure, check, read_lines, run_cases
+from harness import CANDIDATES, Program, Session, TestFailure, check, read_lines, run_cases, select_cases
 
 arguments = None
 ICON_SIZES = (32, 64, 128, 256)
@@ -105,17 +105,11 @@ def test_benchmark_action_runs_unattended_from_the_launcher():
 
 def main():
     global arguments
-    import argparse
-    parser = argparse.ArgumentParser()
-    parser.add_argument("build")
-    parser.add_argument("cases", nargs="*")
-    arguments = parser.parse_args()
-    cases = [test_install_puts_program_launcher_and_icon_in_place,
-             test_benchmark_action_runs_unattended_from_the_launcher]
-    if arguments.cases:
-        cases = [case for case in cases if case.__name__ in arguments.cases]
+    arguments, cases = select_cases(
+        [test_install_puts_program_launcher_and_icon_in_place,
+         test_benchmark_action_runs_unattended_from_the_launcher],
+        target="build")
     return run_cases(cases)
-
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -5,6 +5,7 @@ stops each one by its process id when the test ends, passes or fails, and also
 when the test runner sends SIGTERM or SIGINT.
 """
 
+import argparse
 import os
 import re
 import shutil
@@ -400,6 +401,23 @@ def read_lines(path):
 def wait_for_file(path, timeout=20):
     wait_for(lambda: os.path.exists(path), timeout, f"{path} to be written")
     return path
+
+
+def select_cases(cases, target="program", options=()):
+    """Reads a test script's command line: the program (or build folder), the
+    given options and the names of the cases to run, all of them when none is
+    named. Returns the parsed arguments and the cases."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument(target)
+    for option in options:
+        parser.add_argument(option)
+    parser.add_argument("cases", nargs="*")
+    arguments = parser.parse_intermixed_args()
+    if target == "program":
+        arguments.program = os.path.abspath(arguments.program)
+    if arguments.cases:
+        cases = [case for case in cases if case.__name__ in arguments.cases]
+    return arguments, cases
 
 
 def run_cases(cases):

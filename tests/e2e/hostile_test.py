@@ -12,7 +12,7 @@ import sys
 import time
 
 from harness import (BLUE, CANDIDATE_DIGITS, CANDIDATES, GREEN, Program, Session, check,
-                     read_lines, run_cases, wait_for, wait_for_file)
+                     read_lines, run_cases, select_cases, wait_for, wait_for_file)
 
 arguments = None
 ALIGNMENT_LINES = [f"{name}\t{digit}" for name, digit in zip(CANDIDATES, CANDIDATE_DIGITS)]
@@ -232,22 +232,14 @@ def test_arguments_that_are_no_switch_leave_program_interactive():
 
 def main():
     global arguments
-    import argparse
-    parser = argparse.ArgumentParser()
-    parser.add_argument("program")
-    parser.add_argument("cases", nargs="*")
-    arguments = parser.parse_args()
-    arguments.program = os.path.abspath(arguments.program)
-    cases = [test_save_into_read_only_folder_shows_error_and_keeps_report,
-             test_unattended_benchmark_into_unusable_log_keeps_window_open,
-             test_unattended_benchmark_appends_to_awkward_logs,
-             test_display_going_away_ends_program,
-             test_clear_switch_deletes_only_this_targets_logs,
-             test_arguments_that_are_no_switch_leave_program_interactive]
-    if arguments.cases:
-        cases = [case for case in cases if case.__name__ in arguments.cases]
+    arguments, cases = select_cases(
+        [test_save_into_read_only_folder_shows_error_and_keeps_report,
+         test_unattended_benchmark_into_unusable_log_keeps_window_open,
+         test_unattended_benchmark_appends_to_awkward_logs,
+         test_display_going_away_ends_program,
+         test_clear_switch_deletes_only_this_targets_logs,
+         test_arguments_that_are_no_switch_leave_program_interactive])
     return run_cases(cases)
-
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -10,7 +10,7 @@ import subprocess
 import sys
 
 from harness import (CANDIDATE_DIGITS, CANDIDATES, GREEN, JOB_STATE_COMPLETED, PrintServer,
-                     Program, Session, check, read_lines, run_cases, wait_for, wait_for_file)
+                     Program, Session, check, read_lines, run_cases, select_cases, wait_for, wait_for_file)
 
 arguments = None
 ALIGNMENT_LINES = [f"{name}\t{digit}" for name, digit in zip(CANDIDATES, CANDIDATE_DIGITS)]
@@ -118,17 +118,9 @@ def test_print_on_default_printer():
 
 def main():
     global arguments
-    import argparse
-    parser = argparse.ArgumentParser()
-    parser.add_argument("program")
-    parser.add_argument("cases", nargs="*")
-    arguments = parser.parse_args()
-    arguments.program = os.path.abspath(arguments.program)
-    cases = [test_print_without_printer_shows_error, test_print_on_default_printer]
-    if arguments.cases:
-        cases = [case for case in cases if case.__name__ in arguments.cases]
+    arguments, cases = select_cases(
+        [test_print_without_printer_shows_error, test_print_on_default_printer])
     return run_cases(cases)
-
 
 if __name__ == "__main__":
     sys.exit(main())

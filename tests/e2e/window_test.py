@@ -3,7 +3,6 @@
 Usage: window_test.py PROGRAM [--screenshot PNG]
 """
 
-import argparse
 import os
 import re
 import shutil
@@ -12,7 +11,7 @@ import sys
 
 from harness import (BLUE, YELLOW, CANDIDATE_DIGITS, CANDIDATES, CONTROLS, DESIGNED_CAPTION, GREEN,
                      MAIN_WINDOW_ORIGIN, MAIN_WINDOW_SIZE, RED, SCREEN_HEIGHT, SCREEN_WIDTH,
-                     Program, Session, check, read_lines, run_cases, wait_for, wait_for_file)
+                     Program, Session, check, read_lines, run_cases, select_cases, wait_for, wait_for_file)
 
 CAPTION_PATTERN = re.compile(
     "^" + re.escape(DESIGNED_CAPTION) + r"   \((?P<toolchain>.+) with (?P<build>.+)\) "
@@ -222,18 +221,11 @@ def test_about_box():
 
 def main():
     global arguments
-    parser = argparse.ArgumentParser()
-    parser.add_argument("program")
-    parser.add_argument("--screenshot")
-    parser.add_argument("cases", nargs="*")
-    arguments = parser.parse_intermixed_args()
-    arguments.program = os.path.abspath(arguments.program)
-    cases = [test_start_up_caption_and_empty_save, test_benchmark_validate_and_align_check,
-             test_spreads_duplicate_digit_clear_and_overwrite, test_about_box]
-    if arguments.cases:
-        cases = [case for case in cases if case.__name__ in arguments.cases]
+    arguments, cases = select_cases(
+        [test_start_up_caption_and_empty_save, test_benchmark_validate_and_align_check,
+         test_spreads_duplicate_digit_clear_and_overwrite, test_about_box],
+        options=["--screenshot"])
     return run_cases(cases)
-
 
 if __name__ == "__main__":
     sys.exit(main())
