@@ -5,6 +5,9 @@ set -euo pipefail
 packages=(g++-multilib cmake ninja-build qt6-base-dev:i386 qt6-base-dev-tools
           libgl-dev:i386 libgtest-dev:i386 libgmock-dev:i386)
 packages+=(fonts-dejavu-extra) # the condensed face of the windows
+# The Insight window's chart and its SVG export; Qt Charts' CMake package
+# needs Qt OpenGL's, which its Debian package does not pull in.
+packages+=(qt6-charts-dev:i386 qt6-svg-dev:i386 libqt6opengl6-dev:i386)
 if [ "${1:-}" = "--test" ]; then
     packages+=(xvfb xdotool imagemagick libc6-dbg:i386 valgrind)
     packages+=(poppler-utils) # reads back the text of printed reports
