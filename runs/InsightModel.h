@@ -1,0 +1,159 @@
+#pragma once
+#include "runs/LineMap.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the figures of the benchmark runs mean: the per-run records, where each
+// copy lies in the cache lines, a verdict per implementation, a ranking across
+// implementations and the conditions that explain noise. Plain values, read by
+// the insight window and the exports.
+
+// Figures from the time-stamp stamps at the slice boundaries of one run.
+// Absent where the counter does not tick at a constant rate.
+struct TSliceFigures {
+    double BestSliceNsPerCall = 0;   // the fastest slice
+    double MedianSliceNsPerCall = 0; // the median slice
+    double InterferenceShare = 0;    // 1 - best slice x slices / whole run, 0 to 1
+    double TicksPerCall = 0;         // the whole run's ticks over its calls
+    double TicksPerNanosecond = 0;   // the run's ticks over its monotonic nanoseconds
+};
+
+// One benchmark run, as it happened.
+struct TRunRecord {
+    int Sequence = 0; // 1 for the first run since the last Clear
+    int CandidateIndex = 0;
+    std::string CandidateName;
+    std::int64_t Milliseconds = 0; // the figure of the report line
+    std::optional<TSliceFigures> Slices;
+    std::optional<double> LoadAverageAtStart; // one-minute load average, where readable
+};
+
+struct TSpreadOfRuns {
+    double Median = 0, Min = 0, Max = 0;
+};
+
+// Per candidate, over its runs since the last Clear.
+struct TCandidateInsight {
+    int Index = 0;
+    std::string Name;
+    std::string Implementation;
+    char Copy = 'a';
+    TLinePlacement Placement;
+    int Runs = 0;
+    std::optional<TSpreadOfRuns> Milliseconds;      // absent without runs
+    std::optional<double> BestSliceNsPerCallMedian; // absent without slice figures
+    std::optional<double> InterferenceMedian;
+    std::optional<double> TicksPerCallMedian;
+};
+
+// Two samples of best-slice figures compared by a rank test.
+struct TComparison {
+    double U = 0;           // Mann-Whitney U of the first sample
+    double PValue = 1;      // two-sided
+    double EffectSize = 0;  // rank-biserial correlation, -1 to 1; positive: first is slower
+    double MedianRatio = 1; // median of the first over median of the second
+    bool BeyondNoise = false;
+};
+
+struct TCopyComparison {
+    char SlowerCopy = 'a', FasterCopy = 'b';
+    bool SlowerCrossesLine = false, FasterCrossesLine = false;
+    TComparison Test; // slower copy's runs against the faster copy's
+};
+
+enum class TVerdictKind {
+    vkTooFewRuns,   // some copy has fewer runs than the test needs
+    vkNoDifference, // no two copies differ beyond noise
+    vkCopiesDiffer, // at least one pair of copies differs beyond noise
+};
+
+struct TImplementationVerdict {
+    std::string Implementation;
+    TVerdictKind Kind = TVerdictKind::vkTooFewRuns;
+    int RunsNeeded = 0;                     // more runs for the copy with the fewest
+    std::vector<TCopyComparison> Pairs;     // every pair of copies, when enough runs
+    std::optional<TCopyComparison> Largest; // the pair that differs most beyond noise
+    std::string Text;                       // one line for the window
+};
+
+struct TRankedImplementation {
+    std::string Implementation;
+    double MedianBestSliceNsPerCall = 0; // over the runs of its copies that cross no line
+    int Runs = 0;
+    // Against the next in the ranking; absent for the last or without enough runs.
+    std::optional<TComparison> AgainstNext;
+};
+
+struct TRanking {
+    std::vector<TRankedImplementation> Entries; // fastest first
+    int LeadersIndistinguishable = 1;           // how many at the top cannot be told apart
+    std::string Conclusion;                     // one line for the window
+};
+
+enum class TWarningKind {
+    wkVirtualMachine,
+    wkLoadAverage,
+    wkScalingGovernor,
+    wkInterference,
+    wkPriorityRefused,
+    wkCounterNotInvariant,
+};
+
+struct TWarning {
+    TWarningKind Kind;
+    std::string Text;
+};
+
+// The state of a batch while it runs.
+struct TBatchProgress {
+    std::string RunningCandidate;
+    int CandidatesLeft = 0;            // after the running one
+    std::optional<double> SecondsLeft; // absent until a first candidate has finished
+};
+
+// The machine's conditions, read once at start-up or when they change.
+struct TMachineConditions {
+    bool VirtualMachine = false;
+    bool CounterInvariant = true;
+    // Every scaling governor that the kernel exposes, one per processor; empty where none.
+    std::vector<std::string> ScalingGovernors;
+    bool PriorityRaiseRefused = false;
+};
+
+struct TInsightSnapshot {
+    std::vector<TCandidateInsight> Candidates;    // the 24 in list order
+    std::vector<TImplementationVerdict> Verdicts; // one per implementation, in list order
+    TRanking Ranking;
+    std::vector<TWarning> Warnings;
+    std::optional<TBatchProgress> Batch; // absent when no batch runs
+    std::vector<TRunRecord> Runs;        // in the order they were taken
+};
+
+// The records of the benchmark runs since start-up or the last Clear, and the
+// snapshot made of them.
+class TInsightRecords {
+public:
+    // `map`: where the copies lie; this program's own placement unless a test
+    // places the block elsewhere.
+    explicit TInsightRecords(TLineMap map = LineMap()) : Map(map) {}
+
+    void Add(TRunRecord record); // numbers it in sequence
+    void SetMachineConditions(TMachineConditions conditions);
+    void SetBatchProgress(std::optional<TBatchProgress> progress);
+    void Clear(); // the records and the batch progress; the machine's conditions stay
+
+    const std::vector<TRunRecord>& Runs() const { return Records; }
+    TInsightSnapshot Snapshot() const;
+    // Moves at every change, so a view redraws only when there is something new.
+    std::uint64_t Revision() const { return Revision_; }
+
+private:
+    TLineMap Map;
+    std::vector<TRunRecord> Records;
+    std::uint64_t Revision_ = 0;
+    TMachineConditions Conditions;
+    std::optional<TBatchProgress> Progress;
+};

@@ -1,0 +1,57 @@
+#include "runs/LineMap.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr std::uint32_t LineSize = 64;
+constexpr std::uint32_t HalfLineSize = 32;
+
+struct TRoutineSize {
+    std::string_view Implementation;
+    unsigned Size;
+};
+
+// The bytes of each implementation up to and with its return; the fill after
+// it is never executed, so it cannot cost a line.
+constexpr TRoutineSize RoutineSizes[] = {
+    {"Max_RTL_IA32_1", 7}, {"Max_TQW_Pas_1", 7},  {"Max_TQW_IA32_1", 7},
+    {"Max_ZRN_IA32_1", 6}, {"Max_Ulk_Pas_1", 16}, {"Max_Ulk_IA32_1", 15},
+};
+
+unsigned RoutineSize(std::string_view implementation) {
+    for (const TRoutineSize& entry : RoutineSizes)
+        if (entry.Implementation == implementation)
+            return entry.Size;
+    return 0;
+}
+
+std::uint32_t AddressOf(const void* code) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(code));
+}
+
+bool Crosses(std::uint32_t first, std::uint32_t last, std::uint32_t boundary) {
+    return first / boundary != last / boundary;
+}
+
+} // namespace
+
+TLineMap LineMapAt(std::uint32_t blockStart) {
+    const std::uint32_t placedStart = AddressOf(CandidateBlock().Start);
+    TLineMap map{};
+    for (const TCandidate& candidate : CandidateTable) {
+        const std::uint32_t address =
+            blockStart +
+            (AddressOf(reinterpret_cast<const void*>(candidate.Function)) - placedStart);
+        const unsigned size = RoutineSize(candidate.Implementation);
+        const std::uint32_t last = address + size - 1;
+        map[static_cast<std::size_t>(candidate.Index)] = {address, address % LineSize, size,
+                                                          Crosses(address, last, LineSize),
+                                                          Crosses(address, last, HalfLineSize)};
+    }
+    return map;
+}
+
+TLineMap LineMap() {
+    return LineMapAt(AddressOf(CandidateBlock().Start));
+}

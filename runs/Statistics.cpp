@@ -1,0 +1,110 @@
+#include "runs/Statistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+namespace {
+
+// Above this many pairs the exact count of arrangements is dearer than the
+// normal approximation is wrong.
+constexpr std::size_t ExactPairLimit = 2500;
+
+// How many arrangements of n1 + n2 distinct values give the first sample each
+// U from 0 to n1 n2, by the recurrence on the largest value.
+std::vector<double> CountsOfU(std::size_t n1, std::size_t n2) {
+    // counts[j][u] for samples of i and j, built up row by row in i.
+    std::vector<std::vector<double>> counts(n2 + 1, std::vector<double>(n1 * n2 + 1, 0));
+    for (auto& row : counts)
+        row[0] = 1;
+    for (std::size_t i = 1; i <= n1; ++i) {
+        std::vector<std::vector<double>> next(n2 + 1, std::vector<double>(n1 * n2 + 1, 0));
+        next[0][0] = 1;
+        for (std::size_t j = 1; j <= n2; ++j)
+            for (std::size_t u = 0; u <= i * j; ++u) {
+                // The largest value is the first sample's (it beats all j) or the second's.
+                const double largestFirst = u >= j ? counts[j][u - j] : 0;
+                next[j][u] = largestFirst + next[j - 1][u];
+            }
+        counts = std::move(next);
+    }
+    return counts[n2];
+}
+
+double ExactTwoSidedP(double u, std::size_t n1, std::size_t n2) {
+    const std::vector<double> counts = CountsOfU(n1, n2);
+    double total = 0, atOrBelow = 0, atOrAbove = 0;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        total += counts[k];
+        if (static_cast<double>(k) <= u)
+            atOrBelow += counts[k];
+        if (static_cast<double>(k) >= u)
+            atOrAbove += counts[k];
+    }
+    return std::min(1.0, 2 * std::min(atOrBelow, atOrAbove) / total);
+}
+
+double NormalTwoSidedP(double u, std::size_t n1, std::size_t n2, double tieTerm) {
+    const double n = static_cast<double>(n1 + n2);
+    const double pairs = static_cast<double>(n1) * static_cast<double>(n2);
+    const double mean = pairs / 2;
+    const double variance = pairs / 12 * ((n + 1) - tieTerm / (n * (n - 1)));
+    if (variance <= 0)
+        return 1; // every value the same
+    const double distance = std::max(0.0, std::abs(u - mean) - 0.5);
+    return std::min(1.0, std::erfc(distance / std::sqrt(variance) / std::sqrt(2.0)));
+}
+
+} // namespace
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle),
+                     values.end());
+    const double upper = values[middle];
+    if (values.size() % 2 == 1)
+        return upper;
+    const double lower =
+        *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+    return (lower + upper) / 2;
+}
+
+TRankTest MannWhitneyU(const std::vector<double>& first, const std::vector<double>& second) {
+    const std::size_t n1 = first.size(), n2 = second.size();
+    if (n1 == 0 || n2 == 0)
+        return {};
+
+    std::vector<std::pair<double, bool>> pooled; // value, from the first sample
+    for (double value : first)
+        pooled.emplace_back(value, true);
+    for (double value : second)
+        pooled.emplace_back(value, false);
+    std::sort(pooled.begin(), pooled.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    double rankSumFirst = 0, tieTerm = 0;
+    for (std::size_t start = 0; start < pooled.size();) {
+        std::size_t end = start;
+        while (end < pooled.size() && pooled[end].first == pooled[start].first)
+            ++end;
+        const double tied = static_cast<double>(end - start);
+        const double meanRank = (static_cast<double>(start + 1) + static_cast<double>(end)) / 2;
+        for (std::size_t k = start; k < end; ++k)
+            if (pooled[k].second)
+                rankSumFirst += meanRank;
+        tieTerm += tied * tied * tied - tied;
+        start = end;
+    }
+
+    TRankTest test;
+    const double pairs = static_cast<double>(n1) * static_cast<double>(n2);
+    test.U = rankSumFirst - static_cast<double>(n1) * static_cast<double>(n1 + 1) / 2;
+    test.EffectSize = 2 * test.U / pairs - 1;
+    test.Exact = tieTerm == 0 && n1 * n2 <= ExactPairLimit;
+    test.PValue =
+        test.Exact ? ExactTwoSidedP(test.U, n1, n2) : NormalTwoSidedP(test.U, n1, n2, tieTerm);
+    return test;
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include <vector>
+
+// The median: the middle value, or the mean of the middle two for an even
+// count. An empty sample has none: 0.
+double Median(std::vector<double> values);
+
+struct TRankTest {
+    double U = 0;          // Mann-Whitney U of the first sample
+    double PValue = 1;     // two-sided
+    double EffectSize = 0; // rank-biserial correlation: 2U / (n1 n2) - 1
+    bool Exact = false;    // the p-value from the exact distribution of U
+};
+
+// The Mann-Whitney U test of two independent samples; ties take the mean of
+// their ranks. Small samples without ties get the exact p-value, the others
+// the normal approximation with the tie correction and a continuity
+// correction. A test with an empty sample finds nothing: U 0, p-value 1.
+TRankTest MannWhitneyU(const std::vector<double>& first, const std::vector<double>& second);

@@ -1,0 +1,238 @@
+#include "runs/InsightModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The block at 48 modulo 64: the fourth ZRN copy (index 10) crosses a line.
+constexpr std::uint32_t BlockAt48 = 0x08049030;
+constexpr int ZrnA = 8, ZrnB = 9, ZrnC = 10, ZrnD = 11;
+constexpr int RtlA = 0, RtlB = 1, RtlD = 3;
+
+TRunRecord RunOf(int index, double bestSliceNs, std::int64_t milliseconds = 800) {
+    TRunRecord run;
+    run.CandidateIndex = index;
+    run.CandidateName = std::string(CandidateTable[static_cast<std::size_t>(index)].DisplayName);
+    run.Milliseconds = milliseconds;
+    run.Slices = TSliceFigures{bestSliceNs, bestSliceNs * 1.02, 0.03, bestSliceNs * 3.0, 3.0};
+    return run;
+}
+
+struct InsightModelTest : ::testing::Test {
+    TInsightRecords Records{LineMapAt(BlockAt48)};
+
+    void AddRuns(int index, const std::vector<double>& bestSliceNs) {
+        for (double figure : bestSliceNs)
+            Records.Add(RunOf(index, figure));
+    }
+    TImplementationVerdict VerdictOf(std::string_view implementation) const {
+        for (const TImplementationVerdict& verdict : Records.Snapshot().Verdicts)
+            if (verdict.Implementation == implementation)
+                return verdict;
+        return {};
+    }
+};
+
+// Best-slice figures (ns per call) as a Bench Test gives them for the ZRN copies:
+// six or seven runs each, the copy that crosses a line about a quarter slower.
+const std::vector<double> ZrnClearCopyRuns[] = {
+    {0.362, 0.359, 0.371, 0.360, 0.365, 0.358, 0.361},
+    {0.360, 0.366, 0.357, 0.362, 0.359, 0.368},
+    {0.363, 0.358, 0.361, 0.370, 0.356, 0.364},
+};
+const std::vector<double> ZrnCrossingCopyRuns = {0.448, 0.452, 0.441, 0.460, 0.447, 0.455};
+
+TEST_F(InsightModelTest, WithoutRunsEveryCandidateHasItsPlaceAndNoFigures) {
+    const TInsightSnapshot snapshot = Records.Snapshot();
+    ASSERT_EQ(snapshot.Candidates.size(), 24u);
+    const TCandidateInsight& zrnC = snapshot.Candidates[ZrnC];
+    EXPECT_EQ(zrnC.Name, "Max_ZRN_IA32_1_c");
+    EXPECT_EQ(zrnC.Implementation, "Max_ZRN_IA32_1");
+    EXPECT_EQ(zrnC.Copy, 'c');
+    EXPECT_EQ(zrnC.Placement.OffsetInLine, 60u);
+    EXPECT_TRUE(zrnC.Placement.CrossesLine);
+    EXPECT_EQ(zrnC.Runs, 0);
+    EXPECT_FALSE(zrnC.Milliseconds);
+    EXPECT_FALSE(zrnC.BestSliceNsPerCallMedian);
+
+    ASSERT_EQ(snapshot.Verdicts.size(), 6u);
+    EXPECT_EQ(snapshot.Verdicts[0].Kind, TVerdictKind::vkTooFewRuns);
+    EXPECT_EQ(snapshot.Verdicts[0].RunsNeeded, 3);
+    EXPECT_EQ(snapshot.Verdicts[0].Text,
+              "Max_RTL_IA32_1: 3 more runs of copy a needed to compare its copies");
+    EXPECT_TRUE(snapshot.Ranking.Entries.empty());
+    EXPECT_EQ(snapshot.Ranking.Conclusion, "No benchmark runs yet");
+    EXPECT_TRUE(snapshot.Warnings.empty());
+    EXPECT_FALSE(snapshot.Batch);
+}
+
+TEST_F(InsightModelTest, CandidateFiguresAreMediansOverItsRuns) {
+    Records.Add(RunOf(ZrnA, 0.40, 830));
+    Records.Add(RunOf(ZrnB, 0.50, 700));
+    Records.Add(RunOf(ZrnA, 0.36, 812));
+    TRunRecord withoutSlices = RunOf(ZrnA, 0, 845);
+    withoutSlices.Slices.reset();
+    Records.Add(withoutSlices);
+
+    const TInsightSnapshot snapshot = Records.Snapshot();
+    const TCandidateInsight& zrnA = snapshot.Candidates[ZrnA];
+    EXPECT_EQ(zrnA.Runs, 3);
+    ASSERT_TRUE(zrnA.Milliseconds);
+    EXPECT_EQ(zrnA.Milliseconds->Median, 830);
+    EXPECT_EQ(zrnA.Milliseconds->Min, 812);
+    EXPECT_EQ(zrnA.Milliseconds->Max, 845);
+    // Only the runs with slice figures count for them.
+    EXPECT_DOUBLE_EQ(*zrnA.BestSliceNsPerCallMedian, 0.38);
+    EXPECT_DOUBLE_EQ(*zrnA.InterferenceMedian, 0.03);
+    EXPECT_DOUBLE_EQ(*zrnA.TicksPerCallMedian, 1.14);
+    ASSERT_EQ(snapshot.Runs.size(), 4u);
+    EXPECT_EQ(snapshot.Runs[0].Sequence, 1);
+    EXPECT_EQ(snapshot.Runs[3].Sequence, 4);
+}
+
+TEST_F(InsightModelTest, VerdictNamesTheCrossingCopyAsSlower) {
+    AddRuns(ZrnA, ZrnClearCopyRuns[0]);
+    AddRuns(ZrnB, ZrnClearCopyRuns[1]);
+    AddRuns(ZrnC, ZrnCrossingCopyRuns);
+    AddRuns(ZrnD, ZrnClearCopyRuns[2]);
+
+    const TImplementationVerdict verdict = VerdictOf("Max_ZRN_IA32_1");
+    EXPECT_EQ(verdict.Kind, TVerdictKind::vkCopiesDiffer);
+    ASSERT_EQ(verdict.Pairs.size(), 6u);
+    ASSERT_TRUE(verdict.Largest);
+    EXPECT_EQ(verdict.Largest->SlowerCopy, 'c');
+    EXPECT_TRUE(verdict.Largest->SlowerCrossesLine);
+    EXPECT_EQ(verdict.Largest->Test.U, 42); // 6 x 7: every run of c above every run of a
+    EXPECT_EQ(verdict.Largest->Test.EffectSize, 1);
+    EXPECT_EQ(verdict.Text, "Max_ZRN_IA32_1: copy c (crosses a 64-byte line) is 24.7% slower "
+                            "than copy a (p = 0.0012)");
+    // The clear copies among themselves differ by nothing beyond noise.
+    for (const TCopyComparison& pair : verdict.Pairs)
+        EXPECT_EQ(pair.Test.BeyondNoise, pair.SlowerCopy == 'c')
+            << pair.SlowerCopy << " " << pair.FasterCopy;
+}
+
+TEST_F(InsightModelTest, VerdictFindsNoDifferenceBetweenClearCopies) {
+    AddRuns(ZrnA, ZrnClearCopyRuns[0]);
+    AddRuns(ZrnB, ZrnClearCopyRuns[1]);
+    AddRuns(ZrnC, ZrnClearCopyRuns[2]);
+    AddRuns(ZrnD, ZrnClearCopyRuns[1]);
+
+    const TImplementationVerdict verdict = VerdictOf("Max_ZRN_IA32_1");
+    EXPECT_EQ(verdict.Kind, TVerdictKind::vkNoDifference);
+    EXPECT_FALSE(verdict.Largest);
+    EXPECT_EQ(verdict.Text,
+              "Max_ZRN_IA32_1: its copies cannot be told apart in 6 or more runs each");
+}
+
+TEST_F(InsightModelTest, SureButSmallDifferencesAreNotCalledDifferent) {
+    AddRuns(ZrnA, {1.000, 1.001, 1.002, 1.003, 1.004, 1.005});
+    AddRuns(ZrnB, {1.011, 1.012, 1.013, 1.014, 1.015, 1.016});
+    AddRuns(ZrnC, {1.000, 1.001, 1.002, 1.003, 1.004, 1.005});
+    AddRuns(ZrnD, {1.000, 1.001, 1.002, 1.003, 1.004, 1.005});
+    EXPECT_EQ(VerdictOf("Max_ZRN_IA32_1").Kind, TVerdictKind::vkNoDifference);
+}
+
+TEST_F(InsightModelTest, VerdictAsksForTheRunsItLacks) {
+    AddRuns(ZrnA, ZrnClearCopyRuns[0]);
+    AddRuns(ZrnB, ZrnClearCopyRuns[1]);
+    AddRuns(ZrnC, ZrnCrossingCopyRuns);
+    AddRuns(ZrnD, {0.361, 0.362});
+
+    const TImplementationVerdict verdict = VerdictOf("Max_ZRN_IA32_1");
+    EXPECT_EQ(verdict.Kind, TVerdictKind::vkTooFewRuns);
+    EXPECT_EQ(verdict.RunsNeeded, 1);
+    EXPECT_TRUE(verdict.Pairs.empty());
+    EXPECT_EQ(verdict.Text, "Max_ZRN_IA32_1: 1 more run of copy d needed to compare its copies");
+}
+
+TEST_F(InsightModelTest, RankingLeavesTheCrossingCopyOutAndNamesAClearLeader) {
+    AddRuns(ZrnA, ZrnClearCopyRuns[0]);
+    AddRuns(ZrnC, ZrnCrossingCopyRuns);
+    AddRuns(RtlA, {0.421, 0.418, 0.425, 0.430, 0.419, 0.423});
+
+    const TRanking ranking = Records.Snapshot().Ranking;
+    ASSERT_EQ(ranking.Entries.size(), 2u);
+    EXPECT_EQ(ranking.Entries[0].Implementation, "Max_ZRN_IA32_1");
+    EXPECT_EQ(ranking.Entries[0].Runs, 7);
+    EXPECT_DOUBLE_EQ(ranking.Entries[0].MedianBestSliceNsPerCall, 0.361);
+    ASSERT_TRUE(ranking.Entries[0].AgainstNext);
+    EXPECT_TRUE(ranking.Entries[0].AgainstNext->BeyondNoise);
+    EXPECT_FALSE(ranking.Entries[1].AgainstNext);
+    EXPECT_EQ(ranking.LeadersIndistinguishable, 1);
+    EXPECT_EQ(ranking.Conclusion,
+              "Max_ZRN_IA32_1 is the fastest here at 0.361 ns per call, 16.9% ahead of "
+              "Max_RTL_IA32_1");
+}
+
+TEST_F(InsightModelTest, RankingSaysWhenTheLeadersCannotBeToldApart) {
+    AddRuns(ZrnA, ZrnClearCopyRuns[0]);
+    AddRuns(RtlB, ZrnClearCopyRuns[1]);
+    AddRuns(RtlD, {0.421, 0.418, 0.425, 0.430, 0.419, 0.423});
+    AddRuns(ZrnB, {0.46, 0.47});
+
+    const TRanking ranking = Records.Snapshot().Ranking;
+    EXPECT_EQ(ranking.LeadersIndistinguishable, 2);
+    EXPECT_EQ(ranking.Conclusion,
+              "The leaders cannot be told apart on this machine: Max_ZRN_IA32_1, Max_RTL_IA32_1");
+}
+
+TEST_F(InsightModelTest, RankingWithTooFewRunsSaysSo) {
+    AddRuns(ZrnA, {0.36, 0.37});
+    AddRuns(RtlA, {0.42, 0.43});
+    EXPECT_EQ(Records.Snapshot().Ranking.Conclusion,
+              "Max_ZRN_IA32_1 leads at 0.365 ns per call; more runs are needed to tell it "
+              "from Max_RTL_IA32_1");
+}
+
+TEST_F(InsightModelTest, WarningsExplainTheMachinesNoise) {
+    Records.SetMachineConditions({true, false, {"performance", "powersave", "powersave"}, true});
+    TRunRecord loaded = RunOf(ZrnA, 0.36);
+    loaded.LoadAverageAtStart = 2.4;
+    Records.Add(loaded);
+    loaded.LoadAverageAtStart = 1.3;
+    Records.Add(loaded);
+    TRunRecord quiet = RunOf(ZrnB, 0.36);
+    quiet.LoadAverageAtStart = 1.0;
+    Records.Add(quiet);
+    TRunRecord disturbed = RunOf(ZrnC, 0.36);
+    disturbed.Slices->InterferenceShare = 0.354;
+    Records.Add(disturbed);
+
+    std::vector<std::string> texts;
+    for (const TWarning& warning : Records.Snapshot().Warnings)
+        texts.push_back(warning.Text);
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{
+                  "Running in a virtual machine: other guests share its processors, so figures "
+                  "vary from run to run",
+                  "The time-stamp counter does not tick at a constant rate: the slice figures "
+                  "are left out",
+                  "Scaling governor \"powersave\" instead of \"performance\": the clock may "
+                  "change during a run",
+                  "The priority raise was refused: other programs may interrupt the runs",
+                  "The load average was above 1 at the start of 2 runs (highest 2.40): other "
+                  "programs competed for the processors",
+                  "1 run lost more than 10.0% of its time to interference (worst 35.4%, run 4 "
+                  "of Max_ZRN_IA32_1_c)",
+              }));
+}
+
+TEST_F(InsightModelTest, ClearEmptiesTheRunsAndTheBatchButKeepsTheMachine) {
+    Records.SetMachineConditions({true, true, {}, false});
+    Records.SetBatchProgress(TBatchProgress{"Max_ZRN_IA32_1_a", 15, 12.5});
+    AddRuns(ZrnA, {0.36});
+    const std::uint64_t before = Records.Revision();
+    Records.Clear();
+    EXPECT_GT(Records.Revision(), before);
+
+    const TInsightSnapshot snapshot = Records.Snapshot();
+    EXPECT_TRUE(snapshot.Runs.empty());
+    EXPECT_FALSE(snapshot.Batch);
+    ASSERT_EQ(snapshot.Warnings.size(), 1u);
+    EXPECT_EQ(snapshot.Warnings[0].Kind, TWarningKind::wkVirtualMachine);
+    AddRuns(ZrnA, {0.36});
+    EXPECT_EQ(Records.Runs()[0].Sequence, 1);
+}
+
+} // namespace

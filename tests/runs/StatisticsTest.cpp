@@ -1,0 +1,69 @@
+#include "runs/Statistics.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Median, MiddleValueOrMeanOfTheMiddleTwo) {
+    EXPECT_EQ(Median({}), 0);
+    EXPECT_EQ(Median({4}), 4);
+    EXPECT_EQ(Median({9, 1, 5}), 5);
+    EXPECT_EQ(Median({9, 1, 5, 2}), 3.5);
+    EXPECT_EQ(Median({2, 2, 2, 7}), 2);
+}
+
+// Hollander and Wolfe (1973), p. 69: permeability constants of the human
+// chorioamnion at term (x) and at 12 to 26 weeks (y). Published: W = 35,
+// one-sided exact p = 0.1272.
+TEST(MannWhitneyU, PermeabilityExampleGivesThePublishedExactValue) {
+    const std::vector<double> atTerm = {0.80, 0.83, 1.89, 1.04, 1.45, 1.38, 1.91, 1.64, 0.73, 1.46};
+    const std::vector<double> early = {1.15, 0.88, 0.90, 0.74, 1.21};
+    const TRankTest test = MannWhitneyU(atTerm, early);
+    EXPECT_EQ(test.U, 35);
+    EXPECT_TRUE(test.Exact);
+    EXPECT_NEAR(test.PValue, 2 * 0.1272, 0.0002);
+    EXPECT_NEAR(test.EffectSize, 0.4, 1e-12); // 2 x 35 / 50 - 1
+
+    const TRankTest reversed = MannWhitneyU(early, atTerm);
+    EXPECT_EQ(reversed.U, 15);
+    EXPECT_EQ(reversed.PValue, test.PValue);
+    EXPECT_NEAR(reversed.EffectSize, -0.4, 1e-12);
+}
+
+// Daily ozone of May and August 1973 in New York, without the missing days,
+// with many ties. Published with the tie and continuity corrections:
+// W = 127.5, p = 0.0001208.
+TEST(MannWhitneyU, OzoneExampleWithTiesGivesThePublishedNormalValue) {
+    const std::vector<double> may = {41, 36, 12, 18, 28, 23, 19, 8, 7,  16, 11, 14,  18,
+                                     14, 34, 6,  30, 11, 1,  11, 4, 32, 23, 45, 115, 37};
+    const std::vector<double> august = {39, 9,  16, 78, 35, 66, 122, 89,  110, 44, 28,  65, 22,
+                                        59, 23, 31, 44, 21, 9,  45,  168, 73,  76, 118, 84, 85};
+    const TRankTest test = MannWhitneyU(may, august);
+    EXPECT_EQ(test.U, 127.5);
+    EXPECT_FALSE(test.Exact);
+    EXPECT_NEAR(test.PValue, 0.0001208, 0.0000005);
+}
+
+TEST(MannWhitneyU, EdgeCases) {
+    struct TCase {
+        const char* What;
+        std::vector<double> First, Second;
+        double U, PValue;
+    };
+    const TCase cases[] = {
+        // 2 of the 20 arrangements are as extreme.
+        {"three against three, apart", {4, 5, 6}, {1, 2, 3}, 9, 0.1},
+        {"one against one", {2}, {1}, 1, 1},
+        {"all the same", {3, 3, 3}, {3, 3}, 3, 1},
+        {"an empty sample", {}, {1, 2}, 0, 1},
+        // Ties across the samples: mean ranks, normal approximation.
+        {"six against six with a tie", {1, 2, 3, 4, 5, 6}, {6, 7, 8, 9, 10, 11}, 0.5, 0.0064},
+    };
+    for (const TCase& c : cases) {
+        const TRankTest test = MannWhitneyU(c.First, c.Second);
+        EXPECT_EQ(test.U, c.U) << c.What;
+        EXPECT_NEAR(test.PValue, c.PValue, 0.0001) << c.What;
+    }
+}
+
+} // namespace
