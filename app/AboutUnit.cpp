@@ -2,6 +2,7 @@
 
 #include "app/FormLook.h"
 #include "app/Glyphs.h"
+#include "sysinfo/SystemInfoUnit.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -63,6 +64,11 @@ TAboutForm::TAboutForm(QWidget* parent)
     Copyright->adjustSize();
     Comments = MakeLabel(Panel1, "Max(A, B) speed and checks", {8, 136, 155, 13}, true);
     FitWrappedLabel(*Comments);
+
+    ProgramVersion = new QLabel(
+        QStringLiteral("Version ") + QString::fromStdString(ProgramVersionText()), Panel1);
+    ProgramVersion->move(80, 28);
+    ProgramVersion->adjustSize();
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setGeometry(71, 180, 75, 25);

@@ -17,6 +17,8 @@ public:
     QLabel* Copyright;
     QLabel* Comments;
     QPushButton* OKButton;
+    // Beside the icon: the version the program reads from its own file.
+    QLabel* ProgramVersion;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -21,9 +21,12 @@ int main(int argc, char** argv) {
     }
     for (int i = 2; i + 1 < argc; i += 2) {
         const int size = std::atoi(argv[i]);
-        // Pixel art: whole multiples of the drawn size, no smoothing.
+        // Pixel art stays crisp at whole multiples of the drawn size; other
+        // sizes would drop or double single pins, so they are averaged.
+        const bool wholeMultiple = size % icon.width() == 0;
         const QImage scaled =
-            icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            icon.scaled(size, size, Qt::IgnoreAspectRatio,
+                        wholeMultiple ? Qt::FastTransformation : Qt::SmoothTransformation);
         const QString file = QString::fromLocal8Bit(argv[i + 1]);
         if (size <= 0 || !QDir().mkpath(QFileInfo(file).absolutePath()) ||
             !scaled.save(file, "PNG")) {

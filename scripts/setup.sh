@@ -8,6 +8,7 @@ packages+=(fonts-dejavu-extra) # the condensed face of the windows
 # The Insight window's chart and its SVG export; Qt Charts' CMake package
 # needs Qt OpenGL's, which its Debian package does not pull in.
 packages+=(qt6-charts-dev:i386 qt6-svg-dev:i386 libqt6opengl6-dev:i386)
+packages+=(dpkg-dev file)      # cpack -G DEB reads the program's library needs with them
 if [ "${1:-}" = "--test" ]; then
     packages+=(xvfb xdotool imagemagick libc6-dbg:i386 valgrind)
     packages+=(poppler-utils) # reads back the text of printed reports

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -250,6 +252,15 @@ TEST_F(MainFormTest, AboutIsModalCentredAndClosedByEnter) {
     EXPECT_EQ(Windows.About->result(), QDialog::Accepted);
     EXPECT_EQ(Form.windowTitle(), title);
     EXPECT_EQ(Form.ReportRichEdit->toPlainText(), QStringLiteral("kept"));
+}
+
+TEST_F(MainFormTest, AboutShowsTheVersionBesideTheIconInsideThePanel) {
+    const TAboutForm& about = *Windows.About;
+    EXPECT_EQ(about.ProgramVersion->text(), QStringLiteral("Version 1.8.1"));
+    const QRect place = about.ProgramVersion->geometry();
+    EXPECT_TRUE(about.Panel1->rect().contains(place));
+    for (const QLabel* neighbour : {about.ProgramIcon, about.ProductName})
+        EXPECT_FALSE(place.intersects(neighbour->geometry()));
 }
 
 TEST(HandlerGuardTest, AnErrorEndsTheHandlerAndIsShownWithItsMessage) {

@@ -14,7 +14,7 @@ import sys
 from harness import CANDIDATES, Program, Session, TestFailure, check, read_lines, run_cases, select_cases
 
 arguments = None
-ICON_SIZES = (32, 64, 128, 256)
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
 def install(session):
