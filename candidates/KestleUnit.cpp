@@ -78,11 +78,15 @@ const std::array<TCandidate, CandidateCount> CandidateTable = {{
     {23, "Max_Ulk_Pas_1_d", "Max_Ulk_Pas_1", 'd', 8, Max_Ulk_Pas_1_d},
 }};
 
-void SelectActiveFunction(int index) {
+const TCandidate& CandidateAt(int index) {
     // Compared unsigned, so that -1 is outside as well.
     if (static_cast<unsigned>(index) >= CandidateTable.size())
         throw KestleError("Invalid Function Number");
-    ActiveMaxFunction = CandidateTable[static_cast<unsigned>(index)].Function;
+    return CandidateTable[static_cast<unsigned>(index)];
+}
+
+void SelectActiveFunction(int index) {
+    ActiveMaxFunction = CandidateAt(index).Function;
 }
 
 TCandidateBlock CandidateBlock() {

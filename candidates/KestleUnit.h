@@ -26,9 +26,13 @@ struct TCandidate {
 constexpr int CandidateCount = 24;
 extern const std::array<TCandidate, CandidateCount> CandidateTable;
 
-// The work of the candidate list's selection handler: makes the candidate at
-// `index` active; an index outside the table raises "Invalid Function Number"
-// and leaves the active function as it was.
+// The candidate at `index` of the list; an index outside the table raises
+// "Invalid Function Number".
+const TCandidate& CandidateAt(int index);
+
+// The work of the candidate list's selection handler with the block as
+// linked: makes the candidate at `index` active; an index outside the table
+// raises and leaves the active function as it was.
 void SelectActiveFunction(int index);
 
 // The library's start-up: calls every filler once, in address order.

@@ -36,16 +36,20 @@ std::string TuningTargetText(TTuningTarget target, const TCpuIdentity& identity)
            std::to_string(identity.Family) + "_M" + std::to_string(identity.Model);
 }
 
-TResultFileNames ComposeResultFileNames() {
-    return ComposeResultFileNames(TuningTarget, CpuIdentity, [] { return ProgramVersionText(); });
+TResultFileNames ComposeResultFileNames(std::optional<unsigned> lineOffset) {
+    return ComposeResultFileNames(
+        TuningTarget, CpuIdentity, [] { return ProgramVersionText(); }, lineOffset);
 }
 
 TResultFileNames ComposeResultFileNames(TTuningTarget target, const TCpuIdentity& identity,
-                                        const std::function<std::string()>& programVersion) {
+                                        const std::function<std::string()>& programVersion,
+                                        std::optional<unsigned> lineOffset) {
     const std::string targetText = TuningTargetText(target, identity);
+    const std::string logTargetText =
+        lineOffset ? targetText + "_L" + std::to_string(*lineOffset) : targetText;
     TResultFileNames names;
-    names.ValidationFileName = ResultFileName(programVersion(), "Validation", targetText);
-    names.BenchmarkFileName = ResultFileName(programVersion(), "Benchmark", targetText);
+    names.ValidationFileName = ResultFileName(programVersion(), "Validation", logTargetText);
+    names.BenchmarkFileName = ResultFileName(programVersion(), "Benchmark", logTargetText);
     names.ResultsFileName = ResultFileName(programVersion(), "Results", targetText);
     return names;
 }

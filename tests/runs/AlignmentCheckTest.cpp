@@ -1,4 +1,5 @@
 #include "RunsOverFakes.h"
+#include "candidates/CandidatePlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,24 @@ TEST_F(AlignmentCheckTest, EmptyReportGetsTheDigitsOfEveryCandidateAndStaysGreen
     EXPECT_EQ(selected, changes);
     EXPECT_EQ(Display.SelectedIndex(), 23);
     EXPECT_EQ(ActiveMaxFunction, CandidateTable[23].Function);
+}
+
+TEST_F(AlignmentCheckTest, EveryLineOffsetKeepsTheDigitsOfTheCopiesItPlaced) {
+    TCandidatePlacement placement;
+    Display.SelectionHandler = [&](int index) { placement.SelectActiveFunction(index); };
+    for (const TBlockPlacement at :
+         {TBlockPlacement::bpLineOffset0, TBlockPlacement::bpLineOffset16,
+          TBlockPlacement::bpLineOffset32, TBlockPlacement::bpLineOffset48}) {
+        SCOPED_TRACE(*LineOffsetOf(at));
+        placement.PlaceAt(at);
+        Display.Selected = 0;
+        Report.Clear();
+        Runs.AlignCheckButtonClick();
+        EXPECT_EQ(Report.Lines(), CheckLines());
+        EXPECT_EQ(Display.Text(TInfoBox::AlignCheck), "");
+        EXPECT_EQ(Display.Colours.at(TInfoBox::AlignCheck), clResultGreen);
+        EXPECT_EQ(ActiveMaxFunction, placement.Function(CandidateTable[23]));
+    }
 }
 
 TEST_F(AlignmentCheckTest, SecondCheckOnTheSameReportStaysGreen) {

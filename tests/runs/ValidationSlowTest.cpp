@@ -1,6 +1,7 @@
 #include "RecordingMax.h"
 #include "RunsOverFakes.h"
 #include "WrongRoutines.h"
+#include "candidates/CandidatePlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,50 @@ INSTANTIATE_TEST_SUITE_P(Candidates, EveryCandidate, ::testing::Range(0, Candida
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(
                                  CandidateTable[static_cast<std::size_t>(info.param)].DisplayName);
+                         });
+
+struct TPlacedCase {
+    TBlockPlacement Placement;
+    int Index;
+};
+
+struct PlacedCandidate : FullValidation, ::testing::WithParamInterface<TPlacedCase> {};
+
+TEST_P(PlacedCandidate, Passes) {
+    TCandidatePlacement placement;
+    Display.SelectionHandler = [&](int index) { placement.SelectActiveFunction(index); };
+    placement.PlaceAt(GetParam().Placement);
+    Display.SetSelectedIndex(GetParam().Index);
+    ASSERT_EQ(ActiveMaxFunction, placement.Function(CandidateTable.at(GetParam().Index)));
+    Runs.ValidateButtonClick();
+    const std::string name(CandidateTable.at(GetParam().Index).DisplayName);
+    EXPECT_EQ(Report.Lines(), (std::vector<std::string>{name + "\tPassed"}));
+}
+
+// The placed bytes equal the linked ones at every offset (checked in the fast
+// suite), and all their jumps are relative to the routine, so one offset
+// validates all 24 in full. Beyond it only what an offset changes for the
+// processor is validated: the copies whose bytes cross a 64-byte line there.
+std::vector<TPlacedCase> PlacedCases() {
+    std::vector<TPlacedCase> cases;
+    for (int index = 0; index < CandidateCount; ++index)
+        cases.push_back({TBlockPlacement::bpLineOffset32, index});
+    for (const int index : {17})
+        cases.push_back({TBlockPlacement::bpLineOffset0, index});
+    for (const int index : {16, 19})
+        cases.push_back({TBlockPlacement::bpLineOffset16, index});
+    for (const int index : {10, 15, 22})
+        cases.push_back({TBlockPlacement::bpLineOffset48, index});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AtLineOffsets, PlacedCandidate, ::testing::ValuesIn(PlacedCases()),
+                         [](const ::testing::TestParamInfo<TPlacedCase>& info) {
+                             std::string name = "L";
+                             name += std::to_string(*LineOffsetOf(info.param.Placement));
+                             name += '_';
+                             name += CandidateTable.at(info.param.Index).DisplayName;
+                             return name;
                          });
 
 TEST_F(FullValidation, LibraryRoutinePassesUnderTheFirstNameRightAfterStartUp) {

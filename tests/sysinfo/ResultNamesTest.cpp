@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 constexpr const char* DesignedCaption = "Kestle B & V Tool  for Tarnwick Version 1.8.1";
@@ -42,6 +44,28 @@ TEST(ResultFileNamesTest, CarryTheVersionAndTheTargetText) {
         EXPECT_EQ(names.ResultsFileName, "Kestle_1.8.1_Results_" + target + ".txt");
         EXPECT_EQ(versionReads, 3);
     }
+}
+
+TEST(ResultFileNamesTest, LogsOfABlockAtALineOffsetCarryTheOffset) {
+    const auto version = [] { return std::string("1.8.1"); };
+    const TCpuIdentity zen3 = Identity(pvAmd, 25, 1);
+    for (const auto& [offset, benchmark, validation] :
+         {std::tuple{0u, "Kestle_1.8.1_Benchmark_Blended_SSE2_AMD_F25_M1_L0.txt",
+                     "Kestle_1.8.1_Validation_Blended_SSE2_AMD_F25_M1_L0.txt"},
+          std::tuple{16u, "Kestle_1.8.1_Benchmark_Blended_SSE2_AMD_F25_M1_L16.txt",
+                     "Kestle_1.8.1_Validation_Blended_SSE2_AMD_F25_M1_L16.txt"},
+          std::tuple{32u, "Kestle_1.8.1_Benchmark_Blended_SSE2_AMD_F25_M1_L32.txt",
+                     "Kestle_1.8.1_Validation_Blended_SSE2_AMD_F25_M1_L32.txt"},
+          std::tuple{48u, "Kestle_1.8.1_Benchmark_Blended_SSE2_AMD_F25_M1_L48.txt",
+                     "Kestle_1.8.1_Validation_Blended_SSE2_AMD_F25_M1_L48.txt"}}) {
+        const TResultFileNames names = ComposeResultFileNames(ttBlendedSse2, zen3, version, offset);
+        EXPECT_EQ(names.BenchmarkFileName, benchmark);
+        EXPECT_EQ(names.ValidationFileName, validation);
+        // A saved report is no log: its proposed name stays.
+        EXPECT_EQ(names.ResultsFileName, "Kestle_1.8.1_Results_Blended_SSE2_AMD_F25_M1.txt");
+    }
+    EXPECT_EQ(ComposeResultFileNames(ttDothan, zen3, version, 32u).BenchmarkFileName,
+              "Kestle_1.8.1_Benchmark_Dothan_L32.txt");
 }
 
 TEST(ResultFileNamesTest, AProgramWithoutVersionNamesZeros) {
