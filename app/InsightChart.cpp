@@ -1,0 +1,195 @@
+#include "app/InsightChart.h"
+
+#include "app/WholeFile.h"
+
+#include <QCategoryAxis>
+#include <QImage>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QScatterSeries>
+#include <QSvgGenerator>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+namespace {
+
+// Copies stand side by side in their implementation's column.
+constexpr double CopySpacing = 0.2;
+constexpr double MedianHalfWidth = 0.09;
+constexpr double LabelAngle = -30;
+constexpr double AxisMargin = 0.05;
+
+const std::array<QColor, TInsightChartView::CopyCount> CopyColours{
+    QColor(0, 114, 178), QColor(230, 159, 0), QColor(0, 158, 115), QColor(204, 121, 167)};
+
+double ColumnOf(int implementation, int copy) {
+    return implementation + (copy - (TInsightChartView::CopyCount - 1) / 2.0) * CopySpacing;
+}
+
+int CopyIndex(char copy) {
+    return std::clamp(copy - 'a', 0, TInsightChartView::CopyCount - 1);
+}
+
+QString FromBytes(const std::string& text) {
+    return QString::fromLatin1(text);
+}
+
+// The prefix that every implementation shares says nothing below its column.
+QString ColumnLabel(const std::string& implementation) {
+    QString label = FromBytes(implementation);
+    if (label.startsWith(QLatin1String("Max_")))
+        label.remove(0, 4);
+    return label;
+}
+
+// Implementations in list order, numbered from 0.
+std::map<std::string, int> ColumnsOfImplementations(const TInsightSnapshot& snapshot) {
+    std::map<std::string, int> columns;
+    for (const TCandidateInsight& candidate : snapshot.Candidates)
+        columns.try_emplace(candidate.Implementation, static_cast<int>(columns.size()));
+    return columns;
+}
+
+} // namespace
+
+TInsightChartView::TInsightChartView(QWidget* parent) : QChartView(parent) {
+    setRenderHint(QPainter::Antialiasing);
+    auto* chart = new QChart;
+    chart->setTitle(
+        tr("Best slice per run (rings: the copy crosses a 64-byte line; bars: medians)"));
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    Implementations = new QCategoryAxis;
+    Implementations->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    Implementations->setLabelsAngle(LabelAngle);
+    NanosecondsPerCall = new QValueAxis;
+    NanosecondsPerCall->setTitleText(tr("ns per call"));
+    NanosecondsPerCall->setLabelFormat(QStringLiteral("%.2f"));
+    chart->addAxis(Implementations, Qt::AlignBottom);
+    chart->addAxis(NanosecondsPerCall, Qt::AlignLeft);
+    const auto attach = [&](QXYSeries* series) {
+        chart->addSeries(series);
+        series->attachAxis(Implementations);
+        series->attachAxis(NanosecondsPerCall);
+    };
+    for (int copy = 0; copy < CopyCount; ++copy) {
+        RunsOfCopy[copy] = new QScatterSeries;
+        RunsOfCopy[copy]->setName(tr("copy %1").arg(QChar(u'a' + copy)));
+        RunsOfCopy[copy]->setColor(CopyColours[copy]);
+        RunsOfCopy[copy]->setBorderColor(CopyColours[copy]);
+        RunsOfCopy[copy]->setMarkerSize(7);
+        attach(RunsOfCopy[copy]);
+    }
+    CrossingRuns = new QScatterSeries;
+    CrossingRuns->setName(tr("crosses a line"));
+    CrossingRuns->setBrush(Qt::NoBrush);
+    CrossingRuns->setPen(QPen(Qt::black, 1.5));
+    CrossingRuns->setMarkerSize(13);
+    attach(CrossingRuns);
+    setChart(chart);
+    ShowSnapshot({});
+}
+
+// The bars are made as the first runs of a copy arrive and then only moved,
+// so a refresh during a batch creates no series.
+QLineSeries* TInsightChartView::MedianBar(int index) {
+    while (Medians.size() <= index) {
+        auto* bar = new QLineSeries;
+        bar->setPen(QPen(CopyColours[Medians.size() % CopyCount], 2.5));
+        chart()->addSeries(bar);
+        bar->attachAxis(Implementations);
+        bar->attachAxis(NanosecondsPerCall);
+        chart()->legend()->markers(bar).value(0)->setVisible(false);
+        Medians.append(bar);
+    }
+    return Medians[index];
+}
+
+void TInsightChartView::ShowSnapshot(const TInsightSnapshot& snapshot) {
+    const std::map<std::string, int> columns = ColumnsOfImplementations(snapshot);
+    std::array<QList<QPointF>, CopyCount> points;
+    QList<QPointF> crossing;
+    double low = 0, high = 0;
+    bool any = false;
+    const auto widen = [&](double figure) {
+        low = any ? std::min(low, figure) : figure;
+        high = any ? std::max(high, figure) : figure;
+        any = true;
+    };
+    for (const TRunRecord& run : snapshot.Runs) {
+        if (!run.Slices || run.CandidateIndex < 0 ||
+            run.CandidateIndex >= static_cast<int>(snapshot.Candidates.size()))
+            continue;
+        const TCandidateInsight& candidate = snapshot.Candidates[run.CandidateIndex];
+        const int copy = CopyIndex(candidate.Copy);
+        const QPointF point(ColumnOf(columns.at(candidate.Implementation), copy),
+                            run.Slices->BestSliceNsPerCall);
+        points[copy].append(point);
+        if (candidate.Placement.CrossesLine)
+            crossing.append(point);
+        widen(point.y());
+    }
+    for (int copy = 0; copy < CopyCount; ++copy)
+        RunsOfCopy[copy]->replace(points[copy]);
+    CrossingRuns->replace(crossing);
+
+    for (const TCandidateInsight& candidate : snapshot.Candidates) {
+        const int copy = CopyIndex(candidate.Copy);
+        const int index = columns.at(candidate.Implementation) * CopyCount + copy;
+        const double x = ColumnOf(columns.at(candidate.Implementation), copy);
+        if (candidate.BestSliceNsPerCallMedian) {
+            const double median = *candidate.BestSliceNsPerCallMedian;
+            MedianBar(index)->replace(
+                {QPointF(x - MedianHalfWidth, median), QPointF(x + MedianHalfWidth, median)});
+            widen(median);
+        } else if (index < Medians.size()) {
+            Medians[index]->clear();
+        }
+    }
+
+    const QStringList shownLabels = Implementations->categoriesLabels();
+    if (static_cast<std::size_t>(shownLabels.size()) != columns.size()) {
+        for (const QString& label : shownLabels)
+            Implementations->remove(label);
+        std::vector<std::string> names(columns.size());
+        for (const auto& [name, column] : columns)
+            names[column] = name;
+        for (std::size_t column = 0; column < names.size(); ++column)
+            Implementations->append(ColumnLabel(names[column]), column + 0.5);
+    }
+    Implementations->setRange(-0.5, std::max<double>(0, columns.size()) - 0.5);
+    const double margin = any ? std::max((high - low) * AxisMargin, high * AxisMargin) : 1;
+    NanosecondsPerCall->setRange(any ? std::max(0.0, low - margin) : 0, any ? high + margin : 1);
+}
+
+QStringList TInsightChartView::ImplementationColumns() const {
+    return Implementations->categoriesLabels();
+}
+
+void TInsightChartView::RenderTo(QPaintDevice& device) {
+    QPainter painter(&device);
+    painter.setRenderHint(QPainter::Antialiasing);
+    render(&painter, QRectF(QPointF(0, 0), viewport()->size()), viewport()->rect());
+}
+
+void TInsightChartView::SavePng(const QString& fileName) {
+    QImage image(viewport()->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    RenderTo(image);
+    WriteWholeFile(fileName, [&](QIODevice& file) { return image.save(&file, "PNG"); });
+}
+
+void TInsightChartView::SaveSvg(const QString& fileName) {
+    WriteWholeFile(fileName, [&](QIODevice& file) {
+        QSvgGenerator generator;
+        generator.setOutputDevice(&file);
+        generator.setSize(viewport()->size());
+        generator.setViewBox(viewport()->rect());
+        generator.setTitle(tr("Best slice per run"));
+        RenderTo(generator);
+        return true;
+    });
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include "runs/InsightModel.h"
+
+#include <QChartView>
+#include <QList>
+
+#include <array>
+
+class QCategoryAxis;
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
+
+// The per-run best-slice figures, one column of points per implementation and
+// one colour per copy; runs of copies that cross a 64-byte line are ringed, and
+// every copy's median is a short bar across its points.
+class TInsightChartView : public QChartView {
+    Q_OBJECT
+public:
+    explicit TInsightChartView(QWidget* parent = nullptr);
+
+    void ShowSnapshot(const TInsightSnapshot& snapshot);
+
+    // The chart as the view shows it, written whole or not at all; raises
+    // with the file's name when it cannot be written.
+    void SavePng(const QString& fileName);
+    void SaveSvg(const QString& fileName);
+
+    static constexpr int CopyCount = 4;
+
+    // What the chart holds, for the tests.
+    const QScatterSeries& CopySeries(int copy) const { return *RunsOfCopy[copy]; }
+    const QScatterSeries& CrossingSeries() const { return *CrossingRuns; }
+    const QList<QLineSeries*>& MedianSeries() const { return Medians; }
+    QStringList ImplementationColumns() const;
+
+private:
+    void RenderTo(QPaintDevice& device);
+    QLineSeries* MedianBar(int index);
+
+    std::array<QScatterSeries*, CopyCount> RunsOfCopy;
+    QScatterSeries* CrossingRuns;
+    QList<QLineSeries*> Medians;
+    QCategoryAxis* Implementations;
+    QValueAxis* NanosecondsPerCall;
+};

@@ -1,0 +1,157 @@
+#include "app/InsightExport.h"
+
+#include "platform/ProgramFile.h"
+#include "sysinfo/SystemInfoUnit.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace {
+
+constexpr const char* CsvLineEnd = "\r\n";
+
+QString FromBytes(const std::string& text) {
+    return QString::fromLatin1(text);
+}
+
+QString AddressText(std::uint32_t address) {
+    return QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+// Machine-readable in every locale: a point, and as many digits as the figure holds.
+QString Number(double value) {
+    return QString::number(value, 'g', 10);
+}
+
+QString CsvField(const QString& text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString CsvNumber(std::optional<double> value) {
+    return value ? Number(*value) : QString();
+}
+
+QJsonValue JsonNumber(std::optional<double> value) {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+struct TMachineField {
+    const char* Name;
+    const std::string TMachineDescription::*Text;
+};
+constexpr TMachineField MachineFields[] = {
+    {"program", &TMachineDescription::Program}, {"version", &TMachineDescription::Version},
+    {"build", &TMachineDescription::Build},     {"os", &TMachineDescription::Os},
+    {"cpu", &TMachineDescription::Cpu},         {"features", &TMachineDescription::Features},
+};
+
+const TCandidateInsight* CandidateOf(const TInsightSnapshot& snapshot, const TRunRecord& run) {
+    if (run.CandidateIndex < 0 ||
+        run.CandidateIndex >= static_cast<int>(snapshot.Candidates.size()))
+        return nullptr;
+    return &snapshot.Candidates[run.CandidateIndex];
+}
+
+std::optional<double> SliceFigure(const TRunRecord& run, double TSliceFigures::*figure) {
+    if (!run.Slices)
+        return std::nullopt;
+    return (*run.Slices).*figure;
+}
+
+} // namespace
+
+TMachineDescription DescribeThisMachine() {
+    return {ProgramFileBareName(), ProgramVersionText(), BuildSettingsText(),
+            OsDescriptionText(),   CpuDescriptionText(), CpuFeatureListText()};
+}
+
+QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& machine) {
+    QStringList lines;
+    for (const TMachineField& field : MachineFields)
+        lines << QStringLiteral("# %1: %2")
+                     .arg(QLatin1String(field.Name), FromBytes(machine.*field.Text));
+    lines << QStringLiteral(
+        "sequence,candidate,implementation,copy,address,offset_mod_64,crosses_64_byte_line,"
+        "crosses_32_byte_boundary,milliseconds,best_slice_ns_per_call,median_slice_ns_per_call,"
+        "interference,ticks_per_call,ticks_per_ns,load_average_at_start");
+    for (const TRunRecord& run : snapshot.Runs) {
+        const TCandidateInsight* candidate = CandidateOf(snapshot, run);
+        const auto yesNo = [&](bool TLinePlacement::*crosses) {
+            return candidate ? QString::number(candidate->Placement.*crosses ? 1 : 0) : QString();
+        };
+        QStringList fields{QString::number(run.Sequence),
+                           CsvField(FromBytes(run.CandidateName)),
+                           candidate ? CsvField(FromBytes(candidate->Implementation)) : QString(),
+                           candidate ? QString(QLatin1Char(candidate->Copy)) : QString(),
+                           candidate ? AddressText(candidate->Placement.Address) : QString(),
+                           candidate ? QString::number(candidate->Placement.OffsetInLine)
+                                     : QString(),
+                           yesNo(&TLinePlacement::CrossesLine),
+                           yesNo(&TLinePlacement::CrossesHalfLine),
+                           QString::number(run.Milliseconds),
+                           CsvNumber(SliceFigure(run, &TSliceFigures::BestSliceNsPerCall)),
+                           CsvNumber(SliceFigure(run, &TSliceFigures::MedianSliceNsPerCall)),
+                           CsvNumber(SliceFigure(run, &TSliceFigures::InterferenceShare)),
+                           CsvNumber(SliceFigure(run, &TSliceFigures::TicksPerCall)),
+                           CsvNumber(SliceFigure(run, &TSliceFigures::TicksPerNanosecond)),
+                           CsvNumber(run.LoadAverageAtStart)};
+        lines << fields.join(QLatin1Char(','));
+    }
+    QByteArray csv;
+    for (const QString& line : lines)
+        csv += line.toUtf8() + CsvLineEnd;
+    return csv;
+}
+
+QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription& machine) {
+    QJsonObject described;
+    for (const TMachineField& field : MachineFields)
+        described.insert(QLatin1String(field.Name), FromBytes(machine.*field.Text));
+
+    QJsonArray lineMap;
+    for (const TCandidateInsight& candidate : snapshot.Candidates)
+        lineMap.append(QJsonObject{
+            {QStringLiteral("candidate"), FromBytes(candidate.Name)},
+            {QStringLiteral("implementation"), FromBytes(candidate.Implementation)},
+            {QStringLiteral("copy"), QString(QLatin1Char(candidate.Copy))},
+            {QStringLiteral("address"), AddressText(candidate.Placement.Address)},
+            {QStringLiteral("offsetMod64"), static_cast<int>(candidate.Placement.OffsetInLine)},
+            {QStringLiteral("size"), static_cast<int>(candidate.Placement.Size)},
+            {QStringLiteral("crosses64ByteLine"), candidate.Placement.CrossesLine},
+            {QStringLiteral("crosses32ByteBoundary"), candidate.Placement.CrossesHalfLine},
+        });
+
+    QJsonArray runs;
+    for (const TRunRecord& run : snapshot.Runs)
+        runs.append(QJsonObject{
+            {QStringLiteral("sequence"), run.Sequence},
+            {QStringLiteral("candidate"), FromBytes(run.CandidateName)},
+            {QStringLiteral("milliseconds"), static_cast<qint64>(run.Milliseconds)},
+            {QStringLiteral("bestSliceNsPerCall"),
+             JsonNumber(SliceFigure(run, &TSliceFigures::BestSliceNsPerCall))},
+            {QStringLiteral("medianSliceNsPerCall"),
+             JsonNumber(SliceFigure(run, &TSliceFigures::MedianSliceNsPerCall))},
+            {QStringLiteral("interference"),
+             JsonNumber(SliceFigure(run, &TSliceFigures::InterferenceShare))},
+            {QStringLiteral("ticksPerCall"),
+             JsonNumber(SliceFigure(run, &TSliceFigures::TicksPerCall))},
+            {QStringLiteral("ticksPerNanosecond"),
+             JsonNumber(SliceFigure(run, &TSliceFigures::TicksPerNanosecond))},
+            {QStringLiteral("loadAverageAtStart"), JsonNumber(run.LoadAverageAtStart)},
+        });
+
+    const QJsonObject document{{QStringLiteral("machine"), described},
+                               {QStringLiteral("lineMap"), lineMap},
+                               {QStringLiteral("runs"), runs}};
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include "runs/InsightModel.h"
+
+#include <QByteArray>
+
+#include <string>
+
+// The machine the runs were taken on, as the logs' headers describe it.
+struct TMachineDescription {
+    std::string Program;
+    std::string Version;
+    std::string Build;
+    std::string Os;
+    std::string Cpu;
+    std::string Features;
+};
+
+// This machine, from the system-information texts.
+TMachineDescription DescribeThisMachine();
+
+// The per-run records with each copy's place in the cache lines, as CSV: the
+// machine in comment lines starting with "#", then one row per run. Numbers
+// use a point as decimal separator; a figure that was not taken is empty.
+QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& machine);
+
+// The same as one JSON object: "machine", "lineMap" (all candidates, with or
+// without runs) and "runs"; a figure that was not taken is null.
+QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription& machine);

@@ -1,0 +1,313 @@
+#include "app/InsightUnit.h"
+
+#include "app/FormLook.h"
+#include "app/HandlerGuard.h"
+#include "app/InsightChart.h"
+#include "app/InsightExport.h"
+#include "app/WholeFile.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize DesignedSize{1040, 900};
+// Tall enough for all 24 candidates.
+constexpr int CandidateGridHeight = 440;
+
+enum TColumn {
+    coName,
+    coAddress,
+    coOffset,
+    coCrosses,
+    coRuns,
+    coMillisecondsMedian,
+    coMillisecondsMin,
+    coMillisecondsMax,
+    coBestSlice,
+    coInterference,
+    coTicksPerCall,
+    coCount
+};
+
+const QColor CrossingBackground(255, 210, 210);
+
+QString FromBytes(const std::string& text) {
+    return QString::fromLatin1(text);
+}
+
+QLocale WindowLocale() {
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+QString Figure(const std::optional<double>& value, int decimals) {
+    return value ? WindowLocale().toString(*value, 'f', decimals) : QString();
+}
+
+QString DurationText(double seconds) {
+    const qint64 whole = qRound64(std::max(0.0, seconds));
+    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString BatchProgressText(const std::optional<TBatchProgress>& batch) {
+    if (!batch)
+        return {};
+    QString text = QObject::tr("Running %1; %2 left")
+                       .arg(FromBytes(batch->RunningCandidate))
+                       .arg(batch->CandidatesLeft);
+    if (batch->SecondsLeft)
+        text += QObject::tr(", about %1 to go").arg(DurationText(*batch->SecondsLeft));
+    return text;
+}
+
+QString CrossingText(const TLinePlacement& placement) {
+    if (placement.CrossesLine)
+        return QObject::tr("64-byte line");
+    if (placement.CrossesHalfLine)
+        return QObject::tr("32-byte boundary");
+    return QObject::tr("no");
+}
+
+void ShowLines(QListWidget& list, const QStringList& lines) {
+    QStringList shown;
+    for (int i = 0; i < list.count(); ++i)
+        shown << list.item(i)->text();
+    if (shown == lines)
+        return;
+    list.clear();
+    list.addItems(lines);
+}
+
+// The suffix a filter "Description (*.ext)" asks for, with its point.
+QString FilterSuffix(const QString& filter) {
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("\\*(\\.[^) ]+)")).match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+bool EndsWith(const QString& fileName, const char* suffix) {
+    return fileName.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+TInsightForm::TInsightForm(const TInsightRecords& records, QWidget* parent)
+    : QWidget(parent, Qt::Window), Records(records) {
+    CreateControls();
+}
+
+TInsightForm::~TInsightForm() = default;
+
+void TInsightForm::CreateControls() {
+    setObjectName(QStringLiteral("InsightForm"));
+    setWindowTitle(tr("Insight"));
+    ApplyFormLook(*this);
+    resize(DesignedSize);
+
+    ConclusionLabel = new QLabel(this);
+    ConclusionLabel->setObjectName(QStringLiteral("ConclusionLabel"));
+    ConclusionLabel->setWordWrap(true);
+    QFont bold = ConclusionLabel->font();
+    bold.setBold(true);
+    ConclusionLabel->setFont(bold);
+    BatchProgressLabel = new QLabel(this);
+    BatchProgressLabel->setObjectName(QStringLiteral("BatchProgressLabel"));
+    // Keeps its line when empty, so nothing below moves as a batch starts.
+    BatchProgressLabel->setMinimumHeight(BatchProgressLabel->fontMetrics().height());
+
+    CandidateGrid = new QTableWidget(0, coCount, this);
+    CandidateGrid->setObjectName(QStringLiteral("CandidateGrid"));
+    CandidateGrid->setHorizontalHeaderLabels({tr("Candidate"), tr("Address"), tr("Offset mod 64"),
+                                              tr("Crosses"), tr("Runs"), tr("ms median"),
+                                              tr("ms min"), tr("ms max"), tr("Best slice ns/call"),
+                                              tr("Interference %"), tr("Ticks/call")});
+    CandidateGrid->verticalHeader()->hide();
+    CandidateGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CandidateGrid->setSelectionMode(QAbstractItemView::NoSelection);
+    CandidateGrid->verticalHeader()->setDefaultSectionSize(CandidateGrid->fontMetrics().height() +
+                                                           4);
+    CandidateGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    CandidateGrid->horizontalHeader()->setStretchLastSection(true);
+
+    VerdictList = new QListWidget(this);
+    VerdictList->setObjectName(QStringLiteral("VerdictList"));
+    WarningList = new QListWidget(this);
+    WarningList->setObjectName(QStringLiteral("WarningList"));
+    for (QListWidget* list : {VerdictList, WarningList})
+        list->setWordWrap(true);
+    ChartView = new TInsightChartView(this);
+    ChartView->setObjectName(QStringLiteral("ChartView"));
+
+    ExportChartButton = new QPushButton(tr("Export Chart..."), this);
+    ExportChartButton->setObjectName(QStringLiteral("ExportChartButton"));
+    ExportRunsButton = new QPushButton(tr("Export Runs..."), this);
+    ExportRunsButton->setObjectName(QStringLiteral("ExportRunsButton"));
+    CloseButton = new QPushButton(tr("Close"), this);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+
+    ExportDialog = new QFileDialog(this);
+    ExportDialog->setObjectName(QStringLiteral("ExportDialog"));
+    ExportDialog->setOption(QFileDialog::DontUseNativeDialog);
+    ExportDialog->setAcceptMode(QFileDialog::AcceptSave);
+    ExportDialog->setFileMode(QFileDialog::AnyFile);
+    ExportDialog->setDirectory(QDir::currentPath());
+
+    auto* notes = new QWidget(this);
+    auto* notesLayout = new QVBoxLayout(notes);
+    notesLayout->setContentsMargins(0, 0, 0, 0);
+    notesLayout->addWidget(new QLabel(tr("Copies of each implementation"), notes));
+    notesLayout->addWidget(VerdictList, 3);
+    notesLayout->addWidget(new QLabel(tr("Warnings"), notes));
+    notesLayout->addWidget(WarningList, 2);
+    auto* lower = new QSplitter(Qt::Horizontal, this);
+    lower->addWidget(ChartView);
+    lower->addWidget(notes);
+    lower->setStretchFactor(0, 3);
+    lower->setStretchFactor(1, 1);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(CandidateGrid);
+    split->addWidget(lower);
+    split->setSizes({CandidateGridHeight, DesignedSize.height() - CandidateGridHeight});
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ExportChartButton);
+    buttons->addWidget(ExportRunsButton);
+    buttons->addStretch();
+    buttons->addWidget(CloseButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ConclusionLabel);
+    layout->addWidget(BatchProgressLabel);
+    layout->addWidget(split, 1);
+    layout->addLayout(buttons);
+
+    connect(ExportChartButton, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { ExportChartButtonClick(); }); });
+    connect(ExportRunsButton, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { ExportRunsButtonClick(); }); });
+    connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TInsightForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Sync();
+}
+
+void TInsightForm::Sync() {
+    if (!isVisible() || ShownRevision == Records.Revision())
+        return;
+    ShowSnapshot(Records.Snapshot());
+    ShownRevision = Records.Revision();
+}
+
+void TInsightForm::ShowSnapshot(const TInsightSnapshot& snapshot) {
+    ConclusionLabel->setText(FromBytes(snapshot.Ranking.Conclusion));
+    BatchProgressLabel->setText(BatchProgressText(snapshot.Batch));
+    ShowCandidates(snapshot);
+    QStringList verdicts;
+    for (const TImplementationVerdict& verdict : snapshot.Verdicts)
+        verdicts << FromBytes(verdict.Text);
+    ShowLines(*VerdictList, verdicts);
+    QStringList warnings;
+    for (const TWarning& warning : snapshot.Warnings)
+        warnings << FromBytes(warning.Text);
+    ShowLines(*WarningList, warnings);
+    ChartView->ShowSnapshot(snapshot);
+}
+
+// Cells are made once and only rewritten where their text changes, so a
+// refresh during a batch repaints what is new.
+void TInsightForm::SetCell(int row, int column, const QString& text) {
+    QTableWidgetItem* item = CandidateGrid->item(row, column);
+    if (item == nullptr) {
+        item = new QTableWidgetItem(text);
+        if (column != coName)
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        CandidateGrid->setItem(row, column, item);
+    } else if (item->text() != text) {
+        item->setText(text);
+    }
+}
+
+void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
+    const int rows = static_cast<int>(snapshot.Candidates.size());
+    if (CandidateGrid->rowCount() != rows)
+        CandidateGrid->setRowCount(rows);
+    for (int row = 0; row < rows; ++row) {
+        const TCandidateInsight& candidate = snapshot.Candidates[row];
+        const TLinePlacement& placement = candidate.Placement;
+        SetCell(row, coName, FromBytes(candidate.Name));
+        SetCell(row, coAddress,
+                QStringLiteral("%1").arg(placement.Address, 8, 16, QLatin1Char('0')).toUpper());
+        SetCell(row, coOffset, QString::number(placement.OffsetInLine));
+        SetCell(row, coCrosses, CrossingText(placement));
+        if (placement.CrossesLine)
+            CandidateGrid->item(row, coCrosses)->setBackground(CrossingBackground);
+        SetCell(row, coRuns, QString::number(candidate.Runs));
+        const auto& ms = candidate.Milliseconds;
+        SetCell(row, coMillisecondsMedian,
+                Figure(ms ? std::optional(ms->Median) : std::nullopt, 1));
+        SetCell(row, coMillisecondsMin, Figure(ms ? std::optional(ms->Min) : std::nullopt, 0));
+        SetCell(row, coMillisecondsMax, Figure(ms ? std::optional(ms->Max) : std::nullopt, 0));
+        SetCell(row, coBestSlice, Figure(candidate.BestSliceNsPerCallMedian, 3));
+        const auto percent = candidate.InterferenceMedian
+                                 ? std::optional(100 * *candidate.InterferenceMedian)
+                                 : std::nullopt;
+        SetCell(row, coInterference, Figure(percent, 1));
+        SetCell(row, coTicksPerCall, Figure(candidate.TicksPerCallMedian, 2));
+    }
+}
+
+QString TInsightForm::AskFileName(const QString& caption, const QStringList& filters) {
+    ExportDialog->setWindowTitle(caption);
+    ExportDialog->setNameFilters(filters);
+    if (ExportDialog->exec() != QDialog::Accepted)
+        return {};
+    const QString fileName = ExportDialog->selectedFiles().value(0);
+    for (const QString& filter : filters)
+        if (fileName.endsWith(FilterSuffix(filter), Qt::CaseInsensitive))
+            return fileName;
+    return fileName + FilterSuffix(ExportDialog->selectedNameFilter());
+}
+
+void TInsightForm::ExportChartButtonClick() {
+    const QString fileName =
+        AskFileName(tr("Export Chart"), {tr("PNG image (*.png)"), tr("SVG image (*.svg)")});
+    if (!fileName.isEmpty())
+        ExportChart(fileName);
+}
+
+void TInsightForm::ExportRunsButtonClick() {
+    const QString fileName =
+        AskFileName(tr("Export Runs"), {tr("CSV table (*.csv)"), tr("JSON document (*.json)")});
+    if (!fileName.isEmpty())
+        ExportRuns(fileName);
+}
+
+void TInsightForm::ExportChart(const QString& fileName) {
+    if (EndsWith(fileName, ".svg"))
+        ChartView->SaveSvg(fileName);
+    else
+        ChartView->SavePng(fileName);
+}
+
+void TInsightForm::ExportRuns(const QString& fileName) const {
+    const TInsightSnapshot snapshot = Records.Snapshot();
+    const TMachineDescription machine = DescribeThisMachine();
+    const QByteArray content =
+        EndsWith(fileName, ".json") ? RunsJson(snapshot, machine) : RunsCsv(snapshot, machine);
+    WriteWholeFile(fileName,
+                   [&](QIODevice& file) { return file.write(content) == content.size(); });
+}

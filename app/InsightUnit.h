@@ -1,0 +1,63 @@
+#pragma once
+#include "runs/InsightModel.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+
+class QFileDialog;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+class TInsightChartView;
+
+// What the benchmark runs mean: per candidate its place in the cache lines
+// and its figures over the runs since the last Clear, a verdict per
+// implementation, the ranking in one line, the warnings that explain noise
+// and, during a batch, what is left. Non-modal; it shows the records it is
+// given and only reads them.
+class TInsightForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TInsightForm(const TInsightRecords& records, QWidget* parent = nullptr);
+    ~TInsightForm() override;
+
+    // Redraws from the records when they changed since and the window is shown.
+    void Sync();
+
+    void ExportChartButtonClick();
+    void ExportRunsButtonClick();
+    // The work of the two exports once a file name is chosen. The chart goes to
+    // SVG for a name ending in ".svg", otherwise to PNG; the runs go to JSON for
+    // a name ending in ".json", otherwise to CSV.
+    void ExportChart(const QString& fileName);
+    void ExportRuns(const QString& fileName) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateControls();
+    void ShowSnapshot(const TInsightSnapshot& snapshot);
+    void ShowCandidates(const TInsightSnapshot& snapshot);
+    void SetCell(int row, int column, const QString& text);
+    // The chosen file name, with the suffix of the chosen filter when it has
+    // none of the offered ones; empty when cancelled.
+    QString AskFileName(const QString& caption, const QStringList& filters);
+
+    const TInsightRecords& Records;
+    std::optional<std::uint64_t> ShownRevision;
+
+    QLabel* ConclusionLabel;
+    QLabel* BatchProgressLabel;
+    QTableWidget* CandidateGrid;
+    QListWidget* VerdictList;
+    QListWidget* WarningList;
+    TInsightChartView* ChartView;
+    QPushButton* ExportChartButton;
+    QPushButton* ExportRunsButton;
+    QPushButton* CloseButton;
+    QFileDialog* ExportDialog;
+};

@@ -1,0 +1,100 @@
+#include "app/InsightExport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The block at 48 modulo 64, where the third ZRN copy crosses a line.
+constexpr std::uint32_t BlockAt48 = 0x08049030;
+constexpr int ZrnC = 10, RtlA = 0;
+
+const TMachineDescription Machine{"kestle-bv",
+                                  "1.8.1",
+                                  "R- Q- O+",
+                                  "Debian GNU/Linux 12",
+                                  "Zen 2, 2994 MHz, \"4 cores\"",
+                                  "AMD, MMX, SSE, SSE2"};
+
+// Two runs as they were taken: one with slice figures, one on a processor
+// whose counter does not tick evenly and where the load could not be read.
+TInsightSnapshot RecordedRuns() {
+    TInsightRecords records{LineMapAt(BlockAt48)};
+    TRunRecord crossing;
+    crossing.CandidateIndex = ZrnC;
+    crossing.CandidateName = "Max_ZRN_IA32_1_c";
+    crossing.Milliseconds = 1032;
+    crossing.Slices = TSliceFigures{0.448, 0.4575, 0.03125, 1.344, 2.994};
+    crossing.LoadAverageAtStart = 0.52;
+    records.Add(crossing);
+    TRunRecord plain;
+    plain.CandidateIndex = RtlA;
+    plain.CandidateName = "Max_RTL_IA32_1_a";
+    plain.Milliseconds = 812;
+    records.Add(plain);
+    return records.Snapshot();
+}
+
+TEST(InsightExportTest, CsvHoldsTheMachineInCommentsThenOneRowPerRunWithItsPlace) {
+    const QByteArray csv = RunsCsv(RecordedRuns(), Machine);
+    EXPECT_EQ(csv.toStdString(),
+              "# program: kestle-bv\r\n"
+              "# version: 1.8.1\r\n"
+              "# build: R- Q- O+\r\n"
+              "# os: Debian GNU/Linux 12\r\n"
+              "# cpu: Zen 2, 2994 MHz, \"4 cores\"\r\n"
+              "# features: AMD, MMX, SSE, SSE2\r\n"
+              "sequence,candidate,implementation,copy,address,offset_mod_64,crosses_64_byte_line,"
+              "crosses_32_byte_boundary,milliseconds,best_slice_ns_per_call,"
+              "median_slice_ns_per_call,interference,ticks_per_call,ticks_per_ns,"
+              "load_average_at_start\r\n"
+              "1,Max_ZRN_IA32_1_c,Max_ZRN_IA32_1,c,080490BC,60,1,1,1032,0.448,0.4575,0.03125,"
+              "1.344,2.994,0.52\r\n"
+              "2,Max_RTL_IA32_1_a,Max_RTL_IA32_1,a,08049030,48,0,0,812,,,,,,\r\n");
+}
+
+TEST(InsightExportTest, CsvQuotesFieldsThatHoldCommasOrQuotes) {
+    TInsightSnapshot snapshot = RecordedRuns();
+    snapshot.Runs[1].CandidateName = "odd, \"quoted\" name";
+    const std::string csv = RunsCsv(snapshot, Machine).toStdString();
+    EXPECT_NE(csv.find("\r\n2,\"odd, \"\"quoted\"\" name\",Max_RTL_IA32_1,"), std::string::npos)
+        << csv;
+}
+
+TEST(InsightExportTest, JsonHoldsTheMachineTheWholeLineMapAndTheRuns) {
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(RunsJson(RecordedRuns(), Machine), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const QJsonObject root = document.object();
+
+    EXPECT_EQ(root["machine"]["cpu"].toString(), QStringLiteral("Zen 2, 2994 MHz, \"4 cores\""));
+    EXPECT_EQ(root["machine"]["build"].toString(), QStringLiteral("R- Q- O+"));
+
+    const QJsonArray lineMap = root["lineMap"].toArray();
+    ASSERT_EQ(lineMap.size(), 24);
+    const QJsonObject zrnC = lineMap[ZrnC].toObject();
+    EXPECT_EQ(zrnC["candidate"].toString(), QStringLiteral("Max_ZRN_IA32_1_c"));
+    EXPECT_EQ(zrnC["address"].toString(), QStringLiteral("080490BC"));
+    EXPECT_EQ(zrnC["offsetMod64"].toInt(), 60);
+    EXPECT_EQ(zrnC["size"].toInt(), 6);
+    EXPECT_TRUE(zrnC["crosses64ByteLine"].toBool());
+    EXPECT_FALSE(lineMap[RtlA]["crosses64ByteLine"].toBool());
+
+    const QJsonArray runs = root["runs"].toArray();
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[0]["sequence"].toInt(), 1);
+    EXPECT_EQ(runs[0]["milliseconds"].toInt(), 1032);
+    EXPECT_DOUBLE_EQ(runs[0]["bestSliceNsPerCall"].toDouble(), 0.448);
+    EXPECT_DOUBLE_EQ(runs[0]["interference"].toDouble(), 0.03125);
+    EXPECT_DOUBLE_EQ(runs[0]["loadAverageAtStart"].toDouble(), 0.52);
+    EXPECT_EQ(runs[1]["candidate"].toString(), QStringLiteral("Max_RTL_IA32_1_a"));
+    for (const char* absent : {"bestSliceNsPerCall", "medianSliceNsPerCall", "interference",
+                               "ticksPerCall", "ticksPerNanosecond", "loadAverageAtStart"})
+        EXPECT_TRUE(runs[1][absent].isNull()) << absent;
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#include "AppTestSupport.h"
+
+#include "app/InsightChart.h"
+#include "app/InsightUnit.h"
+#include "platform/KestleError.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QScatterSeries>
+#include <QSvgRenderer>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The block at 48 modulo 64, where the third ZRN copy crosses a line.
+constexpr std::uint32_t BlockAt48 = 0x08049030;
+constexpr int ZrnA = 8, ZrnC = 10;
+
+TRunRecord RunOf(int index, double bestSliceNs, std::int64_t milliseconds) {
+    TRunRecord run;
+    run.CandidateIndex = index;
+    run.CandidateName = std::string(CandidateTable[static_cast<std::size_t>(index)].DisplayName);
+    run.Milliseconds = milliseconds;
+    run.Slices = TSliceFigures{bestSliceNs, bestSliceNs * 1.02, 0.125, bestSliceNs * 3.0, 3.0};
+    return run;
+}
+
+class InsightFormTest : public ::testing::Test {
+protected:
+    // Three runs of a copy that crosses no line and three of one that does.
+    void AddBenchRuns() {
+        for (const auto& [figure, ms] : {std::pair{0.362, 812}, {0.359, 817}, {0.371, 830}})
+            Records.Add(RunOf(ZrnA, figure, ms));
+        for (const auto& [figure, ms] : {std::pair{0.448, 1032}, {0.452, 1040}, {0.441, 1020}})
+            Records.Add(RunOf(ZrnC, figure, ms));
+    }
+
+    QString Cell(int row, const char* header) const {
+        const auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
+        for (int column = 0; column < grid->columnCount(); ++column)
+            if (grid->horizontalHeaderItem(column)->text() == QLatin1String(header))
+                return grid->item(row, column) ? grid->item(row, column)->text() : QString();
+        ADD_FAILURE() << "no column " << header;
+        return {};
+    }
+    QString LabelText(const char* name) const {
+        return Form.findChild<QLabel*>(QLatin1String(name))->text();
+    }
+    QStringList Lines(const char* name) const {
+        const auto* list = Form.findChild<QListWidget*>(QLatin1String(name));
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i)
+            lines << list->item(i)->text();
+        return lines;
+    }
+    TInsightChartView& Chart() const {
+        return *Form.findChild<TInsightChartView*>(QStringLiteral("ChartView"));
+    }
+
+    struct TApplication {
+        TApplication() { EnsureApplication(); }
+    } Application;
+    TInsightRecords Records{LineMapAt(BlockAt48)};
+    TInsightForm Form{Records};
+};
+
+TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
+    AddBenchRuns();
+    Form.Sync();
+    EXPECT_EQ(Cell(ZrnC, "Runs"), QString()) << "a hidden window is not drawn";
+
+    Form.show();
+    EXPECT_EQ(Cell(ZrnC, "Candidate"), QStringLiteral("Max_ZRN_IA32_1_c"));
+    EXPECT_EQ(Cell(ZrnC, "Address"), QStringLiteral("080490BC"));
+    EXPECT_EQ(Cell(ZrnC, "Offset mod 64"), QStringLiteral("60"));
+    EXPECT_EQ(Cell(ZrnC, "Crosses"), QStringLiteral("64-byte line"));
+    EXPECT_EQ(Cell(ZrnC, "Runs"), QStringLiteral("3"));
+    EXPECT_EQ(Cell(ZrnC, "ms median"), QStringLiteral("1032.0"));
+    EXPECT_EQ(Cell(ZrnC, "ms min"), QStringLiteral("1020"));
+    EXPECT_EQ(Cell(ZrnC, "ms max"), QStringLiteral("1040"));
+    EXPECT_EQ(Cell(ZrnC, "Best slice ns/call"), QStringLiteral("0.448"));
+    EXPECT_EQ(Cell(ZrnC, "Interference %"), QStringLiteral("12.5"));
+    EXPECT_EQ(Cell(ZrnC, "Ticks/call"), QStringLiteral("1.34"));
+    EXPECT_EQ(Cell(ZrnA, "Crosses"), QStringLiteral("no"));
+    EXPECT_EQ(Cell(0, "Runs"), QStringLiteral("0"));
+    EXPECT_EQ(Cell(0, "ms median"), QString());
+
+    EXPECT_EQ(Lines("VerdictList").size(), 6);
+    EXPECT_TRUE(Lines("VerdictList")
+                    .contains(QStringLiteral(
+                        "Max_ZRN_IA32_1: 3 more runs of copy b needed to compare its copies")))
+        << Lines("VerdictList").join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(LabelText("ConclusionLabel"),
+              QStringLiteral("Max_ZRN_IA32_1 alone has runs: 0.362 ns per call"));
+}
+
+TEST_F(InsightFormTest, FollowsTheRecordsAsTheyChangeAndEmptiesWithThem) {
+    Form.show();
+    EXPECT_EQ(LabelText("ConclusionLabel"), QStringLiteral("No benchmark runs yet"));
+    AddBenchRuns();
+    Records.SetMachineConditions({true, true, {}, true});
+    Form.Sync();
+    EXPECT_EQ(Cell(ZrnA, "Runs"), QStringLiteral("3"));
+    EXPECT_EQ(Lines("WarningList").size(), 3) << Lines("WarningList").join('\n').toStdString();
+
+    Records.Clear();
+    Form.Sync();
+    EXPECT_EQ(Cell(ZrnA, "Runs"), QStringLiteral("0"));
+    EXPECT_EQ(Cell(ZrnA, "Best slice ns/call"), QString());
+    EXPECT_EQ(LabelText("ConclusionLabel"), QStringLiteral("No benchmark runs yet"));
+    EXPECT_EQ(Chart().CopySeries(0).count(), 0);
+    EXPECT_EQ(Chart().CrossingSeries().count(), 0);
+}
+
+TEST_F(InsightFormTest, SaysDuringABatchWhatRunsAndWhatIsLeft) {
+    Form.show();
+    const struct {
+        std::optional<TBatchProgress> Batch;
+        const char* Shown;
+    } cases[] = {
+        {TBatchProgress{"Max_TQW_IA32_1_b", 17, std::nullopt}, "Running Max_TQW_IA32_1_b; 17 left"},
+        {TBatchProgress{"Max_TQW_IA32_1_c", 16, 95.4},
+         "Running Max_TQW_IA32_1_c; 16 left, about 1:35 to go"},
+        {TBatchProgress{"Max_Ulk_Pas_1_d", 0, 0.2},
+         "Running Max_Ulk_Pas_1_d; 0 left, about 0:00 to go"},
+        {std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        Records.SetBatchProgress(c.Batch);
+        Form.Sync();
+        EXPECT_EQ(LabelText("BatchProgressLabel"), QLatin1String(c.Shown));
+    }
+}
+
+TEST_F(InsightFormTest, ChartHasAPointPerRunInItsCopysColourRingsOnCrossingCopiesAndMedians) {
+    AddBenchRuns();
+    Records.Add(RunOf(0, 0.5, 900)); // a second implementation
+    Form.show();
+    const TInsightChartView& chart = Chart();
+    EXPECT_EQ(chart.CopySeries(0).count(), 4);
+    EXPECT_EQ(chart.CopySeries(2).count(), 3);
+    EXPECT_EQ(chart.CopySeries(1).count(), 0);
+    ASSERT_EQ(chart.CrossingSeries().count(), 3);
+    EXPECT_EQ(chart.CrossingSeries().at(0), chart.CopySeries(2).at(0));
+    EXPECT_NE(chart.CopySeries(0).color(), chart.CopySeries(2).color());
+
+    // Columns follow the list's order of implementations; copies stand side by side.
+    const QStringList columns = chart.ImplementationColumns();
+    ASSERT_EQ(columns.size(), 6);
+    EXPECT_EQ(columns[0], QStringLiteral("RTL_IA32_1"));
+    const int zrnColumn = static_cast<int>(columns.indexOf(QStringLiteral("ZRN_IA32_1")));
+    EXPECT_NEAR(chart.CopySeries(0).at(1).x(), zrnColumn - 0.3, 1e-9);
+    EXPECT_NEAR(chart.CopySeries(2).at(0).x(), zrnColumn + 0.1, 1e-9);
+
+    QList<double> medians;
+    for (const QLineSeries* bar : chart.MedianSeries())
+        if (bar->count() == 2) {
+            EXPECT_EQ(bar->at(0).y(), bar->at(1).y());
+            medians << bar->at(0).y();
+        }
+    std::sort(medians.begin(), medians.end());
+    EXPECT_EQ(medians, (QList<double>{0.362, 0.448, 0.5}));
+}
+
+TEST_F(InsightFormTest, ExportsTheChartAsPngAndSvgAndSaysWhenItCannotWrite) {
+    AddBenchRuns();
+    Form.show();
+    QTemporaryDir folder;
+    const QString png = folder.filePath(QStringLiteral("chart.png"));
+    const QString svg = folder.filePath(QStringLiteral("chart.SVG"));
+    Form.ExportChart(png);
+    Form.ExportChart(svg);
+
+    QFile pngFile(png);
+    ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pngFile.read(8).startsWith("\x89PNG"));
+    const QImage image(png);
+    EXPECT_EQ(image.size(), Chart().viewport()->size());
+    EXPECT_GT(image.width(), 100);
+    const QSvgRenderer renderer(svg);
+    EXPECT_TRUE(renderer.isValid());
+
+    const QString unwritable = folder.filePath(QStringLiteral("missing/chart.png"));
+    try {
+        Form.ExportChart(unwritable);
+        ADD_FAILURE() << "no error for a folder that does not exist";
+    } catch (const KestleError& error) {
+        EXPECT_NE(std::string(error.what()).find(unwritable.toStdString()), std::string::npos)
+            << error.what();
+    }
+}
+
+} // namespace
