@@ -63,8 +63,8 @@ protected:
         return *Form.findChild<TInsightChartView*>(QStringLiteral("ChartView"));
     }
 
-    struct TApplication {
-        TApplication() { EnsureApplication(); }
+    struct TWithApplication {
+        TWithApplication() { EnsureApplication(); }
     } Application;
     TInsightRecords Records{LineMapAt(BlockAt48)};
     TInsightForm Form{Records};
