@@ -6,15 +6,24 @@
 #include "platform/KestleError.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
-#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// As many links in a row as the kernel itself follows.
+constexpr int MaximumLinkHops = 40;
+// A name replaced again and again between opening and locking is not a log.
+constexpr int MaximumOpenAttempts = 100;
+// Blocks of other instances take milliseconds; a wait this long is worth a word.
+constexpr int QuietLockWaitMilliseconds = 1000;
+constexpr int LockPollMilliseconds = 10;
 
 [[noreturn]] void RaiseLogError(const char* action, const std::string& fileName,
                                 const std::string& reason) {
@@ -35,170 +44,281 @@ std::string SystemReason(int errorCode) {
     RaiseLogError("write", fileName, SystemReason(errorCode));
 }
 
-std::string FolderOf(const std::string& fileName) {
-    const auto slash = fileName.rfind('/');
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
-    return slash == 0 ? "/" : fileName.substr(0, slash);
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-class TSystemLogSource final : public ILogSource {
-public:
-    TSystemLogSource(std::string fileName, int descriptor)
-        : FileName(std::move(fileName)), Descriptor(descriptor) {}
-    ~TSystemLogSource() override { close(Descriptor); }
+std::string BaseOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
-    std::size_t Read(char* buffer, std::size_t capacity) override {
-        for (;;) {
-            const ssize_t count = read(Descriptor, buffer, capacity);
-            if (count >= 0)
-                return static_cast<std::size_t>(count);
-            if (errno != EINTR)
-                RaiseReadError(FileName, errno);
+bool SameFile(const struct stat& left, const struct stat& right) {
+    return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
+}
+
+class TDescriptor {
+public:
+    explicit TDescriptor(int descriptor = -1) : Value(descriptor) {}
+    ~TDescriptor() { Reset(); }
+    TDescriptor(TDescriptor&& other) noexcept : Value(other.Value) { other.Value = -1; }
+    TDescriptor& operator=(TDescriptor&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            Value = other.Value;
+            other.Value = -1;
         }
+        return *this;
+    }
+    int Get() const { return Value; }
+    bool Valid() const { return Value >= 0; }
+    void Reset() {
+        if (Value >= 0)
+            close(Value);
+        Value = -1;
     }
 
 private:
-    std::string FileName;
-    int Descriptor;
+    int Value;
 };
 
-class TSystemLogReplacement final : public ILogReplacement {
-public:
-    explicit TSystemLogReplacement(std::string fileName)
-        : FileName(std::move(fileName)), TargetName(LinkTarget(FileName)),
-          Folder(FolderOf(TargetName)) {
-        CreateTemporary();
-        KeepModeAndOwnerOfExistingFile();
-    }
+// The log's name as found in its folder. Only the folder is held open, not
+// the path, so nothing is looked up twice along a path that may change.
+struct TLogEntry {
+    TDescriptor Folder;
+    std::string Name;
+};
 
-    ~TSystemLogReplacement() override {
-        if (Descriptor >= 0)
-            close(Descriptor);
-        if (!Committed)
-            unlink(TemporaryName.c_str());
-    }
+TLogEntry OpenFolderOf(const std::string& fileName, const std::string& path, int relativeTo) {
+    // A folder the user may search but not list is no obstacle.
+    TDescriptor folder(
+        openat(relativeTo, FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.Valid())
+        RaiseWriteError(fileName, errno);
+    std::string name = BaseOf(path);
+    if (name.empty())
+        RaiseReadError(fileName, EISDIR);
+    return {std::move(folder), std::move(name)};
+}
 
-    void Write(const char* data, std::size_t size) override {
-        while (size > 0) {
-            const ssize_t count = write(Descriptor, data, size);
-            if (count < 0) {
-                if (errno == EINTR)
-                    continue;
-                RaiseWriteError(FileName, errno);
-            }
-            if (count == 0)
-                RaiseWriteError(FileName, ENOSPC);
-            data += count;
-            size -= static_cast<std::size_t>(count);
+// A link planted in a shared folder by another user must not steer the write
+// elsewhere: the kernel's rule for sticky folders, applied to every folder.
+void CheckLinkMayBeFollowed(const std::string& fileName, int link, int folder) {
+    struct stat linkStatus;
+    struct stat folderStatus;
+    if (fstat(link, &linkStatus) != 0 || fstat(folder, &folderStatus) != 0)
+        RaiseWriteError(fileName, errno);
+    if (linkStatus.st_uid != geteuid() && linkStatus.st_uid != folderStatus.st_uid)
+        RaiseLogError("write", fileName,
+                      "it is a symbolic link of another user (uid " +
+                          std::to_string(linkStatus.st_uid) + "), which is not followed");
+}
+
+// Follows the links at the end of the path, each read once from the link that
+// was checked, down to the entry that is no link (or does not exist yet).
+TLogEntry ResolveLinks(const std::string& fileName, struct stat& status, bool& exists) {
+    TLogEntry entry = OpenFolderOf(fileName, fileName, AT_FDCWD);
+    for (int hop = 0; hop <= MaximumLinkHops; ++hop) {
+        if (fstatat(entry.Folder.Get(), entry.Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                RaiseWriteError(fileName, errno);
+            exists = false;
+            return entry;
         }
+        if (!S_ISLNK(status.st_mode)) {
+            exists = true;
+            return entry;
+        }
+        const TDescriptor link(
+            openat(entry.Folder.Get(), entry.Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!link.Valid())
+            RaiseWriteError(fileName, errno);
+        CheckLinkMayBeFollowed(fileName, link.Get(), entry.Folder.Get());
+        char target[PATH_MAX];
+        const ssize_t size = readlinkat(link.Get(), "", target, sizeof target);
+        if (size < 0)
+            RaiseWriteError(fileName, errno);
+        if (static_cast<std::size_t>(size) >= sizeof target)
+            RaiseWriteError(fileName, ENAMETOOLONG);
+        const std::string path(target, static_cast<std::size_t>(size));
+        // A relative target names a place seen from the link's own folder.
+        entry = OpenFolderOf(fileName, path, path[0] == '/' ? AT_FDCWD : entry.Folder.Get());
+    }
+    RaiseWriteError(fileName, ELOOP);
+}
+
+void CheckRegularFile(const std::string& fileName, const struct stat& status) {
+    if (S_ISDIR(status.st_mode))
+        RaiseReadError(fileName, EISDIR);
+    // A pipe or a device would hang the program or feed it endless bytes.
+    if (!S_ISREG(status.st_mode))
+        RaiseLogError("read", fileName, "it is not a regular file");
+}
+
+void ResolveAccessDenied(const std::string& fileName, const TLogEntry& entry) {
+    const TDescriptor readable(openat(entry.Folder.Get(), entry.Name.c_str(),
+                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (readable.Valid())
+        RaiseWriteError(fileName, EACCES);
+    RaiseReadError(fileName, EACCES);
+}
+
+void SleepMilliseconds(int milliseconds) {
+    const timespec pause{0, milliseconds * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
+// Waits for other instances appending to the same log; a long wait is said on
+// standard error, so that an unattended run is not taken for a hung one.
+void LockExclusively(const std::string& fileName, int descriptor) {
+    for (int waited = 0; waited < QuietLockWaitMilliseconds; waited += LockPollMilliseconds) {
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+            return;
+        // A file system without locks still takes appends.
+        if (errno == ENOLCK || errno == EOPNOTSUPP)
+            return;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            RaiseWriteError(fileName, errno);
+        SleepMilliseconds(LockPollMilliseconds);
+    }
+    std::fprintf(stderr, "Waiting for another program to finish writing the log file \"%s\".\n",
+                 fileName.c_str());
+    std::fflush(stderr);
+    while (flock(descriptor, LOCK_EX) != 0)
+        if (errno != EINTR)
+            RaiseWriteError(fileName, errno);
+}
+
+// A log opened for appending and locked against other instances until it is
+// destroyed.
+class TLockedLog {
+public:
+    explicit TLockedLog(const std::string& fileName) : FileName(fileName) {
+        for (int attempt = 0; attempt < MaximumOpenAttempts; ++attempt)
+            if (TryOpenAndLock())
+                return;
+        RaiseWriteError(FileName, EAGAIN);
     }
 
-    void Commit() override {
-        if (fdatasync(Descriptor) != 0)
+    void Append(std::string_view block) {
+        struct stat status;
+        if (fstat(Log.Get(), &status) != 0)
             RaiseWriteError(FileName, errno);
-        const int descriptor = Descriptor;
-        Descriptor = -1;
-        // Some file systems report a failed write only when the file is closed.
-        if (close(descriptor) != 0)
-            RaiseWriteError(FileName, errno);
-        if (rename(TemporaryName.c_str(), TargetName.c_str()) != 0)
-            RaiseWriteError(FileName, errno);
-        Committed = true;
-        SyncFolder();
+        const std::string content =
+            (EndsInsideLine(status.st_size) ? "\r\n" : "") + std::string(block);
+        Write(content);
+        if (fdatasync(Log.Get()) != 0) {
+            const int reason = errno;
+            TakeBackOwnBytes();
+            RaiseWriteError(FileName, reason);
+        }
+        if (Created)
+            SyncFolder();
     }
 
 private:
-    static constexpr int CreationAttempts = 100;
-
-    void CreateTemporary() {
-        std::random_device entropy;
-        std::uniform_int_distribution<unsigned> suffixDigits(0, 0xFFFFFF);
-        for (int attempt = 0; attempt < CreationAttempts; ++attempt) {
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, ".%06x.tmp", suffixDigits(entropy));
-            TemporaryName = TargetName + suffix;
+    // False when the name was taken or replaced meanwhile, by a deletion of
+    // the logs or by another program: the lock would guard a file no one sees.
+    bool TryOpenAndLock() {
+        struct stat status {};
+        bool exists = false;
+        Entry = ResolveLinks(FileName, status, exists);
+        if (exists) {
+            CheckRegularFile(FileName, status);
+            // Root could write it all the same, but its owner asked for no writes.
+            if ((status.st_mode & 0222) == 0)
+                RaiseWriteError(FileName, EACCES);
+            Log = TDescriptor(
+                openat(Entry.Folder.Get(), Entry.Name.c_str(),
+                       O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        } else {
             // 0666 lets the user's umask decide, as for any new file.
-            Descriptor = open(TemporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (Descriptor >= 0)
-                return;
-            if (errno != EEXIST)
-                break;
+            Log = TDescriptor(openat(Entry.Folder.Get(), Entry.Name.c_str(),
+                                     O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                     0666));
         }
-        const int reason = errno;
-        TemporaryName.clear();
-        RaiseWriteError(FileName, reason);
+        if (!Log.Valid()) {
+            if (errno == ENOENT || errno == EEXIST || errno == ELOOP)
+                return false;
+            if (errno == EACCES && exists)
+                ResolveAccessDenied(FileName, Entry);
+            RaiseWriteError(FileName, errno);
+        }
+        Created = !exists;
+        struct stat opened;
+        if (fstat(Log.Get(), &opened) != 0)
+            RaiseWriteError(FileName, errno);
+        CheckRegularFile(FileName, opened);
+        LockExclusively(FileName, Log.Get());
+        struct stat named;
+        return fstatat(Entry.Folder.Get(), Entry.Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               SameFile(named, opened);
     }
 
-    // A log kept elsewhere through a symbolic link is replaced where it lies,
-    // and the link stays.
-    static std::string LinkTarget(const std::string& fileName) {
-        struct stat link;
-        if (lstat(fileName.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
-            return fileName;
-        char* const target = realpath(fileName.c_str(), nullptr);
-        if (target == nullptr)
-            return fileName;
-        std::string resolved = target;
-        std::free(target);
-        return resolved;
+    bool EndsInsideLine(off_t size) const {
+        if (size == 0)
+            return false;
+        char last = 0;
+        const ssize_t count = pread(Log.Get(), &last, 1, size - 1);
+        if (count < 0)
+            RaiseReadError(FileName, errno);
+        // A lone CR or a lone LF ends a line as well as CR LF does.
+        return count == 1 && last != '\r' && last != '\n';
     }
 
-    void KeepModeAndOwnerOfExistingFile() {
-        struct stat existing;
-        if (stat(TargetName.c_str(), &existing) != 0)
+    void Write(const std::string& content) {
+        std::size_t written = 0;
+        while (written < content.size()) {
+            const ssize_t count =
+                write(Log.Get(), content.data() + written, content.size() - written);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) {
+                const int reason = count < 0 ? errno : ENOSPC;
+                TakeBackOwnBytes();
+                RaiseWriteError(FileName, reason);
+            }
+            if (written == 0)
+                OwnStart = lseek(Log.Get(), 0, SEEK_CUR) - count;
+            written += static_cast<std::size_t>(count);
+            OwnEnd = OwnStart + static_cast<off_t>(written);
+        }
+    }
+
+    // Only bytes that this write put at the very end are cut: a program that
+    // appended after them without the lock keeps its own.
+    void TakeBackOwnBytes() {
+        struct stat status;
+        if (OwnStart < 0 || fstat(Log.Get(), &status) != 0 || status.st_size != OwnEnd)
             return;
-        // Only the superuser may give a file away; others keep what they can.
-        if (fchown(Descriptor, existing.st_uid, existing.st_gid) != 0 && errno != EPERM)
-            RaiseWriteError(FileName, errno);
-        if (fchmod(Descriptor, existing.st_mode & 07777) != 0)
-            RaiseWriteError(FileName, errno);
+        if (ftruncate(Log.Get(), OwnStart) == 0)
+            fdatasync(Log.Get());
     }
 
-    // Without this the rename itself may be lost in a crash, leaving the old
-    // content, which is whole but lacks the new block.
-    void SyncFolder() {
-        const int folder = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0)
-            RaiseWriteError(FileName, errno);
-        const bool synced = fsync(folder) == 0 || errno == EINVAL;
-        const int reason = errno;
-        close(folder);
-        if (!synced)
-            RaiseWriteError(FileName, reason);
+    // Makes the new log's name durable. The block is already in the file, so a
+    // folder that cannot be synced is no failure: a retry would write it twice.
+    void SyncFolder() const {
+        const TDescriptor folder(
+            openat(Entry.Folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Valid())
+            fsync(folder.Get());
     }
 
     std::string FileName;
-    std::string TargetName;
-    std::string Folder;
-    std::string TemporaryName;
-    int Descriptor = -1;
-    bool Committed = false;
+    TLogEntry Entry;
+    TDescriptor Log;
+    bool Created = false;
+    off_t OwnStart = -1;
+    off_t OwnEnd = -1;
 };
 
 class TSystemLogFileSystem final : public ILogFileSystem {
 public:
-    std::unique_ptr<ILogSource> OpenExisting(const std::string& fileName) override {
-        // Non-blocking so that a pipe under the log's name cannot hang the open.
-        const int descriptor = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (descriptor < 0) {
-            if (errno == ENOENT)
-                return nullptr;
-            RaiseReadError(fileName, errno);
-        }
-        auto source = std::make_unique<TSystemLogSource>(fileName, descriptor);
-        struct stat status;
-        if (fstat(descriptor, &status) != 0)
-            RaiseReadError(fileName, errno);
-        if (S_ISDIR(status.st_mode))
-            RaiseReadError(fileName, EISDIR);
-        if (!S_ISREG(status.st_mode))
-            RaiseLogError("read", fileName, "it is not a regular file");
-        return source;
-    }
-
-    std::unique_ptr<ILogReplacement> BeginReplacement(const std::string& fileName) override {
-        return std::make_unique<TSystemLogReplacement>(fileName);
+    void AppendBlock(const std::string& fileName, std::string_view block) override {
+        TLockedLog(fileName).Append(block);
     }
 };
 

@@ -39,10 +39,8 @@ struct TLogHeaderSources {
 };
 
 // Appends one block to the log: its two header lines, the report lines and an
-// empty line, after the log's earlier lines. The earlier content is kept byte
-// for byte; only its line ends, CR LF, lone CR or lone LF, are written as
-// CR LF. The log is replaced as a whole or not at all: when composing the
-// header, reading the log or saving fails, the error is raised and the log
+// empty line, after the log's earlier bytes, which stay as they are. When
+// composing the header or writing fails, the error is raised and the log
 // keeps its earlier content. A log that does not exist is created.
 void AppendLogBlock(const std::string& fileName, TRunKind runKind,
                     const std::vector<std::string>& reportLines, const TLogHeaderSources& sources,

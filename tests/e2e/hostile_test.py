@@ -98,13 +98,13 @@ def test_unattended_benchmark_into_unusable_log_keeps_window_open():
             check(program.process.wait(20) == 0, "the program did not end with code 0 after Alt+C")
 
 
-def lines_as_written(data):
-    """An old log's bytes as a new block follows them: every line, however it
-    ended (CR LF, a lone CR or a lone LF), now ends in CR LF."""
-    lines = re.split(rb"\r\n|\r|\n", data)
-    if lines[-1] == b"":
-        lines.pop()
-    return b"".join(line + b"\r\n" for line in lines)
+def kept_before_new_block(data):
+    """An old log's bytes as a new block follows them: all of them as they
+    were, and a line end where the last line had none (CR LF, a lone CR and a
+    lone LF each end a line)."""
+    if data and data[-1:] not in (b"\r", b"\n"):
+        return data + b"\r\n"
+    return data
 
 
 def garbage():
@@ -149,7 +149,7 @@ def check_new_block(data, where):
 def test_unattended_benchmark_appends_to_awkward_logs():
     """-B side by side on three old logs: binary garbage, lines with lone CR
     and LF ends, and one of several hundred megabytes. Each keeps every byte
-    of its lines and gets one whole new block."""
+    as it was and gets one whole new block on a line of its own."""
     with Session("e2e-hostile") as session:
         session.start_x_server()
         log_name = benchmark_log_name(session)
@@ -172,8 +172,8 @@ def test_unattended_benchmark_appends_to_awkward_logs():
         for name, data in old_logs.items():
             with open(os.path.join(folders[name], log_name), "rb") as stream:
                 written = stream.read()
-            kept = lines_as_written(data)
-            check(written.startswith(kept), f"{name}: the old lines were not kept byte for byte")
+            kept = kept_before_new_block(data)
+            check(written.startswith(kept), f"{name}: the old bytes were not kept as they were")
             check_new_block(written[len(kept):], name)
         check_huge_log(os.path.join(folders["huge"], log_name))
 

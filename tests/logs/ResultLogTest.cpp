@@ -1,7 +1,7 @@
 #include "runs/ResultLog.h"
 
 #include "LogTestSources.h"
-#include "MemoryLogFileSystem.h"
+#include "tests/support/MemoryLogFileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -52,43 +52,6 @@ TEST(AppendLogBlockTest, BlocksAccumulateOldestFirst) {
               headerText + ReportBlock + headerText + "Max_C_c\t0\t1000\r\n\r\n");
 }
 
-struct TEarlierContentCase {
-    std::string Earlier;
-    std::string Kept;
-};
-
-// Earlier content and what the log holds of it after a block is appended.
-const TEarlierContentCase EarlierContentCases[] = {
-    {"", ""},
-    {"a\r\nb\r\n", "a\r\nb\r\n"},
-    {"a\nb\n", "a\r\nb\r\n"},
-    {"a\rb\r", "a\r\nb\r\n"},
-    {"a\r\n\r\n\nb", "a\r\n\r\n\r\nb\r\n"},
-    {"a\n\rb", "a\r\n\r\nb\r\n"},
-    {"\r", "\r\n"},
-    {"\r\r\n\n", "\r\n\r\n\r\n"},
-    {"last line without end", "last line without end\r\n"},
-    {std::string("caf\xE9\0z\r\n\x00", 9), std::string("caf\xE9\0z\r\n\x00\r\n", 11)},
-};
-
-TEST(AppendLogBlockTest, EarlierBytesStayAndEveryLineEndBecomesCrLf) {
-    // Piece sizes 1 to 3 put every CR LF across a piece boundary somewhere.
-    for (const std::size_t pieceSize :
-         {std::size_t{1}, std::size_t{2}, std::size_t{3}, TMemoryLogFileSystem::Unlimited}) {
-        for (const auto& example : EarlierContentCases) {
-            TMemoryLogFileSystem files;
-            files.PieceSize = pieceSize;
-            files.Files[LogName] = example.Earlier;
-            TFakeHeaderSources header;
-            AppendLogBlock(LogName, TRunKind::rkBenchmark, ReportLines, header.Sources(), files);
-            EXPECT_EQ(files.Files.at(LogName),
-                      example.Kept + TFakeHeaderSources::ExpectedHeader("benchmark") + ReportBlock)
-                << "earlier content " << testing::PrintToString(example.Earlier) << ", pieces of "
-                << pieceSize;
-        }
-    }
-}
-
 TEST(AppendLogBlockTest, FailingHeaderSourceLeavesLogUntouched) {
     const std::vector<std::string> sourceNames{"clock", "program", "version", "build",
                                                "os",    "cpu",     "features"};
@@ -120,22 +83,23 @@ TEST(AppendLogBlockTest, FailingHeaderSourceLeavesLogUntouched) {
             EXPECT_EQ(std::string(error.what()), failing + " failed");
         }
         EXPECT_EQ(files.Files.at(LogName), "earlier\r\n") << failing;
-        EXPECT_EQ(files.Replacements, 0) << failing;
+        EXPECT_EQ(files.Appends, 0) << failing;
     }
 }
 
-TEST(AppendLogBlockTest, FailureWhileReadingOrWritingKeepsEarlierLog) {
-    const std::string earlier(200000, 'x');
-    for (const bool failWhileWriting : {false, true}) {
-        TMemoryLogFileSystem files;
-        files.Files[LogName] = earlier;
-        (failWhileWriting ? files.FailWriteAfter : files.FailReadAfter) = 100000;
-        TFakeHeaderSources header;
-        EXPECT_THROW(
-            AppendLogBlock(LogName, TRunKind::rkBenchmark, ReportLines, header.Sources(), files),
-            KestleError);
-        EXPECT_EQ(files.Files.at(LogName), earlier);
+TEST(AppendLogBlockTest, FailingWriteReachesTheCallerWithItsMessage) {
+    TMemoryLogFileSystem files;
+    files.Files[LogName] = "earlier\r\n";
+    files.FailAppends = true;
+    TFakeHeaderSources header;
+    try {
+        AppendLogBlock(LogName, TRunKind::rkBenchmark, ReportLines, header.Sources(), files);
+        ADD_FAILURE() << "the failing write was not raised";
+    } catch (const KestleError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot write the log file \"Benchmark.txt\": No space left on device.");
     }
+    EXPECT_EQ(files.Files.at(LogName), "earlier\r\n");
 }
 
 } // namespace
