@@ -1,0 +1,212 @@
+#include "runs/LogComparison.h"
+
+#include "candidates/KestleUnit.h"
+#include "platform/KestleError.h"
+#include "runs/RunTexts.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <tuple>
+
+namespace {
+
+// The median of figures given as how many lines gave each value.
+std::optional<double> Median(const std::map<std::uint32_t, std::uint64_t>& counts) {
+    std::uint64_t total = 0;
+    for (const auto& [value, count] : counts)
+        total += count;
+    if (total == 0)
+        return std::nullopt;
+    // The lower and upper middle of the sorted figures; equal for an odd total.
+    const std::uint64_t lowerRank = (total - 1) / 2;
+    const std::uint64_t upperRank = total / 2;
+    std::optional<std::uint32_t> lower;
+    std::uint64_t passed = 0;
+    for (const auto& [value, count] : counts) {
+        passed += count;
+        if (!lower && passed > lowerRank)
+            lower = value;
+        if (passed > upperRank)
+            return (static_cast<double>(*lower) + value) / 2;
+    }
+    return std::nullopt;
+}
+
+bool Before(const TCalendarDate& first, const TCalendarDate& second) {
+    return std::tie(first.Year, first.Month, first.Day) <
+           std::tie(second.Year, second.Month, second.Day);
+}
+
+// Candidates of this program first, in list order, then the others by name.
+bool ListsBefore(const std::string& first, const std::string& second) {
+    auto place = [](const std::string& name) {
+        const auto known = std::find_if(CandidateTable.begin(), CandidateTable.end(),
+                                        [&](const TCandidate& c) { return c.DisplayName == name; });
+        return known == CandidateTable.end() ? CandidateCount : known->Index;
+    };
+    const int firstPlace = place(first);
+    const int secondPlace = place(second);
+    return firstPlace != secondPlace ? firstPlace < secondPlace : first < second;
+}
+
+void MarkFastest(TComparisonTable& table, std::size_t column) {
+    std::optional<double> lowest;
+    for (const auto& row : table.Cells) {
+        const TComparisonCell& cell = row[column];
+        if (cell.MedianMilliseconds && cell.Failed == 0 &&
+            (!lowest || *cell.MedianMilliseconds < *lowest))
+            lowest = cell.MedianMilliseconds;
+    }
+    if (!lowest)
+        return;
+    auto& fastest = table.Columns[column].FastestImplementations;
+    for (std::size_t row = 0; row < table.Candidates.size(); ++row) {
+        TComparisonCell& cell = table.Cells[row][column];
+        if (cell.Failed != 0 || cell.MedianMilliseconds != lowest)
+            continue;
+        cell.Fastest = true;
+        const std::string implementation(ImplementationName(table.Candidates[row]));
+        if (std::find(fastest.begin(), fastest.end(), implementation) == fastest.end())
+            fastest.push_back(implementation);
+    }
+}
+
+std::string Counted(std::uint64_t count, const char* singular, const char* plural) {
+    return std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+} // namespace
+
+std::optional<double> RelativeMilliseconds(const TComparisonTable& table, std::size_t row,
+                                           std::size_t column, std::size_t referenceColumn) {
+    const auto& cells = table.Cells.at(row);
+    const auto& value = cells.at(column).MedianMilliseconds;
+    const auto& reference = cells.at(referenceColumn).MedianMilliseconds;
+    if (!value || !reference || *reference == 0)
+        return std::nullopt;
+    return *value / *reference;
+}
+
+void TComparisonBuilder::AddBlock(const TLogBlock& block) {
+    const TLogBlockHeader& header = block.Header;
+    const TMachineClock machine = SplitCpuClock(header.CpuDescription);
+    auto column = std::find_if(Columns.begin(), Columns.end(), [&](const TColumnFigures& c) {
+        return c.Column.Machine == machine.Machine && c.Column.Version == header.ProgramVersion;
+    });
+    const std::string date = StampDate(header.Stamp);
+    const auto calendar = ReadStampDate(date);
+    if (column == Columns.end()) {
+        TColumnFigures added;
+        added.Column.Machine = machine.Machine;
+        added.Column.Features = header.CpuFeatures;
+        added.Column.Version = header.ProgramVersion;
+        added.Column.FirstDate = date;
+        added.DatesRead = calendar.has_value();
+        added.Earliest = added.Latest = calendar.value_or(TCalendarDate{});
+        Columns.push_back(std::move(added));
+        column = Columns.end() - 1;
+    }
+    TComparisonColumn& info = column->Column;
+    column->DatesRead = column->DatesRead && calendar;
+    if (!column->DatesRead) {
+        info.LastDate = date;
+    } else if (Before(*calendar, column->Earliest)) {
+        column->Earliest = *calendar;
+        info.FirstDate = date;
+    } else if (!Before(*calendar, column->Latest)) {
+        column->Latest = *calendar;
+        info.LastDate = date;
+    }
+    ++info.Blocks;
+    if (machine.ClockMHz) {
+        info.LowestClockMHz =
+            std::min(info.LowestClockMHz.value_or(*machine.ClockMHz), *machine.ClockMHz);
+        info.HighestClockMHz =
+            std::max(info.HighestClockMHz.value_or(*machine.ClockMHz), *machine.ClockMHz);
+    }
+    for (const auto& [name, figures] : block.Candidates) {
+        auto cell = column->Cells.find(name);
+        if (cell == column->Cells.end())
+            cell = column->Cells.emplace(name, TCellFigures{}).first;
+        TCellFigures& target = cell->second;
+        for (const auto& [milliseconds, lines] : figures.Milliseconds)
+            target.Milliseconds[milliseconds] += lines;
+        target.Blocks += figures.Milliseconds.empty() ? 0 : 1;
+        target.Passed += figures.Passed;
+        target.Failed += figures.Failed;
+        target.Residues |= figures.Residues;
+    }
+}
+
+TComparisonTable TComparisonBuilder::Table() const {
+    TComparisonTable table;
+    for (const TColumnFigures& column : Columns)
+        for (const auto& [name, figures] : column.Cells)
+            if (std::find(table.Candidates.begin(), table.Candidates.end(), name) ==
+                table.Candidates.end())
+                table.Candidates.push_back(name);
+    std::sort(table.Candidates.begin(), table.Candidates.end(), ListsBefore);
+
+    table.Cells.assign(table.Candidates.size(), std::vector<TComparisonCell>(Columns.size()));
+    for (std::size_t columnIndex = 0; columnIndex < Columns.size(); ++columnIndex) {
+        const TColumnFigures& column = Columns[columnIndex];
+        table.Columns.push_back(column.Column);
+        for (std::size_t row = 0; row < table.Candidates.size(); ++row) {
+            const auto figures = column.Cells.find(table.Candidates[row]);
+            if (figures == column.Cells.end())
+                continue;
+            TComparisonCell& cell = table.Cells[row][columnIndex];
+            cell.MedianMilliseconds = Median(figures->second.Milliseconds);
+            cell.Blocks = figures->second.Blocks;
+            cell.Passed = figures->second.Passed;
+            cell.Failed = figures->second.Failed;
+            cell.Residues = figures->second.Residues;
+        }
+        MarkFastest(table, columnIndex);
+    }
+    return table;
+}
+
+TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames,
+                               ILogFileSystem& fileSystem) {
+    TLogComparison comparison;
+    TComparisonBuilder builder;
+    for (const std::string& fileName : fileNames) {
+        try {
+            const auto source = fileSystem.OpenExisting(fileName);
+            if (!source)
+                throw KestleError("Cannot read the log file \"" + fileName +
+                                  "\": " + std::strerror(ENOENT) + ".");
+            ReadLogBlocks(*source, comparison.Counts,
+                          [&](TLogBlock&& block) { builder.AddBlock(block); });
+            ++comparison.LogsRead;
+        } catch (const KestleError& error) {
+            comparison.Unreadable.push_back({fileName, error.what()});
+        }
+    }
+    comparison.Table = builder.Table();
+    return comparison;
+}
+
+std::string ComparisonSummary(const TLogComparison& comparison) {
+    const TLogReadCounts& counts = comparison.Counts;
+    std::string text = Counted(comparison.LogsRead, "log", "logs") +
+                       " read: " + Counted(counts.Blocks, "block", "blocks");
+    std::vector<std::string> skipped;
+    if (counts.TruncatedBlocks)
+        skipped.push_back(Counted(counts.TruncatedBlocks, "truncated block", "truncated blocks"));
+    if (counts.OtherVersionBlocks)
+        skipped.push_back(Counted(counts.OtherVersionBlocks, "block of another version",
+                                  "blocks of another version"));
+    if (counts.LinesOutsideBlocks)
+        skipped.push_back(
+            Counted(counts.LinesOutsideBlocks, "line outside blocks", "lines outside blocks"));
+    if (counts.UnknownLines)
+        skipped.push_back(Counted(counts.UnknownLines, "unknown line", "unknown lines"));
+    for (std::size_t i = 0; i < skipped.size(); ++i)
+        text += (i == 0 ? "; skipped: " : ", ") + skipped[i];
+    if (!comparison.Unreadable.empty())
+        text += "; " + Counted(comparison.Unreadable.size(), "log", "logs") + " unreadable";
+    return text + ".";
+}

@@ -1,0 +1,105 @@
+#pragma once
+#include "platform/LogFile.h"
+#include "runs/LogReader.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The logs of many runs and machines as one table: a row per candidate, a
+// column per machine and program version.
+
+struct TComparisonColumn {
+    // The CPU description without the clock, which differs from run to run.
+    std::string Machine;
+    std::string Features;
+    std::string Version;
+    // The dates of the column's earliest and latest block; in the order
+    // read where a date's form does not tell the calendar date.
+    std::string FirstDate;
+    std::string LastDate;
+    std::optional<double> LowestClockMHz;
+    std::optional<double> HighestClockMHz;
+    std::uint64_t Blocks = 0;
+    // The implementations whose copy has the column's lowest median among
+    // the candidates that no validation failed; more than one on a tie.
+    std::vector<std::string> FastestImplementations;
+};
+
+struct TComparisonCell {
+    // Over the benchmark lines of the column's blocks.
+    std::optional<double> MedianMilliseconds;
+    // Benchmark blocks that hold lines of the candidate.
+    std::uint64_t Blocks = 0;
+    std::uint64_t Passed = 0;
+    std::uint64_t Failed = 0;
+    // Bit r set: the candidate lay at residue r modulo 16.
+    std::uint16_t Residues = 0;
+    // Its median is the column's lowest.
+    bool Fastest = false;
+};
+
+struct TComparisonTable {
+    // The candidates of this program in list order, then any others by name.
+    std::vector<std::string> Candidates;
+    std::vector<TComparisonColumn> Columns;
+    // Cells[row][column].
+    std::vector<std::vector<TComparisonCell>> Cells;
+};
+
+// A cell's median over the same candidate's in the reference column.
+std::optional<double> RelativeMilliseconds(const TComparisonTable& table, std::size_t row,
+                                           std::size_t column, std::size_t referenceColumn);
+
+// Gathers blocks into the table. It keeps, per cell, how many lines gave
+// each millisecond figure, so that its memory follows the table, not the
+// number of blocks read.
+class TComparisonBuilder {
+public:
+    void AddBlock(const TLogBlock& block);
+    TComparisonTable Table() const;
+
+private:
+    struct TCellFigures {
+        std::map<std::uint32_t, std::uint64_t> Milliseconds;
+        std::uint64_t Blocks = 0;
+        std::uint64_t Passed = 0;
+        std::uint64_t Failed = 0;
+        std::uint16_t Residues = 0;
+    };
+    struct TColumnFigures {
+        TComparisonColumn Column;
+        // While every date of the column could be read as a calendar date.
+        bool DatesRead = true;
+        TCalendarDate Earliest{};
+        TCalendarDate Latest{};
+        std::map<std::string, TCellFigures, std::less<>> Cells;
+    };
+
+    std::vector<TColumnFigures> Columns;
+};
+
+// A log that could not be read, and the message that says why.
+struct TUnreadableLog {
+    std::string FileName;
+    std::string Message;
+};
+
+struct TLogComparison {
+    TComparisonTable Table;
+    TLogReadCounts Counts;
+    std::uint64_t LogsRead = 0;
+    std::vector<TUnreadableLog> Unreadable;
+};
+
+// Reads the logs in the order given; a log that cannot be read, or stops
+// being readable, is named in Unreadable with the blocks before the failure
+// kept. Logs are only ever opened for reading.
+TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames,
+                               ILogFileSystem& fileSystem = SystemLogFileSystem());
+
+// One line on what was read and what was passed over, e.g. "2 logs read:
+// 5 blocks; skipped: 1 truncated block, 3 lines outside blocks."
+std::string ComparisonSummary(const TLogComparison& comparison);

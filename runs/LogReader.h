@@ -1,0 +1,91 @@
+#pragma once
+#include "platform/LogFile.h"
+#include "platform/UserLocale.h"
+#include "runs/ResultLog.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Reading the result logs back: the blocks that batch runs appended, on this
+// machine or on others, by this version or by earlier ones.
+
+// What a block's two header lines say.
+struct TLogBlockHeader {
+    TRunKind RunKind = TRunKind::rkBenchmark;
+    // Date and time of day as the writer's locale wrote them.
+    std::string Stamp;
+    std::string ProgramFileName;
+    std::string ProgramVersion;
+    std::string BuildSettings;
+    std::string OsDescription;
+    // With the clock measured for the run, which differs from run to run.
+    std::string CpuDescription;
+    std::string CpuFeatures;
+};
+
+// The two header lines read back; nothing when a line is not of its form.
+std::optional<TLogBlockHeader> ReadLogHeader(std::string_view line1, std::string_view line2);
+
+// The date of a stamp: the part before its time of day, without a
+// morning or afternoon marker that some locales put first.
+std::string StampDate(std::string_view stamp);
+
+// The calendar date of a stamp's date where its form tells it: with the
+// year in four digits ("22 Dec 2026", "22.12.2026", "2026-12-22", with the
+// day first unless the month cannot be), or as month/day/year ("12/22/26").
+std::optional<TCalendarDate> ReadStampDate(std::string_view date);
+
+// A CPU description split into the machine and its measured clock.
+struct TMachineClock {
+    std::string Machine;
+    std::optional<double> ClockMHz;
+};
+TMachineClock SplitCpuClock(std::string_view cpuDescription);
+
+// The lines of one candidate in one block.
+struct TBlockFigures {
+    // Milliseconds of benchmark lines and how many lines gave each.
+    std::map<std::uint32_t, std::uint32_t> Milliseconds;
+    // Bit r set: a benchmark or alignment-check line gave the residue r.
+    std::uint16_t Residues = 0;
+    std::uint32_t Passed = 0;
+    std::uint32_t Failed = 0;
+};
+
+// A whole block: its header and, per candidate name, what its lines say.
+// Milliseconds count only in benchmark blocks and outcomes only in
+// validation blocks: a validation block may hold the report's benchmark
+// lines, which the benchmark log already has.
+struct TLogBlock {
+    TLogBlockHeader Header;
+    std::map<std::string, TBlockFigures, std::less<>> Candidates;
+};
+
+// What was read and what was passed over. Each line that is not part of a
+// whole block counts once: the lines of a truncated block or of a block of
+// another version count with that block.
+struct TLogReadCounts {
+    std::uint64_t Blocks = 0;
+    // Without the empty line that closes a block, as a killed writer leaves it.
+    std::uint64_t TruncatedBlocks = 0;
+    // Written by a program whose log format this reader does not know.
+    std::uint64_t OtherVersionBlocks = 0;
+    std::uint64_t LinesOutsideBlocks = 0;
+    std::uint64_t UnknownLines = 0;
+
+    TLogReadCounts& operator+=(const TLogReadCounts& other);
+};
+
+// The newest major version whose logs this reader knows.
+constexpr int KnownLogMajorVersion = 1;
+
+// Streams a log through a small buffer and hands each whole block to
+// `onBlock`, oldest first. CR LF, a lone CR and a lone LF each end a line.
+// Nothing in the content is fatal; a failing read raises KestleError after
+// the blocks before it have been handed on.
+void ReadLogBlocks(ILogSource& source, TLogReadCounts& counts,
+                   const std::function<void(TLogBlock&&)>& onBlock);

@@ -1,0 +1,447 @@
+#include "runs/LogComparison.h"
+#include "runs/ComparisonExport.h"
+
+#include "tests/logs/MemoryLogFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+// Header lines as this machine wrote them, and as others would.
+const std::string EpycBenchmark =
+    "[22 Dec 2026 07:12:12] Running \"kestle-bv\" benchmark version 1.8.1 with compiler "
+    "settings: \"R- Q- O+\".";
+const std::string EpycLaterBenchmark =
+    "[23 Dec 2026 08:00:00] Running \"kestle-bv\" benchmark version 1.8.1 with compiler "
+    "settings: \"R- Q- O+\".";
+const std::string EpycValidation =
+    "[22 Dec 2026 07:20:00] Running \"kestle-bv\" validation version 1.8.1 with compiler "
+    "settings: \"R- Q- O+\".";
+const std::string EpycCpu =
+    "OS: \"Debian GNU/Linux 12 (bookworm) (Linux.6.18.44) 6.18.44-fc-v4990\". CPU :\"AMD EPYC "
+    "(AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 2445.4 MHz, 15 CPU cores, 1 "
+    "physical CPUs / AMD MMX SSE SSE2 SSE3\".";
+const std::string EpycOtherClock =
+    "OS: \"Debian GNU/Linux 12 (bookworm) (Linux.6.18.44) 6.18.44-fc-v4990\". CPU :\"AMD EPYC "
+    "(AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 3001.0 MHz, 15 CPU cores, 1 "
+    "physical CPUs / AMD MMX SSE SSE2 SSE3\".";
+const std::string NorthwoodBenchmark =
+    "[22.12.2026 14:05:09] Running \"kestle-bv\" benchmark version 1.8.1 with compiler "
+    "settings: \"R- Q- O+\".";
+const std::string NorthwoodCpu =
+    "OS: \"Linux 6.1\". CPU :\"Pentium 4 [Northwood] (GenuineIntel, type 0, family 00F, model "
+    "02, stepping 9), 2793,4 MHz, 2 logical CPUs, 1 physical CPUs / Intel MMX SSE SSE2\".";
+const std::string EpycNext =
+    "[22 Dec 2026 09:00:00] Running \"kestle-bv\" benchmark version 1.9.0 with compiler "
+    "settings: \"R- Q- O+\".";
+const std::string FutureFormat =
+    "[22 Dec 2026 09:30:00] Running \"kestle-bv\" benchmark version 2.0.0 with compiler "
+    "settings: \"R- Q- O+\".";
+
+std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + end;
+    return text;
+}
+
+const std::string EpycBlock = Lines({EpycBenchmark, EpycCpu, "Max_Ulk_IA32_1_b\tC\t853",
+                                     "Max_ZRN_IA32_1_b\t0\t857", "Max_RTL_IA32_1_a\t0\t1303", ""});
+
+struct TCountsSeen {
+    std::uint64_t Blocks, Truncated, OtherVersion, Outside, Unknown;
+    bool operator==(const TCountsSeen&) const = default;
+};
+
+TCountsSeen Seen(const TLogReadCounts& counts) {
+    return {counts.Blocks, counts.TruncatedBlocks, counts.OtherVersionBlocks,
+            counts.LinesOutsideBlocks, counts.UnknownLines};
+}
+
+void PrintTo(const TCountsSeen& c, std::ostream* out) {
+    *out << "{blocks " << c.Blocks << ", truncated " << c.Truncated << ", other version "
+         << c.OtherVersion << ", outside " << c.Outside << ", unknown " << c.Unknown << "}";
+}
+
+TLogComparison Compare(const std::vector<std::string>& logs,
+                       std::size_t pieceSize = TMemoryLogFileSystem::Unlimited) {
+    TMemoryLogFileSystem files;
+    files.PieceSize = pieceSize;
+    std::vector<std::string> names;
+    for (const std::string& log : logs) {
+        names.push_back("log" + std::to_string(names.size()) + ".txt");
+        files.Files[names.back()] = log;
+    }
+    return CompareLogFiles(names, files);
+}
+
+// The cell of a candidate in a column, as the window shows it.
+std::string Cell(const TComparisonTable& table, const std::string& candidate, std::size_t column) {
+    for (std::size_t row = 0; row < table.Candidates.size(); ++row)
+        if (table.Candidates[row] == candidate)
+            return CellText(table.Cells[row].at(column));
+    return "no row";
+}
+
+struct TReadCase {
+    const char* What;
+    std::vector<std::string> Logs;
+    TCountsSeen Counts;
+    std::size_t Columns;
+    // The cell of Max_ZRN_IA32_1_b in the first column.
+    std::string ZrnCell;
+};
+
+const TReadCase ReadCases[] = {
+    {"CR LF", {EpycBlock}, {1, 0, 0, 0, 0}, 1, "857 ms (1)"},
+    {"lone LF",
+     {Lines({EpycBenchmark, EpycCpu, "Max_ZRN_IA32_1_b\t0\t857", ""}, "\n")},
+     {1, 0, 0, 0, 0},
+     1,
+     "857 ms (1)"},
+    {"lone CR",
+     {Lines({EpycBenchmark, EpycCpu, "Max_ZRN_IA32_1_b\t0\t857", ""}, "\r")},
+     {1, 0, 0, 0, 0},
+     1,
+     "857 ms (1)"},
+    {"line ends mixed in one block",
+     {EpycBenchmark + "\r" + EpycCpu + "\n" + "Max_ZRN_IA32_1_b\t0\t857\r\n\n"},
+     {1, 0, 0, 0, 0},
+     1,
+     "857 ms (1)"},
+    {"an empty line ends a block, even as LF CR",
+     {EpycBenchmark + "\n" + EpycCpu + "\nMax_ZRN_IA32_1_b\t0\t857\n\r"},
+     {1, 0, 0, 0, 0},
+     1,
+     "857 ms (1)"},
+    {"last block truncated at the end of the log",
+     {EpycBlock + Lines({EpycLaterBenchmark, EpycCpu, "Max_ZRN_IA32_1_b\t0\t900"})},
+     {1, 1, 0, 0, 0},
+     1,
+     "857 ms (1)"},
+    {"last line torn by a killed writer, the next run on a fresh line",
+     {Lines({EpycLaterBenchmark, EpycCpu}) + "Max_ZRN_IA32_1_b\t0\t9" + "\r\n" + EpycBlock},
+     {1, 1, 0, 0, 0},
+     1,
+     "857 ms (1)"},
+    {"torn in the first header line",
+     {"[23 Dec 2026 08:00:00] Running \"kes\r\n" + EpycBlock},
+     {1, 0, 0, 1, 0},
+     1,
+     "857 ms (1)"},
+    {"first header line without the second",
+     {Lines({EpycBenchmark, "Max_ZRN_IA32_1_b\t0\t1", ""}) + EpycBlock},
+     {1, 0, 0, 2, 0},
+     1,
+     "857 ms (1)"},
+    {"garbage before, between and after blocks",
+     {"garbage\r\n\r\n" + EpycBlock + std::string("\x01\xFF\xFE\r\nMax_ZRN_IA32_1_b\t0\t1\r\n") +
+      EpycBlock + "PK\x03\x04"},
+     {2, 0, 0, 4, 0},
+     1,
+     "857 ms (2)"},
+    {"unknown lines inside a block",
+     {Lines({EpycBenchmark, EpycCpu, "Max_ZRN_IA32_1_b\t0\t857", "Max_ZRN_IA32_1_b\tx\t857",
+             "Max_ZRN_IA32_1_b\t0\t-857", "Max_ZRN_IA32_1_b\t0\t85 7", "Max ZRN\t0\t857",
+             "\tPassed", "Max_ZRN_IA32_1_b\tPassed\t1", "Max_ZRN_IA32_1_b\t0\t1234567890",
+             "Max_ZRN_IA32_1_b", "Max_ZRN_IA32_1_b\tC\t1\t2", ""})},
+     {1, 0, 0, 0, 9},
+     1,
+     "857 ms (1)"},
+    {"a block of a newer format and one whose version is no version",
+     {Lines({FutureFormat, EpycCpu, "Max_ZRN_IA32_1_b\t0\t1", "",
+             "[22 Dec 2026 09:40:00] Running \"kestle-bv\" benchmark version x with compiler "
+             "settings: \"\".",
+             EpycCpu, "Max_ZRN_IA32_1_b\t0\t1", ""}) +
+      EpycBlock},
+     {1, 0, 2, 0, 0},
+     1,
+     "857 ms (1)"},
+    {"a truncated block of a newer format counts as of another version",
+     {Lines({FutureFormat, EpycCpu, "Max_ZRN_IA32_1_b\t0\t1"})},
+     {0, 0, 1, 0, 0},
+     0,
+     "no row"},
+    {"empty log", {""}, {0, 0, 0, 0, 0}, 0, "no row"},
+    {"a line of 100 000 bytes without a line end",
+     {std::string(100000, 'x')},
+     {0, 0, 0, 1, 0},
+     0,
+     "no row"},
+    {"two machines",
+     {EpycBlock, Lines({NorthwoodBenchmark, NorthwoodCpu, "Max_ZRN_IA32_1_b\t0\t2100", ""})},
+     {2, 0, 0, 0, 0},
+     2,
+     "857 ms (1)"},
+    {"one machine at two clocks is one column",
+     {EpycBlock, Lines({EpycLaterBenchmark, EpycOtherClock, "Max_ZRN_IA32_1_b\t0\t901", ""})},
+     {2, 0, 0, 0, 0},
+     1,
+     "879 ms (2)"},
+    {"two versions on one machine",
+     {EpycBlock + Lines({EpycNext, EpycCpu, "Max_ZRN_IA32_1_b\t0\t700", ""})},
+     {2, 0, 0, 0, 0},
+     2,
+     "857 ms (1)"},
+};
+
+TEST(LogReaderTest, EachFixtureGivesItsCountsAndCells) {
+    // Pieces of 1 to 3 bytes put each line end across a read boundary somewhere.
+    for (const std::size_t pieceSize :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, TMemoryLogFileSystem::Unlimited}) {
+        for (const TReadCase& example : ReadCases) {
+            const TLogComparison comparison = Compare(example.Logs, pieceSize);
+            const auto context =
+                std::string(example.What) + ", pieces of " + std::to_string(pieceSize);
+            EXPECT_EQ(Seen(comparison.Counts), example.Counts) << context;
+            EXPECT_EQ(comparison.Table.Columns.size(), example.Columns) << context;
+            EXPECT_EQ(Cell(comparison.Table, "Max_ZRN_IA32_1_b", 0), example.ZrnCell) << context;
+            EXPECT_EQ(comparison.LogsRead, example.Logs.size()) << context;
+            EXPECT_TRUE(comparison.Unreadable.empty()) << context;
+        }
+    }
+}
+
+TEST(LogReaderTest, HeaderFieldsAreReadBack) {
+    const auto header = ReadLogHeader(NorthwoodBenchmark, NorthwoodCpu);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->RunKind, TRunKind::rkBenchmark);
+    EXPECT_EQ(header->Stamp, "22.12.2026 14:05:09");
+    EXPECT_EQ(header->ProgramFileName, "kestle-bv");
+    EXPECT_EQ(header->ProgramVersion, "1.8.1");
+    EXPECT_EQ(header->BuildSettings, "R- Q- O+");
+    EXPECT_EQ(header->OsDescription, "Linux 6.1");
+    EXPECT_EQ(header->CpuDescription, "Pentium 4 [Northwood] (GenuineIntel, type 0, family 00F, "
+                                      "model 02, stepping 9), 2793,4 MHz, 2 logical CPUs, 1 "
+                                      "physical CPUs");
+    EXPECT_EQ(header->CpuFeatures, "Intel MMX SSE SSE2");
+
+    // A program named with the other run kind's phrase is still read by the first.
+    const auto odd = ReadLogHeader("[1/2/26 2:05:09 PM] Running \"a\" validation version b\" "
+                                   "benchmark version 1.8.1 with compiler settings: \"\".",
+                                   "OS: \"\". CPU :\"x / \".");
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->RunKind, TRunKind::rkValidation);
+    EXPECT_EQ(odd->ProgramFileName, "a");
+    EXPECT_FALSE(ReadLogHeader(EpycBenchmark, "OS: \"x\". CPU :\"no feature list\"."));
+    EXPECT_FALSE(ReadLogHeader(EpycBenchmark + " ", EpycCpu));
+}
+
+TEST(LogReaderTest, DatesAndClocksOfRecordedStamps) {
+    const std::pair<const char*, const char*> stamps[] = {
+        {"22 Dec 2026 07:12:12", "22 Dec 2026"}, {"22.12.2026 00:00:01", "22.12.2026"},
+        {"12/22/26 2:05:09 PM", "12/22/26"},     {"26. 12. 22. PM 2:05:09", "26. 12. 22."},
+        {"no time at all", "no time at all"},
+    };
+    for (const auto& [stamp, date] : stamps)
+        EXPECT_EQ(StampDate(stamp), date) << stamp;
+
+    using TDate = std::optional<std::tuple<int, int, int>>;
+    const std::pair<const char*, TDate> dates[] = {
+        {"22 Dec 2026", std::tuple{2026, 12, 22}},
+        {"Dec 22, 2026", std::tuple{2026, 12, 22}},
+        {"2026-12-22", std::tuple{2026, 12, 22}},
+        {"22.12.2026", std::tuple{2026, 12, 22}},
+        {"05.06.2026", std::tuple{2026, 6, 5}},
+        {"12/22/2026", std::tuple{2026, 12, 22}},
+        {"12/22/26", std::tuple{2026, 12, 22}},
+        {"26. 12. 22.", std::nullopt},
+        {"22.12.26", std::nullopt},
+        {"13/13/2026", std::nullopt},
+        {"Dec 2026", std::nullopt},
+        {"today", std::nullopt},
+    };
+    for (const auto& [text, expected] : dates) {
+        const auto read = ReadStampDate(text);
+        EXPECT_EQ(read ? TDate(std::tuple{read->Year, read->Month, read->Day}) : std::nullopt,
+                  expected)
+            << text;
+    }
+
+    struct TClockCase {
+        const char* Description;
+        const char* Machine;
+        std::optional<double> ClockMHz;
+    };
+    const TClockCase clocks[] = {
+        {"AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 2445.4 MHz, 15 CPU "
+         "cores, 1 physical CPUs",
+         "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 15 CPU cores, 1 "
+         "physical CPUs",
+         2445.4},
+        {"Intel Pentium III [Coppermine] (GenuineIntel, type 0, family 6, model 8, stepping 6), "
+         "798,7 MHz",
+         "Intel Pentium III [Coppermine] (GenuineIntel, type 0, family 6, model 8, stepping 6)",
+         798.7},
+        {"Brand 2 MHz edition", "Brand 2 MHz edition", std::nullopt},
+    };
+    for (const TClockCase& example : clocks) {
+        const TMachineClock split = SplitCpuClock(example.Description);
+        EXPECT_EQ(split.Machine, example.Machine);
+        EXPECT_EQ(split.ClockMHz, example.ClockMHz) << example.Description;
+    }
+}
+
+TEST(LogComparisonTest, MediansValidationsAndTheFastest) {
+    const std::string validation = Lines(
+        {EpycValidation, EpycCpu, "Max_ZRN_IA32_1_b\t0\t1", "Max_ZRN_IA32_1_b\tPassed",
+         "Max_Ulk_IA32_1_b\tFailed", "Max_Ulk_IA32_1_b\tPassed", "Max_TQW_IA32_1_a\tPassed", ""});
+    const std::string later = Lines({EpycLaterBenchmark, EpycOtherClock, "Max_ZRN_IA32_1_b\t0\t900",
+                                     "Max_ZRN_IA32_1_b\t0\t910", "Max_Ulk_IA32_1_b\tC\t700", ""});
+    const TLogComparison comparison = Compare({EpycBlock + later, validation});
+    const TComparisonTable& table = comparison.Table;
+    ASSERT_EQ(table.Columns.size(), 1u);
+    // The median over the lines of the column's blocks; the count is of blocks.
+    EXPECT_EQ(Cell(table, "Max_ZRN_IA32_1_b", 0), "900 ms (2)");
+    EXPECT_EQ(Cell(table, "Max_Ulk_IA32_1_b", 0), "776.5 ms (2) Failed");
+    EXPECT_EQ(Cell(table, "Max_TQW_IA32_1_a", 0), "Passed");
+    // The benchmark line copied into the validation block counts nothing.
+    EXPECT_EQ(table.Columns[0].Blocks, 3u);
+    // A candidate that failed is no recommendation, however fast.
+    EXPECT_EQ(table.Columns[0].FastestImplementations, std::vector<std::string>{"Max_ZRN_IA32_1"});
+    // The block of the 23rd was read before the validation of the 22nd.
+    EXPECT_EQ(ColumnTitle(table.Columns[0]),
+              "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 15 CPU cores, 1 "
+              "physical CPUs, 2445.4-3001.0 MHz; version 1.8.1; 22 Dec 2026 to 23 Dec 2026");
+    EXPECT_EQ(table.Candidates, (std::vector<std::string>{"Max_RTL_IA32_1_a", "Max_TQW_IA32_1_a",
+                                                          "Max_ZRN_IA32_1_b", "Max_Ulk_IA32_1_b"}));
+}
+
+TEST(LogComparisonTest, EqualMediansOfTwoImplementationsAreBothFastest) {
+    const TLogComparison comparison = Compare({Lines(
+        {EpycBenchmark, EpycCpu, "Max_ZRN_IA32_1_b\t0\t800", "Max_ZRN_IA32_1_c\tC\t800",
+         "Max_Ulk_IA32_1_b\tC\t800", "Max_Ulk_IA32_1_a\t8\t900", "Max_Other_z\t4\t800", ""})});
+    const TComparisonTable& table = comparison.Table;
+    EXPECT_EQ(table.Columns[0].FastestImplementations,
+              (std::vector<std::string>{"Max_ZRN_IA32_1", "Max_Ulk_IA32_1", "Max_Other"}));
+    // Names this program does not know come last.
+    EXPECT_EQ(table.Candidates.back(), "Max_Other_z");
+    EXPECT_TRUE(table.Cells[0][0].Fastest);
+    EXPECT_FALSE(table.Cells[2][0].Fastest);
+}
+
+TEST(LogComparisonTest, MissingLogsAndFoldersAreNamedAndTheRestIsRead) {
+    char pattern[] = "/tmp/kestle-compare-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string log = folder + "/Kestle_1.8.1_Benchmark_Dothan.txt";
+    std::ofstream(log, std::ios::binary) << EpycBlock;
+    // A log the user may only read is read all the same, and left as it was.
+    chmod(log.c_str(), 0444);
+    struct stat before {};
+    stat(log.c_str(), &before);
+
+    const TLogComparison comparison =
+        CompareLogFiles({folder, log, folder + "/missing.txt"}, SystemLogFileSystem());
+    EXPECT_EQ(comparison.LogsRead, 1u);
+    EXPECT_EQ(comparison.Table.Columns.size(), 1u);
+    ASSERT_EQ(comparison.Unreadable.size(), 2u);
+    EXPECT_EQ(comparison.Unreadable[0].FileName, folder);
+    EXPECT_EQ(comparison.Unreadable[0].Message,
+              "Cannot read the log file \"" + folder + "\": Is a directory.");
+    EXPECT_EQ(comparison.Unreadable[1].Message, "Cannot read the log file \"" + folder +
+                                                    "/missing.txt\": No such file or directory.");
+    EXPECT_EQ(ComparisonSummary(comparison), "1 log read: 1 block; 2 logs unreadable.");
+
+    struct stat after {};
+    stat(log.c_str(), &after);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(LogComparisonTest, ReadFailingHalfwayKeepsTheBlocksBefore) {
+    TMemoryLogFileSystem files;
+    files.Files["log.txt"] = EpycBlock + EpycBlock + EpycBlock;
+    files.FailReadAfter = EpycBlock.size() + 10;
+    files.PieceSize = 16;
+    const TLogComparison comparison = CompareLogFiles({"log.txt"}, files);
+    EXPECT_EQ(comparison.Counts.Blocks, 1u);
+    ASSERT_EQ(comparison.Unreadable.size(), 1u);
+    EXPECT_EQ(comparison.Unreadable[0].Message, "read failed");
+    EXPECT_EQ(Cell(comparison.Table, "Max_ZRN_IA32_1_b", 0), "857 ms (1)");
+}
+
+TEST(LogComparisonTest, SummaryNamesWhatWasSkipped) {
+    const TLogComparison comparison =
+        Compare({"junk\r\n" + EpycBlock + Lines({FutureFormat, EpycCpu, ""}) +
+                     Lines({EpycBenchmark, EpycCpu, "what?", "Max_ZRN_IA32_1_b\t0\t1"}),
+                 ""});
+    EXPECT_EQ(ComparisonSummary(comparison),
+              "2 logs read: 1 block; skipped: 1 truncated block, 1 block of another version, 1 "
+              "line outside blocks.");
+}
+
+// Two machines, the second without one candidate, the first with a failure.
+TLogComparison TwoMachines() {
+    return Compare({Lines({EpycBenchmark, EpycCpu, "Max_ZRN_IA32_1_b\t0\t857",
+                           "Max_Ulk_IA32_1_b\tC\t853", "Max_TQW_IA32_1_a\t4\t1700", ""}) +
+                        Lines({EpycValidation, EpycCpu, "Max_Ulk_IA32_1_b\tFailed", ""}),
+                    Lines({NorthwoodBenchmark, NorthwoodCpu, "Max_ZRN_IA32_1_b\t0\t2100",
+                           "Max_TQW_IA32_1_a\t4\t1050", ""})});
+}
+
+TEST(ComparisonExportTest, MarkdownOfTwoMachines) {
+    const TComparisonTable table = TwoMachines().Table;
+    EXPECT_EQ(
+        ComparisonMarkdown(table),
+        "| Candidate | AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 15 CPU "
+        "cores, 1 physical CPUs, 2445.4 MHz; version 1.8.1; 22 Dec 2026 | Pentium 4 [Northwood] "
+        "(GenuineIntel, type 0, family 00F, model 02, stepping 9), 2 logical CPUs, 1 physical "
+        "CPUs, 2793.4 MHz; version 1.8.1; 22.12.2026 |\n"
+        "| --- | ---: | ---: |\n"
+        "| Max_TQW_IA32_1_a | 1700 ms (1) | **1050 ms (1)** |\n"
+        "| Max_ZRN_IA32_1_b | **857 ms (1)** | 2100 ms (1) |\n"
+        "| Max_Ulk_IA32_1_b | 853 ms (1) Failed |  |\n"
+        "| Fastest implementation | Max_ZRN_IA32_1 | Max_TQW_IA32_1 |\n");
+    const std::string relative = ComparisonMarkdown(table, 1);
+    EXPECT_NE(relative.find("22.12.2026 (reference) |\n"), std::string::npos);
+    EXPECT_NE(relative.find("| Max_TQW_IA32_1_a | 1.62 | **1.00** |\n"), std::string::npos);
+    EXPECT_NE(relative.find("| Max_ZRN_IA32_1_b | **0.41** | 1.00 |\n"), std::string::npos);
+    EXPECT_NE(relative.find("| Max_Ulk_IA32_1_b |  |  |\n"), std::string::npos);
+}
+
+TEST(ComparisonExportTest, MarkdownEscapesWhatWouldBreakTheTable) {
+    const TComparisonTable table =
+        Compare({Lines({"[1|2 3:4] Running \"a\" benchmark version 1.8.1 with compiler settings: "
+                        "\"\".",
+                        "OS: \"\". CPU :\"Odd | CPU *x* / f\".", "Max_A_a\t0\t1", ""})})
+            .Table;
+    EXPECT_EQ(ComparisonMarkdown(table),
+              "| Candidate | Odd \\| CPU \\*x\\*; version 1.8.1; 1\\|2 |\n"
+              "| --- | ---: |\n"
+              "| Max_A_a | **1 ms (1)** |\n"
+              "| Fastest implementation | Max_A |\n");
+}
+
+TEST(ComparisonExportTest, CsvHasARecordPerCell) {
+    const TComparisonTable table = TwoMachines().Table;
+    const std::string csv = ComparisonCsv(table, 0);
+    const std::string epyc = "\"AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), "
+                             "15 CPU cores, 1 physical CPUs\",AMD MMX SSE SSE2 SSE3,1.8.1,22 Dec "
+                             "2026,22 Dec 2026,";
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n") + 2),
+              "machine,features,version,first_date,last_date,candidate,median_ms,blocks,passed,"
+              "failed,residues,fastest,relative\r\n");
+    EXPECT_NE(csv.find("\r\n" + epyc + "Max_ZRN_IA32_1_b,857,1,0,0,0,yes,1.00\r\n"),
+              std::string::npos);
+    EXPECT_NE(csv.find("\r\n" + epyc + "Max_Ulk_IA32_1_b,853,1,0,1,C,no,1.00\r\n"),
+              std::string::npos);
+    EXPECT_NE(csv.find(",22.12.2026,22.12.2026,Max_Ulk_IA32_1_b,,0,0,0,,no,\r\n"),
+              std::string::npos);
+    EXPECT_NE(csv.find(",22.12.2026,22.12.2026,Max_ZRN_IA32_1_b,2100,1,0,0,0,no,2.45\r\n"),
+              std::string::npos);
+    // A header record and one record per candidate and machine.
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 3 * 2);
+}
+
+} // namespace
