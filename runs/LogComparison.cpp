@@ -12,7 +12,7 @@
 namespace {
 
 // The median of figures given as how many lines gave each value.
-std::optional<double> Median(const std::map<std::uint32_t, std::uint64_t>& counts) {
+std::optional<double> Median(const TMillisecondCounts& counts) {
     std::uint64_t total = 0;
     for (const auto& [value, count] : counts)
         total += count;
@@ -126,12 +126,14 @@ void TComparisonBuilder::AddBlock(const TLogBlock& block) {
             std::max(info.HighestClockMHz.value_or(*machine.ClockMHz), *machine.ClockMHz);
     }
     for (const auto& [name, figures] : block.Candidates) {
-        auto cell = column->Cells.find(name);
+        if (figures.Empty())
+            continue;
+        auto cell = column->Cells.find(std::string_view(name));
         if (cell == column->Cells.end())
             cell = column->Cells.emplace(name, TCellFigures{}).first;
         TCellFigures& target = cell->second;
         for (const auto& [milliseconds, lines] : figures.Milliseconds)
-            target.Milliseconds[milliseconds] += lines;
+            AddMilliseconds(target.Milliseconds, milliseconds, lines);
         target.Blocks += figures.Milliseconds.empty() ? 0 : 1;
         target.Passed += figures.Passed;
         target.Failed += figures.Failed;
@@ -179,7 +181,7 @@ TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames,
                 throw KestleError("Cannot read the log file \"" + fileName +
                                   "\": " + std::strerror(ENOENT) + ".");
             ReadLogBlocks(*source, comparison.Counts,
-                          [&](TLogBlock&& block) { builder.AddBlock(block); });
+                          [&](const TLogBlock& block) { builder.AddBlock(block); });
             ++comparison.LogsRead;
         } catch (const KestleError& error) {
             comparison.Unreadable.push_back({fileName, error.what()});

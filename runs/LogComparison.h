@@ -3,9 +3,9 @@
 #include "runs/LogReader.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The logs of many runs and machines as one table: a row per candidate, a
@@ -63,7 +63,7 @@ public:
 
 private:
     struct TCellFigures {
-        std::map<std::uint32_t, std::uint64_t> Milliseconds;
+        TMillisecondCounts Milliseconds;
         std::uint64_t Blocks = 0;
         std::uint64_t Passed = 0;
         std::uint64_t Failed = 0;
@@ -75,7 +75,7 @@ private:
         bool DatesRead = true;
         TCalendarDate Earliest{};
         TCalendarDate Latest{};
-        std::map<std::string, TCellFigures, std::less<>> Cells;
+        std::unordered_map<std::string, TCellFigures, TNameHash, std::equal_to<>> Cells;
     };
 
     std::vector<TColumnFigures> Columns;

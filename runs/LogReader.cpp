@@ -2,6 +2,7 @@
 
 #include "runs/RunTexts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <vector>
@@ -218,6 +219,13 @@ std::optional<std::uint32_t> Milliseconds(std::string_view field) {
     return value;
 }
 
+TBlockFigures& FiguresOf(std::string_view name, TLogBlock& block) {
+    const auto found = block.Candidates.find(name);
+    if (found != block.Candidates.end())
+        return found->second;
+    return block.Candidates.emplace(std::string(name), TBlockFigures{}).first->second;
+}
+
 // Adds one report line to its block; false when it is none of the lines
 // that benchmarks, validations and alignment checks write.
 bool AddReportLine(std::string_view line, TLogBlock& block) {
@@ -233,16 +241,16 @@ bool AddReportLine(std::string_view line, TLogBlock& block) {
         const auto milliseconds = Milliseconds(rest.substr(second.size() + 1));
         if (!residue || !milliseconds)
             return false;
-        TBlockFigures& figures = block.Candidates[std::string(name)];
+        TBlockFigures& figures = FiguresOf(name, block);
         figures.Residues |= static_cast<std::uint16_t>(1u << *residue);
         if (inBenchmarkBlock)
-            ++figures.Milliseconds[*milliseconds];
+            AddMilliseconds(figures.Milliseconds, *milliseconds, 1);
         return true;
     }
     const bool passed = second == "Passed";
     if (!residue && !passed && second != "Failed")
         return false;
-    TBlockFigures& figures = block.Candidates[std::string(name)];
+    TBlockFigures& figures = FiguresOf(name, block);
     if (residue)
         figures.Residues |= static_cast<std::uint16_t>(1u << *residue);
     else if (!inBenchmarkBlock)
@@ -254,15 +262,14 @@ bool AddReportLine(std::string_view line, TLogBlock& block) {
 // inside a block.
 class TBlockSplitter {
 public:
-    TBlockSplitter(TLogReadCounts& counts, const std::function<void(TLogBlock&&)>& onBlock)
+    TBlockSplitter(TLogReadCounts& counts, const std::function<void(const TLogBlock&)>& onBlock)
         : Counts(counts), OnBlock(onBlock) {}
 
     void Add(std::string_view line) {
-        TLogBlockHeader header;
         switch (State) {
         case TState::Outside:
-            if (ReadHeaderLine1(line, header))
-                StartBlock(std::move(header));
+            if (auto header = HeaderLine1(line))
+                StartBlock(std::move(*header));
             else if (!line.empty())
                 ++Counts.LinesOutsideBlocks;
             break;
@@ -279,9 +286,9 @@ public:
         case TState::Inside:
             if (line.empty()) {
                 EndBlock();
-            } else if (ReadHeaderLine1(line, header)) {
+            } else if (auto header = HeaderLine1(line)) {
                 DropBlock();
-                StartBlock(std::move(header));
+                StartBlock(std::move(*header));
             } else if (KnownVersion && !AddReportLine(line, Block)) {
                 ++UnknownLines;
             }
@@ -301,13 +308,30 @@ public:
 private:
     enum class TState { Outside, AfterHeader1, Inside };
 
+    static std::optional<TLogBlockHeader> HeaderLine1(std::string_view line) {
+        // Most lines are report lines; they are told apart by their first byte.
+        if (line.empty() || line.front() != '[')
+            return std::nullopt;
+        TLogBlockHeader header;
+        if (!ReadHeaderLine1(line, header))
+            return std::nullopt;
+        return header;
+    }
+
     static bool IsKnownVersion(std::string_view version) {
         const auto major = MajorVersion(version);
         return major && *major <= KnownLogMajorVersion;
     }
 
+    // The names stay from block to block, and their figures keep their
+    // room, so that a log of many blocks costs few allocations.
     void StartBlock(TLogBlockHeader header) {
-        Block = TLogBlock{std::move(header), {}};
+        Block.Header = std::move(header);
+        for (auto& [name, figures] : Block.Candidates) {
+            figures.Milliseconds.clear();
+            figures.Residues = 0;
+            figures.Passed = figures.Failed = 0;
+        }
         UnknownLines = 0;
         State = TState::AfterHeader1;
     }
@@ -320,7 +344,7 @@ private:
         }
         ++Counts.Blocks;
         Counts.UnknownLines += UnknownLines;
-        OnBlock(std::move(Block));
+        OnBlock(Block);
     }
 
     void DropBlock() {
@@ -329,7 +353,7 @@ private:
     }
 
     TLogReadCounts& Counts;
-    const std::function<void(TLogBlock&&)>& OnBlock;
+    const std::function<void(const TLogBlock&)>& OnBlock;
     TState State = TState::Outside;
     TLogBlock Block;
     bool KnownVersion = false;
@@ -338,13 +362,14 @@ private:
 
 } // namespace
 
-TLogReadCounts& TLogReadCounts::operator+=(const TLogReadCounts& other) {
-    Blocks += other.Blocks;
-    TruncatedBlocks += other.TruncatedBlocks;
-    OtherVersionBlocks += other.OtherVersionBlocks;
-    LinesOutsideBlocks += other.LinesOutsideBlocks;
-    UnknownLines += other.UnknownLines;
-    return *this;
+void AddMilliseconds(TMillisecondCounts& counts, std::uint32_t milliseconds, std::uint64_t lines) {
+    const auto place = std::lower_bound(
+        counts.begin(), counts.end(), milliseconds,
+        [](const auto& count, std::uint32_t value) { return count.first < value; });
+    if (place != counts.end() && place->first == milliseconds)
+        place->second += lines;
+    else
+        counts.insert(place, {milliseconds, lines});
 }
 
 std::optional<TLogBlockHeader> ReadLogHeader(std::string_view line1, std::string_view line2) {
@@ -470,7 +495,7 @@ TMachineClock SplitCpuClock(std::string_view cpuDescription) {
 }
 
 void ReadLogBlocks(ILogSource& source, TLogReadCounts& counts,
-                   const std::function<void(TLogBlock&&)>& onBlock) {
+                   const std::function<void(const TLogBlock&)>& onBlock) {
     TLogLines lines(source);
     TBlockSplitter splitter(counts, onBlock);
     std::string_view line;

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 // Reading the result logs back: the blocks that batch runs appended, on this
 // machine or on others, by this version or by earlier ones.
@@ -46,23 +48,40 @@ struct TMachineClock {
 };
 TMachineClock SplitCpuClock(std::string_view cpuDescription);
 
+// Milliseconds of benchmark lines and how many lines gave each, in
+// ascending order of the milliseconds: few distinct figures, whatever the
+// number of lines.
+using TMillisecondCounts = std::vector<std::pair<std::uint32_t, std::uint64_t>>;
+void AddMilliseconds(TMillisecondCounts& counts, std::uint32_t milliseconds, std::uint64_t lines);
+
 // The lines of one candidate in one block.
 struct TBlockFigures {
-    // Milliseconds of benchmark lines and how many lines gave each.
-    std::map<std::uint32_t, std::uint32_t> Milliseconds;
+    TMillisecondCounts Milliseconds;
     // Bit r set: a benchmark or alignment-check line gave the residue r.
     std::uint16_t Residues = 0;
     std::uint32_t Passed = 0;
     std::uint32_t Failed = 0;
+
+    bool Empty() const {
+        return Milliseconds.empty() && Residues == 0 && Passed == 0 && Failed == 0;
+    }
 };
 
-// A whole block: its header and, per candidate name, what its lines say.
+struct TNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+
+// A whole block: its header and, per candidate name, what its lines say;
+// names whose figures are empty had lines only in earlier blocks.
 // Milliseconds count only in benchmark blocks and outcomes only in
 // validation blocks: a validation block may hold the report's benchmark
 // lines, which the benchmark log already has.
 struct TLogBlock {
     TLogBlockHeader Header;
-    std::map<std::string, TBlockFigures, std::less<>> Candidates;
+    std::unordered_map<std::string, TBlockFigures, TNameHash, std::equal_to<>> Candidates;
 };
 
 // What was read and what was passed over. Each line that is not part of a
@@ -76,8 +95,6 @@ struct TLogReadCounts {
     std::uint64_t OtherVersionBlocks = 0;
     std::uint64_t LinesOutsideBlocks = 0;
     std::uint64_t UnknownLines = 0;
-
-    TLogReadCounts& operator+=(const TLogReadCounts& other);
 };
 
 // The newest major version whose logs this reader knows.
@@ -88,4 +105,4 @@ constexpr int KnownLogMajorVersion = 1;
 // Nothing in the content is fatal; a failing read raises KestleError after
 // the blocks before it have been handed on.
 void ReadLogBlocks(ILogSource& source, TLogReadCounts& counts,
-                   const std::function<void(TLogBlock&&)>& onBlock);
+                   const std::function<void(const TLogBlock&)>& onBlock);
