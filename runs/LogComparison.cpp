@@ -5,8 +5,6 @@
 #include "runs/RunTexts.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <tuple>
 
 namespace {
@@ -170,16 +168,12 @@ TComparisonTable TComparisonBuilder::Table() const {
     return table;
 }
 
-TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames,
-                               ILogFileSystem& fileSystem) {
+TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames, ILogReading& reading) {
     TLogComparison comparison;
     TComparisonBuilder builder;
     for (const std::string& fileName : fileNames) {
         try {
-            const auto source = fileSystem.OpenExisting(fileName);
-            if (!source)
-                throw KestleError("Cannot read the log file \"" + fileName +
-                                  "\": " + std::strerror(ENOENT) + ".");
+            const auto source = reading.Open(fileName);
             ReadLogBlocks(*source, comparison.Counts,
                           [&](const TLogBlock& block) { builder.AddBlock(block); });
             ++comparison.LogsRead;

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/LogFile.h"
+#include "platform/LogReading.h"
 #include "runs/LogReader.h"
 
 #include <cstdint>
@@ -96,9 +96,9 @@ struct TLogComparison {
 
 // Reads the logs in the order given; a log that cannot be read, or stops
 // being readable, is named in Unreadable with the blocks before the failure
-// kept. Logs are only ever opened for reading.
+// kept.
 TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames,
-                               ILogFileSystem& fileSystem = SystemLogFileSystem());
+                               ILogReading& reading = SystemLogReading());
 
 // One line on what was read and what was passed over, e.g. "2 logs read:
 // 5 blocks; skipped: 1 truncated block, 3 lines outside blocks."

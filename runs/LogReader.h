@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/LogFile.h"
+#include "platform/LogReading.h"
 #include "platform/UserLocale.h"
 #include "runs/ResultLog.h"
 

@@ -1,7 +1,7 @@
 #include "runs/LogComparison.h"
 #include "runs/ComparisonExport.h"
 
-#include "tests/logs/MemoryLogFileSystem.h"
+#include "tests/support/MemoryLogReading.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +69,8 @@ void PrintTo(const TCountsSeen& c, std::ostream* out) {
 }
 
 TLogComparison Compare(const std::vector<std::string>& logs,
-                       std::size_t pieceSize = TMemoryLogFileSystem::Unlimited) {
-    TMemoryLogFileSystem files;
+                       std::size_t pieceSize = TMemoryLogReading::Unlimited) {
+    TMemoryLogReading files;
     files.PieceSize = pieceSize;
     std::vector<std::string> names;
     for (const std::string& log : logs) {
@@ -193,7 +193,7 @@ const TReadCase ReadCases[] = {
 TEST(LogReaderTest, EachFixtureGivesItsCountsAndCells) {
     // Pieces of 1 to 3 bytes put each line end across a read boundary somewhere.
     for (const std::size_t pieceSize :
-         {std::size_t{1}, std::size_t{2}, std::size_t{3}, TMemoryLogFileSystem::Unlimited}) {
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, TMemoryLogReading::Unlimited}) {
         for (const TReadCase& example : ReadCases) {
             const TLogComparison comparison = Compare(example.Logs, pieceSize);
             const auto context =
@@ -336,17 +336,23 @@ TEST(LogComparisonTest, MissingLogsAndFoldersAreNamedAndTheRestIsRead) {
     struct stat before {};
     stat(log.c_str(), &before);
 
+    // A pipe under a log's name must not hang the reading.
+    const std::string pipe = folder + "/pipe.txt";
+    mkfifo(pipe.c_str(), 0600);
+
     const TLogComparison comparison =
-        CompareLogFiles({folder, log, folder + "/missing.txt"}, SystemLogFileSystem());
+        CompareLogFiles({folder, log, folder + "/missing.txt", pipe}, SystemLogReading());
     EXPECT_EQ(comparison.LogsRead, 1u);
     EXPECT_EQ(comparison.Table.Columns.size(), 1u);
-    ASSERT_EQ(comparison.Unreadable.size(), 2u);
+    ASSERT_EQ(comparison.Unreadable.size(), 3u);
+    EXPECT_EQ(comparison.Unreadable[2].Message,
+              "Cannot read the log file \"" + pipe + "\": it is not a regular file.");
     EXPECT_EQ(comparison.Unreadable[0].FileName, folder);
     EXPECT_EQ(comparison.Unreadable[0].Message,
               "Cannot read the log file \"" + folder + "\": Is a directory.");
     EXPECT_EQ(comparison.Unreadable[1].Message, "Cannot read the log file \"" + folder +
                                                     "/missing.txt\": No such file or directory.");
-    EXPECT_EQ(ComparisonSummary(comparison), "1 log read: 1 block; 2 logs unreadable.");
+    EXPECT_EQ(ComparisonSummary(comparison), "1 log read: 1 block; 3 logs unreadable.");
 
     struct stat after {};
     stat(log.c_str(), &after);
@@ -355,12 +361,12 @@ TEST(LogComparisonTest, MissingLogsAndFoldersAreNamedAndTheRestIsRead) {
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
-              1);
+              2);
     std::filesystem::remove_all(folder);
 }
 
 TEST(LogComparisonTest, ReadFailingHalfwayKeepsTheBlocksBefore) {
-    TMemoryLogFileSystem files;
+    TMemoryLogReading files;
     files.Files["log.txt"] = EpycBlock + EpycBlock + EpycBlock;
     files.FailReadAfter = EpycBlock.size() + 10;
     files.PieceSize = 16;

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// A log read in pieces, so that a log of any size passes through a small
+// buffer.
+class ILogSource {
+public:
+    virtual ~ILogSource() = default;
+    // Fills at most `capacity` bytes and returns how many; 0 at the end.
+    // Raises KestleError naming the file when reading fails.
+    virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
+};
+
+// Opens logs for reading only: nothing that reads logs back can change them.
+class ILogReading {
+public:
+    virtual ~ILogReading() = default;
+    // Raises KestleError naming the file when it is missing, is no regular
+    // file or cannot be opened.
+    virtual std::unique_ptr<ILogSource> Open(const std::string& fileName) = 0;
+};
+
+// The operating system's files.
+ILogReading& SystemLogReading();
