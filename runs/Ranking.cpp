@@ -4,7 +4,10 @@
 #include "platform/KestleError.h"
 #include "platform/UserLocale.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -24,8 +27,8 @@ constexpr double YellowSpreadLimit = 5;
 constexpr int SpreadDecimals = 1;
 
 // Plain digits, what benchmark lines carry, read the same in every locale:
-// their value, or -1 for any other text, which goes to the locale. Reading
-// them here keeps the sort's repeated passes cheap; nine digits fit.
+// their value, or -1 for any other text, which goes to the locale. Nine
+// digits fit.
 inline std::int32_t PlainDigits(std::string_view text) {
     constexpr std::size_t Int32Digits = 9;
     if (text.empty() || text.size() > Int32Digits)
@@ -46,17 +49,32 @@ std::optional<double> ReadNumber(const IUserLocale& locale, std::string_view tex
     return locale.ReadFloat(std::string(text));
 }
 
-// Out of line, so that the path of plain digits stays short.
-[[gnu::noinline]] double ReadSortValueByLocale(const IUserLocale& locale, std::string_view field) {
-    if (const std::optional<double> value = locale.ReadFloat(std::string(field)))
-        return *value;
-    throw KestleError("'" + std::string(field) + "' is not a valid floating point value");
+[[noreturn]] void RaiseNotAFloat(std::string_view text) {
+    throw KestleError("'" + std::string(text) + "' is not a valid floating point value");
 }
 
-inline double ReadSortValue(const IUserLocale& locale, const std::string& line) {
-    const std::string_view field = ValueField(line);
-    const std::int32_t digits = PlainDigits(field);
-    return digits >= 0 ? digits : ReadSortValueByLocale(locale, field);
+// One pass of the exchange sort over lines whose values are known.
+void ExchangePass(TReportLines& report, std::vector<double>& values) {
+    for (std::size_t i = 0; i + 1 < values.size(); ++i)
+        if (values[i + 1] < values[i]) {
+            std::swap(values[i], values[i + 1]);
+            report.Exchange(static_cast<int>(i), static_cast<int>(i + 1));
+        }
+}
+
+// The order in which the exchange sort stops. No comparison with a NaN holds,
+// so a NaN never moves and no line passes it; equal values are never
+// exchanged. Each stretch between NaNs thus ends up sorted stably on its own.
+std::vector<int> ExchangeSortOrder(const std::vector<double>& values) {
+    std::vector<int> order(values.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto isNan = [&values](int line) { return std::isnan(values[line]); };
+    for (auto stretch = order.begin(); stretch != order.end();) {
+        const auto end = std::find_if(stretch, order.end(), isNan);
+        std::stable_sort(stretch, end, [&values](int a, int b) { return values[a] < values[b]; });
+        stretch = end == order.end() ? end : end + 1;
+    }
+    return order;
 }
 
 // A spread's value; a text that reads as no number counts as 0.
@@ -88,6 +106,102 @@ TColour SpreadColour(double spread) {
     return clResultRed;
 }
 
+// Whole numbers from 0 to 2^31: their sums and differences are exact, so the
+// one rounding of a spread is its division, and the spread of V with X falls
+// (or stays) while X rises to V and rises (or stays) from V on.
+bool IsSearchableValue(double value) {
+    constexpr double Limit = 2147483648.0;
+    return value >= 0 && value <= Limit && std::floor(value) == value;
+}
+
+// Whether a value makes a spread above `bound` with `other`; for two
+// searchable values a sum of 0 means both are 0, whose spread is undefined.
+bool SpreadExceeds(double value, double other, double bound) {
+    return value + other != 0 && SpreadPercent(value, other) > bound;
+}
+
+// The lines of one group in report order. When all their values are
+// searchable, the first line after a given one whose spread with it beats
+// the largest so far is found in logarithmic time: the spreads a set of
+// values makes with V are largest at the set's smallest or largest value.
+class TSpreadGroup {
+public:
+    void Add(int line, double value) {
+        Lines.push_back(line);
+        Values.push_back(value);
+        Searchable = Searchable && IsSearchableValue(value);
+    }
+
+    void Prepare() {
+        const int count = Size();
+        Leaves = 1;
+        while (Leaves < count)
+            Leaves *= 2;
+        constexpr double Infinity = std::numeric_limits<double>::infinity();
+        Min.assign(2 * static_cast<std::size_t>(Leaves), Infinity);
+        Max.assign(2 * static_cast<std::size_t>(Leaves), -Infinity);
+        for (int k = 0; k < count; ++k)
+            Min[Leaf(k)] = Max[Leaf(k)] = Values[Index(k)];
+        for (std::size_t node = Leaves - 1; node >= 1; --node) {
+            Min[node] = std::min(Min[2 * node], Min[2 * node + 1]);
+            Max[node] = std::max(Max[2 * node], Max[2 * node + 1]);
+        }
+        SuffixMin.assign(Values.size() + 1, Infinity);
+        SuffixMax.assign(Values.size() + 1, -Infinity);
+        NextZero.assign(Values.size(), count);
+        for (int k = count - 1; k >= 0; --k) {
+            SuffixMin[Index(k)] = std::min(SuffixMin[Index(k + 1)], Values[Index(k)]);
+            SuffixMax[Index(k)] = std::max(SuffixMax[Index(k + 1)], Values[Index(k)]);
+            if (k + 1 < count)
+                NextZero[Index(k)] = Values[Index(k + 1)] == 0 ? k + 1 : NextZero[Index(k + 1)];
+        }
+    }
+
+    int Size() const { return static_cast<int>(Lines.size()); }
+    int Line(int k) const { return Lines[Index(k)]; }
+    double Value(int k) const { return Values[Index(k)]; }
+    bool IsSearchable() const { return Searchable; }
+    // The first member after `k` whose value is 0; Size() when there is none.
+    int NextZeroAfter(int k) const { return NextZero[Index(k)]; }
+
+    // The first member in [from, to) whose spread with `value` exceeds
+    // `bound`; `to` when there is none. Its spreads with `value` are defined.
+    int FirstExceeding(int from, int to, double value, double bound) const {
+        if (from >= to)
+            return to;
+        // Most lines beat nothing from their first successor on.
+        if (!SpreadExceeds(value, SuffixMin[Index(from)], bound) &&
+            !SpreadExceeds(value, SuffixMax[Index(from)], bound))
+            return to;
+        const int found = Search(1, 0, Leaves, from, to, value, bound);
+        return found < 0 ? to : found;
+    }
+
+private:
+    static std::size_t Index(int k) { return static_cast<std::size_t>(k); }
+    std::size_t Leaf(int k) const { return Index(Leaves + k); }
+
+    int Search(std::size_t node, int nodeFrom, int nodeTo, int from, int to, double value,
+               double bound) const {
+        if (nodeTo <= from || to <= nodeFrom ||
+            (!SpreadExceeds(value, Min[node], bound) && !SpreadExceeds(value, Max[node], bound)))
+            return -1;
+        if (nodeTo - nodeFrom == 1)
+            return nodeFrom;
+        const int middle = (nodeFrom + nodeTo) / 2;
+        const int left = Search(2 * node, nodeFrom, middle, from, to, value, bound);
+        return left >= 0 ? left : Search(2 * node + 1, middle, nodeTo, from, to, value, bound);
+    }
+
+    std::vector<int> Lines;
+    std::vector<double> Values;
+    bool Searchable = true;
+    int Leaves = 0;
+    std::vector<double> Min, Max;
+    std::vector<double> SuffixMin, SuffixMax;
+    std::vector<int> NextZero;
+};
+
 struct TSpreadPair {
     std::string_view FirstName, SecondName;
     std::string_view FirstText, SecondText;
@@ -96,44 +210,66 @@ struct TSpreadPair {
 
 // Walks the pairs of lines (i < j, both ascending) whose names give the same
 // key, and lets `show` display every spread above the largest so far, then
-// repaints. A line whose name gives no key takes part in no pair.
+// repaints; a pair whose spread is undefined raises. A line whose name gives
+// no key takes part in no pair. Groups of searchable values skip the pairs
+// that cannot set a new largest spread; others are walked pair by pair.
 template <class TGroupKey, class TShow>
 void ShowLargestSpread(const TReportLines& report, const IUserLocale& locale, IRunDisplay& display,
                        TGroupKey groupKey, TShow show) {
     const int count = report.Count();
     if (count < 2)
         return;
-    // Every line's key, as a number, is found once for all pairs: the report
-    // cannot change while the analysis runs, and the pairs are many.
-    constexpr int NoGroup = -1;
-    std::vector<int> groups(static_cast<std::size_t>(count), NoGroup);
+    struct TMember {
+        int Group = -1, Index = 0;
+    };
+    std::vector<TMember> members(static_cast<std::size_t>(count));
+    std::vector<TSpreadGroup> groups;
     std::unordered_map<std::string_view, int> groupNumbers;
-    for (int i = 0; i < count; ++i)
-        if (const std::optional<std::string_view> key = groupKey(NameField(report.Get(i))))
-            groups[static_cast<std::size_t>(i)] =
-                groupNumbers.try_emplace(*key, static_cast<int>(groupNumbers.size())).first->second;
+    for (int i = 0; i < count; ++i) {
+        const std::string& line = report.Get(i);
+        const std::optional<std::string_view> key = groupKey(NameField(line));
+        if (!key)
+            continue;
+        const auto [found, added] =
+            groupNumbers.try_emplace(*key, static_cast<int>(groupNumbers.size()));
+        if (added)
+            groups.emplace_back();
+        TSpreadGroup& group = groups[static_cast<std::size_t>(found->second)];
+        members[static_cast<std::size_t>(i)] = {found->second, group.Size()};
+        group.Add(i, ReadSpreadValue(locale, SpreadText(line)));
+    }
+    for (TSpreadGroup& group : groups)
+        if (group.IsSearchable())
+            group.Prepare();
 
     double maximum = 0;
-    for (int i = 0; i < count; ++i) {
-        const int group = groups[static_cast<std::size_t>(i)];
-        if (group == NoGroup)
+    const auto showPair = [&](const TSpreadGroup& group, int first, int second) {
+        const std::string& firstLine = report.Get(group.Line(first));
+        const std::string& secondLine = report.Get(group.Line(second));
+        maximum = SpreadPercent(group.Value(first), group.Value(second));
+        show(TSpreadPair{NameField(firstLine), NameField(secondLine), SpreadText(firstLine),
+                         SpreadText(secondLine), maximum});
+        display.Repaint();
+    };
+    for (const TMember& member : members) {
+        if (member.Group < 0)
             continue;
-        for (int j = i + 1; j < count; ++j) {
-            if (groups[static_cast<std::size_t>(j)] != group)
-                continue;
-            const std::string& first = report.Get(i);
-            const std::string& second = report.Get(j);
-            const std::string_view firstText = SpreadText(first);
-            const std::string_view secondText = SpreadText(second);
-            const double spread = SpreadPercent(ReadSpreadValue(locale, firstText),
-                                                ReadSpreadValue(locale, secondText));
-            if (spread > maximum) {
-                maximum = spread;
-                show(TSpreadPair{NameField(first), NameField(second), firstText, secondText,
-                                 spread});
-                display.Repaint();
-            }
+        const TSpreadGroup& group = groups[static_cast<std::size_t>(member.Group)];
+        const int first = member.Index;
+        const double value = group.Value(first);
+        if (!group.IsSearchable()) {
+            for (int second = first + 1; second < group.Size(); ++second)
+                if (SpreadPercent(value, group.Value(second)) > maximum)
+                    showPair(group, first, second);
+            continue;
         }
+        // A 0 meets the next 0 in an undefined spread; the pairs before count.
+        const int end = value == 0 ? group.NextZeroAfter(first) : group.Size();
+        for (int second = group.FirstExceeding(first + 1, end, value, maximum); second < end;
+             second = group.FirstExceeding(second + 1, end, value, maximum))
+            showPair(group, first, second);
+        if (end < group.Size())
+            SpreadPercent(value, group.Value(end)); // raises: both are 0
     }
 }
 
@@ -143,19 +279,26 @@ bool EndsInCopyLetter(std::string_view name) {
 
 } // namespace
 
+// Every value is read once; the order is then the one the exchange sort of
+// adjacent lines stops in, and a value that does not read stops the sort
+// where that sort's first pass would meet it.
 void TTestRuns::SortReport() {
-    bool exchanged;
-    do {
-        exchanged = false;
-        for (int i = 0; i + 1 < Report.Count(); ++i) {
-            const double current = ReadSortValue(Locale, Report.Get(i));
-            const double next = ReadSortValue(Locale, Report.Get(i + 1));
-            if (next < current) {
-                exchanged = true;
-                Report.Exchange(i, i + 1);
-            }
+    const int count = Report.Count();
+    if (count < 2)
+        return;
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::string_view field = ValueField(Report.Get(i));
+        const std::optional<double> value = ReadNumber(Locale, field);
+        if (!value) {
+            ExchangePass(Report, values);
+            RaiseNotAFloat(field);
         }
-    } while (exchanged);
+        values.push_back(*value);
+    }
+    if (!std::is_sorted(values.begin(), values.end()))
+        Report.Reorder(ExchangeSortOrder(values));
 }
 
 void TTestRuns::ShowMaxSpread() {

@@ -13,6 +13,15 @@ void TReportLines::Exchange(int first, int second) {
     ++Revision_;
 }
 
+void TReportLines::Reorder(const std::vector<int>& order) {
+    std::vector<std::string> lines;
+    lines.reserve(Lines_.size());
+    for (int index : order)
+        lines.push_back(std::move(Lines_.at(static_cast<std::size_t>(index))));
+    Lines_ = std::move(lines);
+    ++Revision_;
+}
+
 void TReportLines::Clear() {
     if (Lines_.empty())
         return;

@@ -11,6 +11,8 @@ public:
     const std::string& Get(int index) const { return Lines_.at(static_cast<std::size_t>(index)); }
     void Add(std::string line);
     void Exchange(int first, int second);
+    // Line order[k] becomes line k; `order` holds every index once.
+    void Reorder(const std::vector<int>& order);
     void Clear();
     void AddStrings(const std::vector<std::string>& lines);
 
