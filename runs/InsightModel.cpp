@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -309,8 +310,22 @@ std::vector<TWarning> WarningsOf(const TMachineConditions& conditions,
 
 void TInsightRecords::Add(TRunRecord record) {
     record.Sequence = static_cast<int>(Records.size()) + 1;
+    record.BlockPlacement = Placement;
     Records.push_back(std::move(record));
     ++Revision_;
+}
+
+void TInsightRecords::PlaceBlock(TBlockPlacement placement, const TLineMap& map) {
+    Placement = placement;
+    Map = map;
+    ++Revision_;
+}
+
+std::vector<TRunRecord> TInsightRecords::RunsAtThePlacement() const {
+    std::vector<TRunRecord> runs;
+    std::copy_if(Records.begin(), Records.end(), std::back_inserter(runs),
+                 [this](const TRunRecord& run) { return run.BlockPlacement == Placement; });
+    return runs;
 }
 
 void TInsightRecords::SetMachineConditions(TMachineConditions conditions) {
@@ -330,15 +345,17 @@ void TInsightRecords::Clear() {
 }
 
 TInsightSnapshot TInsightRecords::Snapshot() const {
+    const std::vector<TRunRecord> runs = RunsAtThePlacement();
     TInsightSnapshot snapshot;
     for (const TCandidate& candidate : CandidateTable)
         snapshot.Candidates.push_back(
-            CandidateInsightOf(candidate, Map[static_cast<std::size_t>(candidate.Index)], Records));
+            CandidateInsightOf(candidate, Map[static_cast<std::size_t>(candidate.Index)], runs));
     for (std::string_view implementation : Implementations())
-        snapshot.Verdicts.push_back(VerdictOf(implementation, Map, Records));
-    snapshot.Ranking = RankingOf(Map, Records);
-    snapshot.Warnings = WarningsOf(Conditions, Records);
+        snapshot.Verdicts.push_back(VerdictOf(implementation, Map, runs));
+    snapshot.Ranking = RankingOf(Map, runs);
+    snapshot.Warnings = WarningsOf(Conditions, runs);
     snapshot.Batch = Progress;
     snapshot.Runs = Records;
+    snapshot.BlockPlacement = Placement;
     return snapshot;
 }

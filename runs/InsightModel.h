@@ -1,4 +1,5 @@
 #pragma once
+#include "candidates/CandidatePlacement.h"
 #include "runs/LineMap.h"
 
 #include <cstdint>
@@ -29,6 +30,8 @@ struct TRunRecord {
     std::int64_t Milliseconds = 0; // the figure of the report line
     std::optional<TSliceFigures> Slices;
     std::optional<double> LoadAverageAtStart; // one-minute load average, where readable
+    // Where the candidate block lay; the records stamp it when the run is added.
+    TBlockPlacement BlockPlacement = TBlockPlacement::bpAsLinked;
 };
 
 struct TSpreadOfRuns {
@@ -129,7 +132,9 @@ struct TInsightSnapshot {
     TRanking Ranking;
     std::vector<TWarning> Warnings;
     std::optional<TBatchProgress> Batch; // absent when no batch runs
-    std::vector<TRunRecord> Runs;        // in the order they were taken
+    std::vector<TRunRecord> Runs;        // in the order they were taken, at every placement
+    // The placement that the line map and every figure above belong to.
+    TBlockPlacement BlockPlacement = TBlockPlacement::bpAsLinked;
 };
 
 // The records of the benchmark runs since start-up or the last Clear, and the
@@ -140,7 +145,12 @@ public:
     // places the block elsewhere.
     explicit TInsightRecords(TLineMap map = LineMap()) : Map(map) {}
 
-    void Add(TRunRecord record); // numbers it in sequence
+    void Add(TRunRecord record); // numbers it in sequence and stamps the placement
+    // The block moved to `placement`, where the copies lie as `map` says. The
+    // figures follow it: runs at other placements are kept, for the exports
+    // and for a return, but take no part in them.
+    void PlaceBlock(TBlockPlacement placement, const TLineMap& map);
+    TBlockPlacement BlockPlacement() const { return Placement; }
     void SetMachineConditions(TMachineConditions conditions);
     void SetBatchProgress(std::optional<TBatchProgress> progress);
     void Clear(); // the records and the batch progress; the machine's conditions stay
@@ -151,7 +161,10 @@ public:
     std::uint64_t Revision() const { return Revision_; }
 
 private:
+    std::vector<TRunRecord> RunsAtThePlacement() const;
+
     TLineMap Map;
+    TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
     std::vector<TRunRecord> Records;
     std::uint64_t Revision_ = 0;
     TMachineConditions Conditions;

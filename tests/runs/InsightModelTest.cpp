@@ -218,6 +218,38 @@ TEST_F(InsightModelTest, WarningsExplainTheMachinesNoise) {
               }));
 }
 
+TEST_F(InsightModelTest, FiguresAndTheLineMapFollowTheBlocksPlacementAndKeepTheOtherRuns) {
+    AddRuns(ZrnC, ZrnCrossingCopyRuns);
+    AddRuns(ZrnA, {0.5});
+    const std::uint64_t before = Records.Revision();
+    Records.PlaceBlock(TBlockPlacement::bpLineOffset0, LineMapAt(0x08049000));
+    EXPECT_GT(Records.Revision(), before);
+    EXPECT_EQ(Records.BlockPlacement(), TBlockPlacement::bpLineOffset0);
+
+    TInsightSnapshot moved = Records.Snapshot();
+    EXPECT_EQ(moved.BlockPlacement, TBlockPlacement::bpLineOffset0);
+    EXPECT_EQ(moved.Candidates[ZrnC].Placement.OffsetInLine, 12u);
+    EXPECT_FALSE(moved.Candidates[ZrnC].Placement.CrossesLine);
+    EXPECT_EQ(moved.Candidates[ZrnC].Runs, 0);
+    EXPECT_EQ(moved.Ranking.Conclusion, "No benchmark runs yet");
+    ASSERT_EQ(moved.Runs.size(), 7u);
+    EXPECT_EQ(moved.Runs.back().BlockPlacement, TBlockPlacement::bpAsLinked);
+
+    Records.Add(RunOf(ZrnC, 0.36));
+    moved = Records.Snapshot();
+    EXPECT_EQ(moved.Runs.back().BlockPlacement, TBlockPlacement::bpLineOffset0);
+    EXPECT_EQ(moved.Candidates[ZrnC].Runs, 1);
+    EXPECT_DOUBLE_EQ(*moved.Candidates[ZrnC].BestSliceNsPerCallMedian, 0.36);
+
+    // Back where the runs were taken, their figures are there again.
+    Records.PlaceBlock(TBlockPlacement::bpAsLinked, LineMapAt(BlockAt48));
+    const TInsightSnapshot back = Records.Snapshot();
+    EXPECT_EQ(back.Candidates[ZrnC].Runs, 6);
+    EXPECT_TRUE(back.Candidates[ZrnC].Placement.CrossesLine);
+    EXPECT_EQ(back.Candidates[ZrnA].Runs, 1);
+    EXPECT_EQ(back.Runs.size(), 8u);
+}
+
 TEST_F(InsightModelTest, ClearEmptiesTheRunsAndTheBatchButKeepsTheMachine) {
     Records.SetMachineConditions({true, true, {}, false});
     Records.SetBatchProgress(TBatchProgress{"Max_ZRN_IA32_1_a", 15, 12.5});
