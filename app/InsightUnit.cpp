@@ -25,6 +25,7 @@ namespace {
 constexpr QSize DesignedSize{1040, 900};
 // Tall enough for all 24 candidates.
 constexpr int CandidateGridHeight = 440;
+constexpr int ColumnPadding = 16;
 
 enum TColumn {
     coName,
@@ -130,17 +131,36 @@ void TInsightForm::CreateControls() {
 
     CandidateGrid = new QTableWidget(0, coCount, this);
     CandidateGrid->setObjectName(QStringLiteral("CandidateGrid"));
-    CandidateGrid->setHorizontalHeaderLabels({tr("Candidate"), tr("Address"), tr("Offset mod 64"),
-                                              tr("Crosses"), tr("Runs"), tr("ms median"),
-                                              tr("ms min"), tr("ms max"), tr("Best slice ns/call"),
-                                              tr("Interference %"), tr("Ticks/call")});
+    const QStringList headers{tr("Candidate"),      tr("Address"),   tr("Offset mod 64"),
+                              tr("Crosses"),        tr("Runs"),      tr("ms median"),
+                              tr("ms min"),         tr("ms max"),    tr("Best slice ns/call"),
+                              tr("Interference %"), tr("Ticks/call")};
+    CandidateGrid->setHorizontalHeaderLabels(headers);
+    // Columns are sized once for their widest text: sizing them to their
+    // contents would measure every cell at every change, which took hundreds
+    // of milliseconds per refresh.
+    const QStringList widestTexts{QStringLiteral("Max_Ulk_IA32_1_d"),
+                                  QStringLiteral("DDDDDDDD"),
+                                  QStringLiteral("64"),
+                                  CrossingText({0, 0, 0, false, true}),
+                                  QStringLiteral("9999"),
+                                  QStringLiteral("99999.9"),
+                                  QStringLiteral("99999"),
+                                  QStringLiteral("99999"),
+                                  QStringLiteral("99.999"),
+                                  QStringLiteral("100.0"),
+                                  QStringLiteral("999.99")};
+    const QFontMetrics cells = CandidateGrid->fontMetrics();
+    const QFontMetrics header = CandidateGrid->horizontalHeader()->fontMetrics();
+    for (int column = 0; column < coCount; ++column)
+        CandidateGrid->setColumnWidth(
+            column, ColumnPadding + std::max(cells.horizontalAdvance(widestTexts[column]),
+                                             header.horizontalAdvance(headers[column])));
     CandidateGrid->verticalHeader()->hide();
     CandidateGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CandidateGrid->setSelectionMode(QAbstractItemView::NoSelection);
     CandidateGrid->verticalHeader()->setDefaultSectionSize(CandidateGrid->fontMetrics().height() +
                                                            4);
-    CandidateGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    CandidateGrid->horizontalHeader()->setStretchLastSection(true);
 
     VerdictList = new QListWidget(this);
     VerdictList->setObjectName(QStringLiteral("VerdictList"));
@@ -233,7 +253,9 @@ void TInsightForm::SetCell(int row, int column, const QString& text) {
     QTableWidgetItem* item = CandidateGrid->item(row, column);
     if (item == nullptr) {
         item = new QTableWidgetItem(text);
-        if (column != coName)
+        if (column == coCrosses)
+            item->setTextAlignment(Qt::AlignCenter);
+        else if (column != coName)
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         CandidateGrid->setItem(row, column, item);
     } else if (item->text() != text) {
