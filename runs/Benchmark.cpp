@@ -57,7 +57,7 @@ void TTestRuns::RunBenchmark() {
     TTimedResults results{};
     const std::int64_t start = Clock.ElapsedNanoseconds();
     RunTimedSection(data.data(), BenchmarkDataCount, BenchmarkRepeatCount, &ActiveMaxFunction,
-                    &results);
+                    &results, BenchmarkRepeatCount, nullptr);
     const std::int64_t stop = Clock.ElapsedNanoseconds();
 
     const std::int64_t milliseconds = RoundedMilliseconds(stop - start);

@@ -2,23 +2,42 @@
    out by hand so that the build can neither merge, hoist nor drop a call, and
    so that the loop's form and place do not depend on the compiler: the
    function pointer is loaded into a register and called through it at each
-   call, and the loop body starts a 64-byte line. */
+   call, and the loop body starts a 64-byte line. The time-stamp counter is
+   read only between passes, never inside one, so the calls stay as they
+   are; a slice's stamp costs a few dozen cycles against its passes' millions. */
 
         .text
 
 #include "CalleeSavedFrame.inc"
 
-#define LOCALS 12
+#define LOCALS 28
 /* Arguments. */
 #define DATA ARGS(%esp)
 #define COUNT (ARGS + 4)(%esp)
 #define PASSES (ARGS + 8)(%esp)
 #define FUNCTION (ARGS + 12)(%esp)
 #define RESULTS (ARGS + 16)(%esp)
+#define PASSES_PER_SLICE (ARGS + 20)(%esp)
+#define STAMPS (ARGS + 24)(%esp)
 /* Locals. */
 #define LAST_STEP 0(%esp)
 #define PASSES_LEFT 4(%esp)
 #define FIRST_STEP 8(%esp)
+#define SLICE_PASSES_LEFT 12(%esp)
+#define NEXT_STAMP 16(%esp)
+#define SAVED_R3 20(%esp)
+
+/* Stores the counter at NEXT_STAMP and moves it on; keeps r3 in EAX. */
+.macro STAMP
+        movl %eax, SAVED_R3
+        rdtsc
+        movl NEXT_STAMP, %ecx
+        movl %eax, (%ecx)
+        movl %edx, 4(%ecx)
+        addl $8, %ecx
+        movl %ecx, NEXT_STAMP
+        movl SAVED_R3, %eax
+.endm
 
         .globl RunTimedSection
         .hidden RunTimedSection
@@ -46,6 +65,19 @@ RunTimedSection:
         leal -4(%esi,%ecx,4), %ecx
         movl %ecx, LAST_STEP
         movl FUNCTION, %edi
+        /* Without a stamp table the slice count starts beyond the passes and
+           never runs out. */
+        movl STAMPS, %ecx
+        movl %ecx, NEXT_STAMP
+        testl %ecx, %ecx
+        jz .Lunsliced
+        movl PASSES_PER_SLICE, %ecx
+        movl %ecx, SLICE_PASSES_LEFT
+        STAMP
+        jmp .Lpass
+.Lunsliced:
+        incl %edx
+        movl %edx, SLICE_PASSES_LEFT
 
 .Lpass:
         movl FIRST_STEP, %esi
@@ -68,8 +100,21 @@ RunTimedSection:
         addl $4, %esi
         cmpl LAST_STEP, %esi
         jne .Lstep
+        decl SLICE_PASSES_LEFT
+        jnz .Lsliced
+        STAMP
+        movl PASSES_PER_SLICE, %ecx
+        movl %ecx, SLICE_PASSES_LEFT
+.Lsliced:
         decl PASSES_LEFT
         jnz .Lpass
+        /* A last slice shorter than the others ends with the run. */
+        cmpl $0, NEXT_STAMP
+        je .Ldone
+        movl PASSES_PER_SLICE, %ecx
+        cmpl %ecx, SLICE_PASSES_LEFT
+        je .Ldone
+        STAMP
 
 .Ldone:
         movl RESULTS, %ecx
