@@ -12,6 +12,7 @@ constexpr std::uint32_t FirstBrandLeaf = 0x80000002;
 constexpr std::uint32_t LastBrandLeaf = 0x80000004;
 constexpr std::uint32_t ExtendedL1CacheLeaf = 0x80000005;
 constexpr std::uint32_t ExtendedL2CacheLeaf = 0x80000006;
+constexpr std::uint32_t PowerManagementLeaf = 0x80000007;
 constexpr std::uint32_t AddressSizesLeaf = 0x80000008;
 
 // `count` bits of `value` from bit `low` up.
