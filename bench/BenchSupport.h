@@ -4,6 +4,7 @@
 
 #include "platform/ElapsedClock.h"
 #include "platform/UserLocale.h"
+#include "runs/Statistics.h"
 #include "runs/TestRuns.h"
 
 #include <algorithm>
@@ -20,12 +21,6 @@ inline double ElapsedSeconds(std::int64_t fromNanoseconds) {
 
 inline std::int64_t Now() {
     return SystemElapsedClock().ElapsedNanoseconds();
-}
-
-inline double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // Shows nothing; selecting runs the selection handler as the window does.

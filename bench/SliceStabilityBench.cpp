@@ -1,0 +1,139 @@
+// How steady the figures of one branch-free candidate are: series of runs of
+// Max_ZRN_IA32_1_a (21 by default, a Spread Test's count), each series under
+// one way of running. Per series the whole runs' spread (the report's
+// measure: 100 |max - min| / mean of the two) and the spreads of the best
+// and median slices, side by side; per way of running, the range of those
+// spreads over the series and how far the series' medians of the best slice
+// lie apart (an estimator over runs).
+//
+//   bench_slice_stability [series] [runs]
+
+#include "BenchSupport.h"
+
+#include "runs/SliceFigures.h"
+#include "runs/TimedSection.h"
+
+#include <sched.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int ZrnA = 8;
+constexpr double CallsPerPass = 3.0 * (BenchmarkDataCount - 1);
+
+struct TWay {
+    const char* Name;
+    std::int32_t PassesPerSlice;
+    bool WarmUp;
+    bool Pinned;
+};
+
+struct TRunFigures {
+    double Milliseconds;
+    TSliceFigures Slices;
+};
+
+TRunFigures OneRun(std::int32_t passesPerSlice) {
+    std::vector<std::int32_t> data(BenchmarkDataCount);
+    for (std::int32_t& value : data)
+        value = static_cast<std::int32_t>(DrawRandom(BenchmarkDataRange));
+    TSlicedRun run;
+    run.Passes = BenchmarkRepeatCount;
+    run.PassesPerSlice = passesPerSlice;
+    run.CallsPerPass = CallsPerPass;
+    run.Stamps.resize(static_cast<std::size_t>(SliceStampCount(run.Passes, passesPerSlice)));
+    TTimedResults results{};
+    const std::int64_t start = Now();
+    RunTimedSection(data.data(), BenchmarkDataCount, run.Passes, &ActiveMaxFunction, &results,
+                    passesPerSlice, run.Stamps.data());
+    run.Nanoseconds = Now() - start;
+    const std::optional<TSliceFigures> figures = SliceFiguresOf(run);
+    if (!figures)
+        std::fprintf(stderr, "a run without slice figures\n");
+    return {static_cast<double>(run.Nanoseconds) / 1e6, figures.value_or(TSliceFigures{})};
+}
+
+double Spread(const std::vector<double>& values) {
+    const auto [min, max] = std::minmax_element(values.begin(), values.end());
+    return 100 * (*max - *min) / ((*max + *min) / 2);
+}
+
+void PinToCurrentProcessor(bool pinned, const cpu_set_t& all) {
+    if (!pinned) {
+        sched_setaffinity(0, sizeof all, &all);
+        return;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int seriesCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    // 21: a Spread Test's count.
+    const int runCount = argc > 2 ? std::max(2, std::atoi(argv[2])) : 21;
+    InitializeCandidateLibrary();
+    SelectActiveFunction(ZrnA);
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+
+    const TWay ways[] = {
+        {"20 passes a slice", 20, false, false}, {"20 passes, warm-up", 20, true, false},
+        {"20 passes, pinned", 20, false, true},  {"20 passes, pinned, warm-up", 20, true, true},
+        {"5 passes a slice", 5, false, false},   {"100 passes a slice", 100, false, false},
+    };
+    std::printf("%s, %d series of %d runs per way, ways taken in turn\n",
+                std::string(CandidateTable[ZrnA].DisplayName).c_str(), seriesCount, runCount);
+    std::printf("%-28s %6s %9s %9s %9s %9s %12s\n", "way", "series", "whole %", "best %",
+                "median %", "interf.", "best ns med");
+    struct TWayResults {
+        std::vector<double> Whole, Best, MedianSlice, BestMedians;
+    };
+    std::vector<TWayResults> results(std::size(ways));
+    for (int series = 0; series < seriesCount; ++series)
+        for (std::size_t w = 0; w < std::size(ways); ++w) {
+            const TWay& way = ways[w];
+            PinToCurrentProcessor(way.Pinned, all);
+            if (way.WarmUp)
+                OneRun(way.PassesPerSlice);
+            std::vector<double> whole, best, median, interference;
+            for (int run = 0; run < runCount; ++run) {
+                const TRunFigures figures = OneRun(way.PassesPerSlice);
+                whole.push_back(figures.Milliseconds);
+                best.push_back(figures.Slices.BestSliceNsPerCall);
+                median.push_back(figures.Slices.MedianSliceNsPerCall);
+                interference.push_back(figures.Slices.InterferenceShare);
+            }
+            results[w].Whole.push_back(Spread(whole));
+            results[w].Best.push_back(Spread(best));
+            results[w].MedianSlice.push_back(Spread(median));
+            results[w].BestMedians.push_back(Median(best));
+            std::printf("%-28s %6d %9.2f %9.2f %9.2f %8.1f%% %12.4f\n", way.Name, series + 1,
+                        Spread(whole), Spread(best), Spread(median), 100 * Median(interference),
+                        Median(best));
+            std::fflush(stdout);
+        }
+    PinToCurrentProcessor(false, all);
+
+    std::printf("\nranges over the series (spread in %%, min-max)\n");
+    std::printf("%-28s %15s %15s %15s %22s\n", "way", "whole", "best slice", "median slice",
+                "medians of best apart");
+    for (std::size_t w = 0; w < std::size(ways); ++w) {
+        const auto range = [](const std::vector<double>& v) {
+            const auto [min, max] = std::minmax_element(v.begin(), v.end());
+            return std::to_string(*min).substr(0, 5) + "-" + std::to_string(*max).substr(0, 5);
+        };
+        std::printf("%-28s %15s %15s %15s %21.2f%%\n", ways[w].Name,
+                    range(results[w].Whole).c_str(), range(results[w].Best).c_str(),
+                    range(results[w].MedianSlice).c_str(),
+                    results[w].BestMedians.size() > 1 ? Spread(results[w].BestMedians) : 0.0);
+    }
+    std::printf("target: best slice <= 2%%. The machine is shared with other builds.\n");
+    return 0;
+}
