@@ -120,7 +120,9 @@ void TInsightChartView::ShowSnapshot(const TInsightSnapshot& snapshot) {
         any = true;
     };
     for (const TRunRecord& run : snapshot.Runs) {
-        if (!run.Slices || run.CandidateIndex < 0 ||
+        // Runs at another placement had other neighbours in the cache lines.
+        if (!run.Slices || run.BlockPlacement != snapshot.BlockPlacement ||
+            run.CandidateIndex < 0 ||
             run.CandidateIndex >= static_cast<int>(snapshot.Candidates.size()))
             continue;
         const TCandidateInsight& candidate = snapshot.Candidates[run.CandidateIndex];

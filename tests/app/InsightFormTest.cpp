@@ -141,6 +141,10 @@ TEST_F(InsightFormTest, SaysDuringABatchWhatRunsAndWhatIsLeft) {
 TEST_F(InsightFormTest, ChartHasAPointPerRunInItsCopysColourRingsOnCrossingCopiesAndMedians) {
     AddBenchRuns();
     Records.Add(RunOf(0, 0.5, 900)); // a second implementation
+    // A run at another placement belongs to another line map.
+    Records.PlaceBlock(TBlockPlacement::bpLineOffset16, LineMapAt(BlockAt48 - 32));
+    Records.Add(RunOf(ZrnC, 0.36, 820));
+    Records.PlaceBlock(TBlockPlacement::bpAsLinked, LineMapAt(BlockAt48));
     Form.show();
     const TInsightChartView& chart = Chart();
     EXPECT_EQ(chart.CopySeries(0).count(), 4);
