@@ -17,6 +17,11 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 // The application object of the test program, made once.
 void EnsureApplication();
 
+// A fixture's first member, so that the application exists before its windows.
+struct TWithApplication {
+    TWithApplication() { EnsureApplication(); }
+};
+
 // A main window and About box as the program entry makes them.
 struct TWindows {
     TWindows();

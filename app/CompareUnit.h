@@ -1,0 +1,64 @@
+#pragma once
+#include "runs/LogComparison.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <cstddef>
+#include <optional>
+
+class QChartView;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+// The logs of many runs and machines side by side: a row per candidate, a
+// column per machine and version, each column's fastest implementation in
+// bold and any failed validation in red; the same relative to a chosen
+// column, and as a chart. Logs come from the file dialog or are dropped on
+// the window; they are only read.
+class TCompareForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TCompareForm(QWidget* parent = nullptr);
+    ~TCompareForm() override;
+
+    // Adds logs to those compared (each once) and reads them all again.
+    void AddLogs(const QStringList& fileNames);
+
+    void OpenLogsButtonClick();
+    void ReferenceBoxChange();
+    void ExportCsvButtonClick();
+    void ExportMarkdownButtonClick();
+    // The work of the exports once a file name is chosen: the view shown.
+    void ExportCsv(const QString& fileName) const;
+    void ExportMarkdown(const QString& fileName) const;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateControls();
+    void ShowComparison();
+    void ShowTable();
+    void ShowChart();
+    QString AskExportFileName(const QString& caption, const QString& filter);
+
+    QStringList LogFileNames;
+    TLogComparison Comparison;
+    std::optional<std::size_t> ReferenceColumn;
+
+    QLabel* SummaryLabel;
+    QComboBox* ReferenceBox;
+    QTableWidget* CompareGrid;
+    QChartView* ChartView;
+    QPushButton* OpenLogsButton;
+    QPushButton* ExportCsvButton;
+    QPushButton* ExportMarkdownButton;
+    QPushButton* CloseButton;
+    QFileDialog* OpenDialog;
+    QFileDialog* ExportDialog;
+};
