@@ -1,5 +1,6 @@
 #include "app/InsightUnit.h"
 
+#include "app/CompareUnit.h"
 #include "app/FormLook.h"
 #include "app/HandlerGuard.h"
 #include "app/InsightChart.h"
@@ -175,6 +176,8 @@ void TInsightForm::CreateControls() {
     ExportChartButton->setObjectName(QStringLiteral("ExportChartButton"));
     ExportRunsButton = new QPushButton(tr("Export Runs..."), this);
     ExportRunsButton->setObjectName(QStringLiteral("ExportRunsButton"));
+    CompareButton = new QPushButton(tr("Compare Logs..."), this);
+    CompareButton->setObjectName(QStringLiteral("CompareButton"));
     CloseButton = new QPushButton(tr("Close"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
 
@@ -205,6 +208,7 @@ void TInsightForm::CreateControls() {
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ExportChartButton);
     buttons->addWidget(ExportRunsButton);
+    buttons->addWidget(CompareButton);
     buttons->addStretch();
     buttons->addWidget(CloseButton);
     auto* layout = new QVBoxLayout(this);
@@ -217,6 +221,8 @@ void TInsightForm::CreateControls() {
             [this] { RunGuarded([this] { ExportChartButtonClick(); }); });
     connect(ExportRunsButton, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { ExportRunsButtonClick(); }); });
+    connect(CompareButton, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { CompareButtonClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -316,6 +322,14 @@ void TInsightForm::ExportRunsButtonClick() {
         AskFileName(tr("Export Runs"), {tr("CSV table (*.csv)"), tr("JSON document (*.json)")});
     if (!fileName.isEmpty())
         ExportRuns(fileName);
+}
+
+void TInsightForm::CompareButtonClick() {
+    if (CompareForm == nullptr)
+        CompareForm = new TCompareForm(this);
+    CompareForm->show();
+    CompareForm->raise();
+    CompareForm->activateWindow();
 }
 
 void TInsightForm::ExportChart(const QString& fileName) {

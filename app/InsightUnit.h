@@ -11,6 +11,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
+class TCompareForm;
 class TInsightChartView;
 
 // What the benchmark runs mean: per candidate its place in the cache lines
@@ -29,6 +30,8 @@ public:
 
     void ExportChartButtonClick();
     void ExportRunsButtonClick();
+    // Opens the comparison of logs, a window of its own.
+    void CompareButtonClick();
     // The work of the two exports once a file name is chosen. The chart goes to
     // SVG for a name ending in ".svg", otherwise to PNG; the runs go to JSON for
     // a name ending in ".json", otherwise to CSV.
@@ -58,6 +61,8 @@ private:
     TInsightChartView* ChartView;
     QPushButton* ExportChartButton;
     QPushButton* ExportRunsButton;
+    QPushButton* CompareButton;
     QPushButton* CloseButton;
     QFileDialog* ExportDialog;
+    TCompareForm* CompareForm = nullptr;
 };

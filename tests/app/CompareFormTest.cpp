@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/CompareUnit.h"
+#include "app/InsightUnit.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -181,6 +182,20 @@ TEST_F(CompareFormTest, ExportsWriteTheViewShown) {
     EXPECT_TRUE(
         csvText.contains(",22.12.2026,22.12.2026,Max_ZRN_IA32_1_b,1714,1,0,0,0,yes,2.00\r\n"))
         << csvText.toStdString();
+}
+
+TEST(CompareFromInsightTest, TheInsightWindowOpensOneCompareWindow) {
+    TWithApplication application;
+    TInsightRecords records{LineMapAt(0x08049000)};
+    TInsightForm insight(records);
+    auto* button = insight.findChild<QPushButton*>(QStringLiteral("CompareButton"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    button->click();
+    const auto compares = insight.findChildren<TCompareForm*>();
+    ASSERT_EQ(compares.size(), 1);
+    EXPECT_TRUE(compares[0]->isVisible());
+    EXPECT_TRUE(compares[0]->isWindow());
 }
 
 } // namespace
