@@ -1,5 +1,6 @@
 #include "app/CompareUnit.h"
 
+#include "app/ExportDialog.h"
 #include "app/FormLook.h"
 #include "app/HandlerGuard.h"
 #include "app/WholeFile.h"
@@ -100,12 +101,7 @@ void TCompareForm::CreateControls() {
     OpenDialog->setFileMode(QFileDialog::ExistingFiles);
     OpenDialog->setNameFilters({tr("Logs (*.txt)"), tr("All files (*)")});
     OpenDialog->setDirectory(QDir::currentPath());
-    ExportDialog = new QFileDialog(this);
-    ExportDialog->setObjectName(QStringLiteral("ExportDialog"));
-    ExportDialog->setOption(QFileDialog::DontUseNativeDialog);
-    ExportDialog->setAcceptMode(QFileDialog::AcceptSave);
-    ExportDialog->setFileMode(QFileDialog::AnyFile);
-    ExportDialog->setDirectory(QDir::currentPath());
+    ExportDialog = MakeExportDialog(this);
 
     auto* view = new QHBoxLayout;
     view->addWidget(new QLabel(tr("Show:"), this));
@@ -275,26 +271,16 @@ void TCompareForm::ShowChart() {
     delete old;
 }
 
-QString TCompareForm::AskExportFileName(const QString& caption, const QString& filter) {
-    ExportDialog->setWindowTitle(caption);
-    ExportDialog->setNameFilters({filter});
-    if (ExportDialog->exec() != QDialog::Accepted)
-        return {};
-    QString fileName = ExportDialog->selectedFiles().value(0);
-    const QString suffix = filter.section(QLatin1Char('*'), 1).chopped(1);
-    if (!fileName.endsWith(suffix, Qt::CaseInsensitive))
-        fileName += suffix;
-    return fileName;
-}
-
 void TCompareForm::ExportCsvButtonClick() {
-    const QString fileName = AskExportFileName(tr("Export CSV"), tr("CSV table (*.csv)"));
+    const QString fileName =
+        AskExportFileName(*ExportDialog, tr("Export CSV"), {tr("CSV table (*.csv)")});
     if (!fileName.isEmpty())
         ExportCsv(fileName);
 }
 
 void TCompareForm::ExportMarkdownButtonClick() {
-    const QString fileName = AskExportFileName(tr("Export Markdown"), tr("Markdown table (*.md)"));
+    const QString fileName =
+        AskExportFileName(*ExportDialog, tr("Export Markdown"), {tr("Markdown table (*.md)")});
     if (!fileName.isEmpty())
         ExportMarkdown(fileName);
 }

@@ -45,7 +45,6 @@ private:
     void ShowComparison();
     void ShowTable();
     void ShowChart();
-    QString AskExportFileName(const QString& caption, const QString& filter);
 
     QStringList LogFileNames;
     TLogComparison Comparison;

@@ -1,13 +1,13 @@
 #include "app/InsightUnit.h"
 
 #include "app/CompareUnit.h"
+#include "app/ExportDialog.h"
 #include "app/FormLook.h"
 #include "app/HandlerGuard.h"
 #include "app/InsightChart.h"
 #include "app/InsightExport.h"
 #include "app/WholeFile.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -16,7 +16,6 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -91,13 +90,6 @@ void ShowLines(QListWidget& list, const QStringList& lines) {
         return;
     list.clear();
     list.addItems(lines);
-}
-
-// The suffix a filter "Description (*.ext)" asks for, with its point.
-QString FilterSuffix(const QString& filter) {
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("\\*(\\.[^) ]+)")).match(filter);
-    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 bool EndsWith(const QString& fileName, const char* suffix) {
@@ -181,12 +173,7 @@ void TInsightForm::CreateControls() {
     CloseButton = new QPushButton(tr("Close"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
 
-    ExportDialog = new QFileDialog(this);
-    ExportDialog->setObjectName(QStringLiteral("ExportDialog"));
-    ExportDialog->setOption(QFileDialog::DontUseNativeDialog);
-    ExportDialog->setAcceptMode(QFileDialog::AcceptSave);
-    ExportDialog->setFileMode(QFileDialog::AnyFile);
-    ExportDialog->setDirectory(QDir::currentPath());
+    ExportDialog = MakeExportDialog(this);
 
     auto* notes = new QWidget(this);
     auto* notesLayout = new QVBoxLayout(notes);
@@ -298,28 +285,16 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
     }
 }
 
-QString TInsightForm::AskFileName(const QString& caption, const QStringList& filters) {
-    ExportDialog->setWindowTitle(caption);
-    ExportDialog->setNameFilters(filters);
-    if (ExportDialog->exec() != QDialog::Accepted)
-        return {};
-    const QString fileName = ExportDialog->selectedFiles().value(0);
-    for (const QString& filter : filters)
-        if (fileName.endsWith(FilterSuffix(filter), Qt::CaseInsensitive))
-            return fileName;
-    return fileName + FilterSuffix(ExportDialog->selectedNameFilter());
-}
-
 void TInsightForm::ExportChartButtonClick() {
-    const QString fileName =
-        AskFileName(tr("Export Chart"), {tr("PNG image (*.png)"), tr("SVG image (*.svg)")});
+    const QString fileName = AskExportFileName(*ExportDialog, tr("Export Chart"),
+                                               {tr("PNG image (*.png)"), tr("SVG image (*.svg)")});
     if (!fileName.isEmpty())
         ExportChart(fileName);
 }
 
 void TInsightForm::ExportRunsButtonClick() {
-    const QString fileName =
-        AskFileName(tr("Export Runs"), {tr("CSV table (*.csv)"), tr("JSON document (*.json)")});
+    const QString fileName = AskExportFileName(
+        *ExportDialog, tr("Export Runs"), {tr("CSV table (*.csv)"), tr("JSON document (*.json)")});
     if (!fileName.isEmpty())
         ExportRuns(fileName);
 }

@@ -46,9 +46,6 @@ private:
     void ShowSnapshot(const TInsightSnapshot& snapshot);
     void ShowCandidates(const TInsightSnapshot& snapshot);
     void SetCell(int row, int column, const QString& text);
-    // The chosen file name, with the suffix of the chosen filter when it has
-    // none of the offered ones; empty when cancelled.
-    QString AskFileName(const QString& caption, const QStringList& filters);
 
     const TInsightRecords& Records;
     std::optional<std::uint64_t> ShownRevision;

@@ -1,0 +1,38 @@
+#include "app/ExportDialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QRegularExpression>
+
+namespace {
+
+// The suffix a filter "Description (*.ext)" asks for, with its point.
+QString FilterSuffix(const QString& filter) {
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("\\*(\\.[^) ]+)")).match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+} // namespace
+
+QFileDialog* MakeExportDialog(QWidget* parent) {
+    auto* dialog = new QFileDialog(parent);
+    dialog->setObjectName(QStringLiteral("ExportDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDirectory(QDir::currentPath());
+    return dialog;
+}
+
+QString AskExportFileName(QFileDialog& dialog, const QString& caption, const QStringList& filters) {
+    dialog.setWindowTitle(caption);
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QString fileName = dialog.selectedFiles().value(0);
+    for (const QString& filter : filters)
+        if (fileName.endsWith(FilterSuffix(filter), Qt::CaseInsensitive))
+            return fileName;
+    return fileName + FilterSuffix(dialog.selectedNameFilter());
+}

@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QFileDialog;
+class QWidget;
+
+// The save dialog of a window's exports: Qt's own, so that it looks the same
+// everywhere and tests can answer it, opening in the working folder.
+QFileDialog* MakeExportDialog(QWidget* parent);
+
+// The chosen file name, with the suffix of the chosen filter when it has
+// none of the offered ones; empty when cancelled. Filters are written
+// "Description (*.ext)".
+QString AskExportFileName(QFileDialog& dialog, const QString& caption, const QStringList& filters);
