@@ -4,11 +4,16 @@
 
 #include "platform/ElapsedClock.h"
 #include "platform/UserLocale.h"
+#include "runs/SliceFigures.h"
 #include "runs/Statistics.h"
 #include "runs/TestRuns.h"
+#include "runs/TimedSection.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,48 @@ inline double ElapsedSeconds(std::int64_t fromNanoseconds) {
 
 inline std::int64_t Now() {
     return SystemElapsedClock().ElapsedNanoseconds();
+}
+
+// One run of the benchmark's timed section through the active function, on
+// fresh data from the program's generator, with stamps at the slice
+// boundaries: the whole run's milliseconds and its slice figures (zeros, and
+// a line on standard error, where the stamps cannot be trusted).
+struct TSlicedBenchmarkRun {
+    double Milliseconds;
+    TSliceFigures Slices;
+};
+
+inline TSlicedBenchmarkRun SlicedBenchmarkRun(std::int32_t passesPerSlice) {
+    std::vector<std::int32_t> data(BenchmarkDataCount);
+    for (std::int32_t& value : data)
+        value = static_cast<std::int32_t>(DrawRandom(BenchmarkDataRange));
+    TSlicedRun run;
+    run.Passes = BenchmarkRepeatCount;
+    run.PassesPerSlice = passesPerSlice;
+    run.CallsPerPass = 3.0 * (BenchmarkDataCount - 1);
+    run.Stamps.resize(static_cast<std::size_t>(SliceStampCount(run.Passes, passesPerSlice)));
+    TTimedResults results{};
+    const std::int64_t start = Now();
+    RunTimedSection(data.data(), BenchmarkDataCount, run.Passes, &ActiveMaxFunction, &results,
+                    passesPerSlice, run.Stamps.data());
+    run.Nanoseconds = Now() - start;
+    const std::optional<TSliceFigures> figures = SliceFiguresOf(run);
+    if (!figures)
+        std::fprintf(stderr, "a run without slice figures\n");
+    return {static_cast<double>(run.Nanoseconds) / 1e6, figures.value_or(TSliceFigures{})};
+}
+
+// Binds the process to the processor it runs on now, which steadies the
+// figures on a shared machine, or back to `all`.
+inline void PinToCurrentProcessor(bool pinned, const cpu_set_t& all) {
+    if (!pinned) {
+        sched_setaffinity(0, sizeof all, &all);
+        return;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
 }
 
 // Shows nothing; selecting runs the selection handler as the window does.

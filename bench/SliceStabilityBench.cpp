@@ -10,11 +10,6 @@
 
 #include "BenchSupport.h"
 
-#include "runs/SliceFigures.h"
-#include "runs/TimedSection.h"
-
-#include <sched.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,7 +17,6 @@
 namespace {
 
 constexpr int ZrnA = 8;
-constexpr double CallsPerPass = 3.0 * (BenchmarkDataCount - 1);
 
 struct TWay {
     const char* Name;
@@ -31,45 +25,9 @@ struct TWay {
     bool Pinned;
 };
 
-struct TRunFigures {
-    double Milliseconds;
-    TSliceFigures Slices;
-};
-
-TRunFigures OneRun(std::int32_t passesPerSlice) {
-    std::vector<std::int32_t> data(BenchmarkDataCount);
-    for (std::int32_t& value : data)
-        value = static_cast<std::int32_t>(DrawRandom(BenchmarkDataRange));
-    TSlicedRun run;
-    run.Passes = BenchmarkRepeatCount;
-    run.PassesPerSlice = passesPerSlice;
-    run.CallsPerPass = CallsPerPass;
-    run.Stamps.resize(static_cast<std::size_t>(SliceStampCount(run.Passes, passesPerSlice)));
-    TTimedResults results{};
-    const std::int64_t start = Now();
-    RunTimedSection(data.data(), BenchmarkDataCount, run.Passes, &ActiveMaxFunction, &results,
-                    passesPerSlice, run.Stamps.data());
-    run.Nanoseconds = Now() - start;
-    const std::optional<TSliceFigures> figures = SliceFiguresOf(run);
-    if (!figures)
-        std::fprintf(stderr, "a run without slice figures\n");
-    return {static_cast<double>(run.Nanoseconds) / 1e6, figures.value_or(TSliceFigures{})};
-}
-
 double Spread(const std::vector<double>& values) {
     const auto [min, max] = std::minmax_element(values.begin(), values.end());
     return 100 * (*max - *min) / ((*max + *min) / 2);
-}
-
-void PinToCurrentProcessor(bool pinned, const cpu_set_t& all) {
-    if (!pinned) {
-        sched_setaffinity(0, sizeof all, &all);
-        return;
-    }
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    sched_setaffinity(0, sizeof one, &one);
 }
 
 } // namespace
@@ -101,10 +59,10 @@ int main(int argc, char** argv) {
             const TWay& way = ways[w];
             PinToCurrentProcessor(way.Pinned, all);
             if (way.WarmUp)
-                OneRun(way.PassesPerSlice);
+                SlicedBenchmarkRun(way.PassesPerSlice);
             std::vector<double> whole, best, median, interference;
             for (int run = 0; run < runCount; ++run) {
-                const TRunFigures figures = OneRun(way.PassesPerSlice);
+                const TSlicedBenchmarkRun figures = SlicedBenchmarkRun(way.PassesPerSlice);
                 whole.push_back(figures.Milliseconds);
                 best.push_back(figures.Slices.BestSliceNsPerCall);
                 median.push_back(figures.Slices.MedianSliceNsPerCall);
