@@ -4,25 +4,16 @@
 #include "app/FormLook.h"
 #include "app/Glyphs.h"
 #include "app/HandlerGuard.h"
-#include "app/WidgetRunDisplay.h"
 #include "candidates/KestleUnit.h"
-#include "platform/ElapsedClock.h"
 #include "platform/KestleError.h"
-#include "platform/ProgramFile.h"
-#include "platform/ThreadPriority.h"
-#include "platform/UserLocale.h"
-#include "runs/BatchRuns.h"
-#include "runs/CommandLineSwitches.h"
-#include "runs/TestRuns.h"
-#include "runs/Unattended.h"
+#include "runs/Session.h"
 #include "sysinfo/ResultNames.h"
-#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/SystemTexts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -41,8 +32,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 
-#include <cstdio>
-#include <optional>
+#include <utility>
 
 TMainForm* MainForm = nullptr;
 
@@ -122,11 +112,13 @@ QToolButton* MakeToolButton(QWidget* parent, const QString& glyphPath, QPoint pl
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent)
-    : QWidget(parent), ShownReportRevision(ReportLines.Revision()),
-      RunDisplay(std::make_unique<TWidgetRunDisplay>(*this)),
-      TestRuns(std::make_unique<TTestRuns>(ReportLines, *RunDisplay, SystemUserLocale(),
-                                           SystemElapsedClock())) {
+// The designed name of a control, checked against its member.
+#define KESTLE_NAMED(control) std::pair<QObject*, const char*>(control, #control)
+
+TMainForm::TMainForm(TCommandLineSwitches switches, QWidget* parent)
+    : QWidget(parent), Switches(std::move(switches)),
+      Session_(std::make_unique<TSession>(*this, SystemSessionPlatform(), ThisSystemTexts())),
+      ShownReportRevision(Session_->Report().Revision()) {
     CreateControls();
     SetTabOrder();
     ConnectHandlers();
@@ -211,6 +203,46 @@ void TMainForm::CreateControls() {
     AlignCheckEdit->setFocusPolicy(Qt::StrongFocus);
 
     ArrangeAlignedControls();
+    for (const auto& [control, name] : {KESTLE_NAMED(BenchmarkButton),
+                                        KESTLE_NAMED(RunTimeEdit1),
+                                        KESTLE_NAMED(RunTimeLabel),
+                                        KESTLE_NAMED(FunctionSelectionRadioGroup),
+                                        KESTLE_NAMED(FunctionSelectionItems),
+                                        KESTLE_NAMED(CloseBitBtn),
+                                        KESTLE_NAMED(TopPanel),
+                                        KESTLE_NAMED(SaveResultsSpeedButton),
+                                        KESTLE_NAMED(PrintResultsSpeedButton),
+                                        KESTLE_NAMED(ReportRichEdit),
+                                        KESTLE_NAMED(BenchmarkAllButton),
+                                        KESTLE_NAMED(SaveDialog),
+                                        KESTLE_NAMED(ValidateButton),
+                                        KESTLE_NAMED(ValidEdit),
+                                        KESTLE_NAMED(ClearButton),
+                                        KESTLE_NAMED(AddressEdit),
+                                        KESTLE_NAMED(Label1),
+                                        KESTLE_NAMED(Bench1Edit),
+                                        KESTLE_NAMED(Bench2Edit),
+                                        KESTLE_NAMED(AlignMaxSpreadBenchPercentageEdit),
+                                        KESTLE_NAMED(AlignFunctionName1Edit),
+                                        KESTLE_NAMED(AlignFunctionName2Edit),
+                                        KESTLE_NAMED(MaxSpreadBenchPercentageEdit),
+                                        KESTLE_NAMED(FunctionNameEdit),
+                                        KESTLE_NAMED(Label2),
+                                        KESTLE_NAMED(Label3),
+                                        KESTLE_NAMED(Label4),
+                                        KESTLE_NAMED(Label5),
+                                        KESTLE_NAMED(Label6),
+                                        KESTLE_NAMED(Label7),
+                                        KESTLE_NAMED(Label8),
+                                        KESTLE_NAMED(ValidateAllButton),
+                                        KESTLE_NAMED(ProgressBar1),
+                                        KESTLE_NAMED(SpreadTestButton),
+                                        KESTLE_NAMED(BenchTestButton),
+                                        KESTLE_NAMED(AboutSpeedButton),
+                                        KESTLE_NAMED(Y2Edit),
+                                        KESTLE_NAMED(AlignCheckButton),
+                                        KESTLE_NAMED(AlignCheckEdit)})
+        control->setObjectName(QString::fromLatin1(name));
 }
 
 // The radio group lays its items out as the classic control does: one column
@@ -227,8 +259,8 @@ void TMainForm::CreateFunctionSelection() {
 
     const int textHeight = fontMetrics().height();
     const int itemsHeight = GroupPlace.height() - textHeight - CaptionGap;
-    const int itemHeight = itemsHeight / CandidateCount;
-    const int top = textHeight + 1 + (itemsHeight % CandidateCount) / 2;
+    const int itemHeight = itemsHeight / ::CandidateCount;
+    const int top = textHeight + 1 + (itemsHeight % ::CandidateCount) / 2;
     for (const TCandidate& candidate : CandidateTable) {
         auto* item = new QRadioButton(
             QString::fromLatin1(candidate.DisplayName.data(), candidate.DisplayName.size()),
@@ -271,7 +303,7 @@ void TMainForm::ConnectHandler(QAbstractButton* button, void (TMainForm::*handle
 bool TMainForm::RunHandler(void (TMainForm::*handler)()) {
     const bool completed = RunGuarded([this, handler] { (this->*handler)(); });
     SyncReportMemo();
-    RunDisplay->SettleProgress();
+    SettleProgress();
     return completed;
 }
 
@@ -307,35 +339,22 @@ void TMainForm::ArrangeAlignedControls() {
 }
 
 void TMainForm::SyncReportMemo() {
-    if (ReportLines.Revision() == ShownReportRevision)
+    const TReportLines& report = Session_->Report();
+    if (report.Revision() == ShownReportRevision)
         return;
-    ReportRichEdit->setPlainText(ReportText(ReportLines));
-    ShownReportRevision = ReportLines.Revision();
+    ReportRichEdit->setPlainText(ReportText(report));
+    ShownReportRevision = report.Revision();
 }
 
 void TMainForm::FormCreate() {
     for (QLineEdit* edit : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
         edit->clear();
-    ReportLines.Clear();
+    Session_->Report().Clear();
     SyncReportMemo();
     ActiveMaxFunction = LibraryMax;
     ReportRichEdit->document()->setDefaultTextOption(ReportTextOption());
     setWindowTitle(FromBytes(ComposeWindowCaption(windowTitle().toLatin1().toStdString())));
-    TResultFileNames names = ComposeResultFileNames();
-    ValidationFileName = std::move(names.ValidationFileName);
-    BenchmarkFileName = std::move(names.BenchmarkFileName);
-    ResultsFileName = std::move(names.ResultsFileName);
-    BatchRuns = std::make_unique<TBatchRuns>(
-        SingleTestsOf(*TestRuns), ReportLines, *RunDisplay,
-        TBatchServices{[] { RaiseThreadPriorityAboveNormal(); },
-                       [this](const std::string& fileName, TRunKind runKind) {
-                           AppendLogBlock(fileName, runKind);
-                       },
-                       BenchmarkFileName, ValidationFileName,
-                       [this](TRunKind runKind, const std::string& line, int done, int count) {
-                           ShowBatchProgress(runKind, line, done, count);
-                       }});
-    if (QCoreApplication::arguments().size() > 1)
+    if (Switches.HasArguments)
         QCoreApplication::postEvent(this, new QEvent(AutomationMessage));
 }
 
@@ -344,13 +363,13 @@ void TMainForm::FunctionSelectionRadioGroupClick() {
 }
 
 void TMainForm::ClearButtonClick() {
-    ReportLines.Clear();
+    Session_->Report().Clear();
 }
 
 void TMainForm::SaveResultsSpeedButtonClick() {
     SaveDialog->setNameFilter(DialogFilter(QString::fromLatin1(SaveFilter)));
     SaveDialog->setDirectory(QCoreApplication::applicationDirPath());
-    SaveDialog->selectFile(FromBytes(ResultsFileName));
+    SaveDialog->selectFile(FromBytes(Session_->FileNames().ResultsFileName));
     if (SaveDialog->exec() != QDialog::Accepted)
         return;
     SaveReport(SaveDialog->selectedFiles().value(0));
@@ -364,7 +383,7 @@ void TMainForm::SaveReport(const QString& fileName) const {
     if (!file.open(QIODevice::WriteOnly))
         throw KestleError("Cannot create file \"" + fileName.toStdString() + "\". " +
                           file.errorString().toStdString());
-    for (const std::string& line : ReportLines.Lines()) {
+    for (const std::string& line : Session_->Report().Lines()) {
         file.write(line.data(), static_cast<qint64>(line.size()));
         file.write(LineEnd);
     }
@@ -391,7 +410,7 @@ void TMainForm::PrintReport(QPrinter& printer) const {
     document.setDocumentMargin(0);
     document.setDefaultFont(ReportRichEdit->font());
     document.setDefaultTextOption(ReportTextOption());
-    document.setPlainText(ReportText(ReportLines));
+    document.setPlainText(ReportText(Session_->Report()));
 
     QPainter painter;
     if (!painter.begin(&printer))
@@ -425,46 +444,31 @@ void TMainForm::AboutSpeedButtonClick() {
 }
 
 void TMainForm::BenchmarkButtonClick() {
-    TestRuns->BenchmarkButtonClick();
+    Session_->SingleRuns().BenchmarkButtonClick();
 }
 
 void TMainForm::ValidateButtonClick() {
-    TestRuns->ValidateButtonClick();
+    Session_->SingleRuns().ValidateButtonClick();
 }
 
 void TMainForm::AlignCheckButtonClick() {
-    TestRuns->AlignCheckButtonClick();
+    Session_->SingleRuns().AlignCheckButtonClick();
 }
 
 void TMainForm::BenchmarkAllButtonClick() {
-    BatchRuns->BenchmarkAllButtonClick();
+    Session_->BenchmarkAll();
 }
 
 void TMainForm::ValidateAllButtonClick() {
-    BatchRuns->ValidateAllButtonClick();
+    Session_->ValidateAll();
 }
 
 void TMainForm::SpreadTestButtonClick() {
-    BatchRuns->SpreadTestButtonClick();
+    Session_->SpreadTest();
 }
 
 void TMainForm::BenchTestButtonClick() {
-    BatchRuns->BenchTestButtonClick();
-}
-
-void TMainForm::AppendLogBlock(const std::string& fileName, TRunKind runKind) {
-    const TLogHeaderSources sources{SystemUserLocale(), ReadLocalDateTime, ProgramFileBareName,
-                                    ProgramVersionText, BuildSettingsText, OsDescriptionText,
-                                    CpuDescriptionText, CpuFeatureListText};
-    ::AppendLogBlock(fileName, runKind, ReportLines.Lines(), sources);
-}
-
-void TMainForm::ShowBatchProgress(TRunKind runKind, const std::string& line, int done,
-                                  int count) const {
-    if (!BatchFromCommandLine)
-        return;
-    std::fprintf(stderr, "%s\n", FormatProgressLine(runKind, line, done, count).c_str());
-    std::fflush(stderr);
+    Session_->BenchTest();
 }
 
 bool TMainForm::event(QEvent* event) {
@@ -475,29 +479,14 @@ bool TMainForm::event(QEvent* event) {
 }
 
 void TMainForm::AutomationMessageReceived() {
-    std::vector<std::string> arguments;
-    for (const QString& argument : QCoreApplication::arguments().mid(1))
-        arguments.push_back(argument.toLocal8Bit().toStdString());
-    const TCommandLineSwitches switches = ReadCommandLineSwitches(arguments);
-    if (switches.ClearLogs) {
-        // Whether the deletions succeed is not examined: a log that stays is no reason to stop.
-        for (const std::string* name : {&ValidationFileName, &BenchmarkFileName})
-            if (QFileInfo::exists(QString::fromLocal8Bit(*name)))
-                QFile::remove(QString::fromLocal8Bit(*name));
-    }
-    const std::optional<TRunKind> batch = RequestedBatchRun(switches);
+    const std::optional<TRunKind> batch = Session_->ClearLogsAndChooseBatch(Switches);
     if (!batch)
         return;
     show();
     setEnabled(false);
     QCoreApplication::processEvents();
     setEnabled(true);
-    BatchFromCommandLine = true;
-    // The same path as a click of the button.
-    const bool completed =
-        RunHandler(*batch == TRunKind::rkBenchmark ? &TMainForm::BenchmarkAllButtonClick
-                                                   : &TMainForm::ValidateAllButtonClick);
-    BatchFromCommandLine = false;
+    const bool completed = RunGuarded([&] { Session_->RunBatchFromCommandLine(*batch); });
     if (completed)
         QCoreApplication::exit(0);
     else if (QGuiApplication::platformName() == QLatin1String("offscreen"))

@@ -1,15 +1,13 @@
 #pragma once
-#include "app/WidgetRunDisplay.h"
-#include "runs/ReportLines.h"
-#include "runs/ResultLog.h"
+#include "runs/CommandLineSwitches.h"
+#include "runs/RunDisplay.h"
 
 #include <QEvent>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
+#include <optional>
 
 class QButtonGroup;
 class QFileDialog;
@@ -22,11 +20,9 @@ class QPrinter;
 class QProgressBar;
 class QPushButton;
 class QAbstractButton;
-class QRadioButton;
 class QToolButton;
 
-class TBatchRuns;
-class TTestRuns;
+class TSession;
 
 // The message the window posts to itself at creation when the program has
 // command-line arguments.
@@ -34,17 +30,90 @@ constexpr QEvent::Type AutomationMessage = static_cast<QEvent::Type>(QEvent::Use
 
 inline constexpr const char* DesignedCaption = "Kestle B & V Tool  for Tarnwick Version 1.8.1";
 
-// The main window: every test is started and every result shown here.
-class TMainForm : public QWidget {
+// The main window: its controls, their handlers, Save and Print, and the
+// display through which the session shows its runs. Tests find the controls
+// by their object names, which are the designed control names.
+class TMainForm : public QWidget, public IRunDisplay {
     Q_OBJECT
 public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    // `switches`: the command line as the program entry read it.
+    explicit TMainForm(TCommandLineSwitches switches = {}, QWidget* parent = nullptr);
     ~TMainForm() override;
+
+    void BenchmarkButtonClick();
+    void FormCreate();
+    void FunctionSelectionRadioGroupClick();
+    void SaveResultsSpeedButtonClick();
+    void PrintResultsSpeedButtonClick();
+    void ValidateButtonClick();
+    void ClearButtonClick();
+    void BenchmarkAllButtonClick();
+    void ValidateAllButtonClick();
+    void SpreadTestButtonClick();
+    void BenchTestButtonClick();
+    void AboutSpeedButtonClick();
+    void AlignCheckButtonClick();
+    // The handler of the message posted at creation: the command-line switches.
+    void AutomationMessageReceived();
+
+    // The work of Save Results once a file name is chosen.
+    void SaveReport(const QString& fileName) const;
+    // The work of Print Results on a given printer.
+    void PrintReport(QPrinter& printer) const;
+
+    TSession& Session() { return *Session_; }
+
+    // The display port, over the controls.
+    void SetText(TInfoBox box, const std::string& text) override;
+    std::string Text(TInfoBox box) const override;
+    void SetColour(TInfoBox box, TColour colour) override;
+    void SetCaption(TRunButton button, const std::string& caption) override;
+    void SetProgressMin(std::int32_t value) override;
+    void SetProgressMax(std::int32_t value) override;
+    void SetProgressPosition(std::int32_t value) override;
+    // Brings the report memo up to date, then paints what is waiting to be
+    // painted. Input stays queued.
+    void Repaint() override;
+    int CandidateCount() const override;
+    int SelectedIndex() const override;
+    void SetSelectedIndex(int index) override;
+    std::string CandidateName(int index) const override;
+
+    // Gives the progress bar a position held back since it last changed.
+    void SettleProgress();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateFunctionSelection();
+    void SetTabOrder();
+    void KeepTabStopOnSelectedItem();
+    void ConnectHandlers();
+    void ConnectHandler(QAbstractButton* button, void (TMainForm::*handler)());
+    // Runs a handler as a click of its control does; returns whether it ran to its end.
+    bool RunHandler(void (TMainForm::*handler)());
+    void ArrangeAlignedControls();
+    // Redraws the memo from the report when the report changed since.
+    void SyncReportMemo();
+    QLineEdit* Box(TInfoBox box) const;
+    QPushButton* Button(TRunButton button) const;
+    std::int64_t ProgressStep(std::int32_t position) const;
+
+    const TCommandLineSwitches Switches;
+    std::unique_ptr<TSession> Session_;
+    std::uint64_t ShownReportRevision;
+    std::optional<std::int32_t> HeldPosition;
+    std::optional<std::int64_t> ShownStep;
 
     QPushButton* BenchmarkButton;
     QLineEdit* RunTimeEdit1;
     QLabel* RunTimeLabel;
     QGroupBox* FunctionSelectionRadioGroup;
+    // The items of FunctionSelectionRadioGroup, their ids being the list indices.
+    QButtonGroup* FunctionSelectionItems;
     QPushButton* CloseBitBtn;
     QFrame* TopPanel;
     QToolButton* SaveResultsSpeedButton;
@@ -79,65 +148,6 @@ public:
     QLineEdit* Y2Edit;
     QPushButton* AlignCheckButton;
     QLineEdit* AlignCheckEdit;
-
-    // The items of FunctionSelectionRadioGroup, their ids being the list indices.
-    QButtonGroup* FunctionSelectionItems;
-
-    void BenchmarkButtonClick();
-    void FormCreate();
-    void FunctionSelectionRadioGroupClick();
-    void SaveResultsSpeedButtonClick();
-    void PrintResultsSpeedButtonClick();
-    void ValidateButtonClick();
-    void ClearButtonClick();
-    void BenchmarkAllButtonClick();
-    void ValidateAllButtonClick();
-    void SpreadTestButtonClick();
-    void BenchTestButtonClick();
-    void AboutSpeedButtonClick();
-    void AlignCheckButtonClick();
-    // The handler of the message posted at creation: the command-line switches.
-    void AutomationMessageReceived();
-
-    // The work of Save Results once a file name is chosen.
-    void SaveReport(const QString& fileName) const;
-    // The work of Print Results on a given printer.
-    void PrintReport(QPrinter& printer) const;
-
-    // Redraws the memo from the report when the report changed since.
-    void SyncReportMemo();
-
-    TReportLines& Report() { return ReportLines; }
-    TWidgetRunDisplay& Display() { return *RunDisplay; }
-
-    std::string ValidationFileName;
-    std::string BenchmarkFileName;
-    std::string ResultsFileName;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    void CreateControls();
-    void CreateFunctionSelection();
-    void SetTabOrder();
-    void KeepTabStopOnSelectedItem();
-    void ConnectHandlers();
-    void ConnectHandler(QAbstractButton* button, void (TMainForm::*handler)());
-    // Runs a handler as a click of its control does; returns whether it ran to its end.
-    bool RunHandler(void (TMainForm::*handler)());
-    void AppendLogBlock(const std::string& fileName, TRunKind runKind);
-    void ShowBatchProgress(TRunKind runKind, const std::string& line, int done, int count) const;
-    void ArrangeAlignedControls();
-
-    TReportLines ReportLines;
-    std::uint64_t ShownReportRevision;
-    std::unique_ptr<TWidgetRunDisplay> RunDisplay;
-    std::unique_ptr<TTestRuns> TestRuns;
-    std::unique_ptr<TBatchRuns> BatchRuns;
-    // Set while a batch runs from the command line, which reports each candidate.
-    bool BatchFromCommandLine = false;
 };
 
 // The program's main window, once created.

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setWindowIcon(QIcon(ProgramIconPixmap()));
 
-    TMainForm mainForm;
+    TMainForm mainForm(switches);
     MainForm = &mainForm;
     TAboutForm aboutForm;
     AboutForm = &aboutForm;

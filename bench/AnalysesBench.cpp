@@ -38,7 +38,7 @@ void FillReport(TReportLines& report, int count, int newTime, std::mt19937& rand
     report.Add(BenchmarkLine(candidate(random), newTime));
 }
 
-double AnalysesMilliseconds(TTestRuns& runs) {
+double AnalysesMilliseconds(TSingleRuns& runs) {
     const std::int64_t start = Now();
     runs.SortReport();
     runs.ShowMaxSpread();
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
                 silent.push_back(AnalysesMilliseconds(noDisplay.Runs));
                 FillReport(window.Report(), count, place.Time, random);
                 window.Display().Repaint();
-                shown.push_back(AnalysesMilliseconds(window.TestRuns()));
+                shown.push_back(AnalysesMilliseconds(window.SingleRuns()));
             }
             std::printf("%6d %-8s %14.2f %9.2f%% %14.2f %9.2f%%\n", count + 1, place.Name,
                         Median(silent), 100 * Median(silent) / benchmarkMs, Median(shown),

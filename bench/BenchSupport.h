@@ -2,11 +2,11 @@
 #include "candidates/KestleUnit.h"
 #include "runs/RunDisplay.h"
 
-#include "platform/ElapsedClock.h"
+#include "platform/Clock.h"
 #include "platform/UserLocale.h"
+#include "runs/SingleRuns.h"
 #include "runs/SliceFigures.h"
 #include "runs/Statistics.h"
-#include "runs/TestRuns.h"
 #include "runs/TimedSection.h"
 
 #include <algorithm>
@@ -21,11 +21,11 @@
 // nothing.
 
 inline double ElapsedSeconds(std::int64_t fromNanoseconds) {
-    return static_cast<double>(SystemElapsedClock().ElapsedNanoseconds() - fromNanoseconds) / 1e9;
+    return static_cast<double>(SystemClock().MonotonicNanoseconds() - fromNanoseconds) / 1e9;
 }
 
 inline std::int64_t Now() {
-    return SystemElapsedClock().ElapsedNanoseconds();
+    return SystemClock().MonotonicNanoseconds();
 }
 
 // One run of the benchmark's timed section through the active function, on
@@ -101,5 +101,5 @@ private:
 struct TSilentRuns {
     TReportLines Report;
     TSilentDisplay Display;
-    TTestRuns Runs{Report, Display, SystemUserLocale(), SystemElapsedClock()};
+    TSingleRuns Runs{Report, Display, SystemUserLocale(), SystemClock()};
 };

@@ -1,16 +1,15 @@
 #pragma once
 #include "app/MainUnit.h"
 #include "candidates/KestleUnit.h"
-#include "platform/ElapsedClock.h"
-#include "platform/UserLocale.h"
-#include "runs/TestRuns.h"
+#include "runs/Session.h"
+#include "runs/SingleRuns.h"
 
 #include <QApplication>
 
 #include <memory>
 
 // The main window as the program shows it, on the offscreen platform unless
-// another one is asked for, with test runs over its report and display.
+// another one is asked for, with the single runs of its session.
 class TBenchWindow {
 public:
     TBenchWindow(int& argc, char** argv) {
@@ -22,17 +21,14 @@ public:
         MainForm = Form.get();
         Form->show();
         QApplication::processEvents();
-        Runs = std::make_unique<TTestRuns>(Form->Report(), Form->Display(), SystemUserLocale(),
-                                           SystemElapsedClock());
     }
     ~TBenchWindow() { MainForm = nullptr; }
 
-    TReportLines& Report() { return Form->Report(); }
-    IRunDisplay& Display() { return Form->Display(); }
-    TTestRuns& TestRuns() { return *Runs; }
+    TReportLines& Report() { return Form->Session().Report(); }
+    IRunDisplay& Display() { return *Form; }
+    TSingleRuns& SingleRuns() { return Form->Session().SingleRuns(); }
 
 private:
     std::unique_ptr<QApplication> Application;
     std::unique_ptr<TMainForm> Form;
-    std::unique_ptr<TTestRuns> Runs;
 };

@@ -4,6 +4,7 @@
 
 #include "app/MainUnit.h"
 #include "cpuid/TarnwickCPUID.h"
+#include "runs/Session.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     const double batchSeconds = ElapsedSeconds(start);
 
     double timedSeconds = 0;
-    for (const std::string& line : form.Report().Lines())
+    for (const std::string& line : form.Session().Report().Lines())
         timedSeconds += std::stod(line.substr(line.rfind('\t') + 1)) / 1000;
     const double outside = startUpSeconds + batchSeconds - timedSeconds;
     std::printf("start-up %.3f s, clock measurement %.3f s (kept apart)\n", startUpSeconds,

@@ -18,7 +18,7 @@ extern "C" void ReferenceTimedLoop(const std::int32_t* data, std::int32_t count,
 
 namespace {
 
-double ProductMilliseconds(TTestRuns& runs, const TReportLines& report) {
+double ProductMilliseconds(TSingleRuns& runs, const TReportLines& report) {
     runs.RunBenchmark();
     const std::string& line = report.Lines().back();
     return std::stod(line.substr(line.rfind('\t') + 1));

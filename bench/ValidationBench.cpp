@@ -41,7 +41,7 @@ bool BareValidation() {
     return true;
 }
 
-double ProductSeconds(TTestRuns& runs, const TReportLines& report) {
+double ProductSeconds(TSingleRuns& runs, const TReportLines& report) {
     const std::int64_t start = Now();
     runs.ValidateActiveFunction();
     const double seconds = ElapsedSeconds(start);
@@ -81,13 +81,13 @@ int main(int argc, char** argv) {
         for (int round = 0; round < rounds; ++round) {
             double windowSeconds, bareSeconds, silentSeconds;
             if (round % 2 == 0) {
-                windowSeconds = ProductSeconds(window.TestRuns(), window.Report());
+                windowSeconds = ProductSeconds(window.SingleRuns(), window.Report());
                 bareSeconds = BareSeconds();
                 silentSeconds = ProductSeconds(noDisplay.Runs, noDisplay.Report);
             } else {
                 silentSeconds = ProductSeconds(noDisplay.Runs, noDisplay.Report);
                 bareSeconds = BareSeconds();
-                windowSeconds = ProductSeconds(window.TestRuns(), window.Report());
+                windowSeconds = ProductSeconds(window.SingleRuns(), window.Report());
             }
             shown.push_back(windowSeconds);
             bare.push_back(bareSeconds);

@@ -320,6 +320,8 @@ public:
     void AppendBlock(const std::string& fileName, std::string_view block) override {
         TLockedLog(fileName).Append(block);
     }
+
+    void Remove(const std::string& fileName) override { unlink(fileName.c_str()); }
 };
 
 } // namespace

@@ -11,6 +11,9 @@ public:
     // created. Raises KestleError naming the file when the block cannot be
     // added; the log then holds its earlier bytes.
     virtual void AppendBlock(const std::string& fileName, std::string_view block) = 0;
+    // Deletes the file (a link, not what it points to) when there is one; a
+    // file that stays is no error.
+    virtual void Remove(const std::string& fileName) = 0;
 };
 
 // The operating system's files. The block is appended in place, with one

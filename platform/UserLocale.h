@@ -1,14 +1,8 @@
 #pragma once
+#include "platform/Clock.h"
+
 #include <optional>
 #include <string>
-
-struct TCalendarDate {
-    int Year, Month, Day;
-};
-
-struct TTimeOfDay {
-    int Hour, Minute, Second, Millisecond;
-};
 
 // The user's regional settings: decimal separator, short date and long time
 // formats, and the reading of numbers. Numbers are written and read without

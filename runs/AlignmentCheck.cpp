@@ -1,5 +1,5 @@
 #include "runs/RunTexts.h"
-#include "runs/TestRuns.h"
+#include "runs/SingleRuns.h"
 
 #include <array>
 #include <optional>
@@ -42,7 +42,7 @@ std::optional<std::string> FindRepeatedDigit(const TReportLines& report) {
 
 } // namespace
 
-void TTestRuns::AlignCheckButtonClick() {
+void TSingleRuns::AlignCheckButtonClick() {
     Display.SetText(TInfoBox::AlignCheck, "");
     Display.SetColour(TInfoBox::AlignCheck, clResultGreen);
     Display.Repaint();

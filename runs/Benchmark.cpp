@@ -1,8 +1,8 @@
 #include "runs/RunTexts.h"
-#include "runs/TestRuns.h"
+#include "runs/SingleRuns.h"
 #include "runs/TimedSection.h"
 
-#include "platform/ElapsedClock.h"
+#include "platform/Clock.h"
 #include "platform/UserLocale.h"
 
 #include <vector>
@@ -29,20 +29,20 @@ TTimeOfDay AsTimeOfDay(std::int64_t milliseconds) {
                            PerDay = 24 * PerHour;
     const std::int64_t ofDay = milliseconds % PerDay;
     return {static_cast<int>(ofDay / PerHour), static_cast<int>(ofDay % PerHour / PerMinute),
-            static_cast<int>(ofDay % PerMinute / PerSecond), 0};
+            static_cast<int>(ofDay % PerMinute / PerSecond)};
 }
 
 } // namespace
 
-TTestRuns::TTestRuns(TReportLines& report, IRunDisplay& display, const IUserLocale& locale,
-                     IElapsedClock& clock)
-    : Report(report), Display(display), Locale(locale), Clock(clock) {}
+TSingleRuns::TSingleRuns(TReportLines& report, IRunDisplay& display, const IUserLocale& locale,
+                         IClock& clock, TTimedSectionRoutine timedSection)
+    : Report(report), Display(display), Locale(locale), Clock(clock), TimedSection(timedSection) {}
 
-std::string TTestRuns::SelectedCandidateName() const {
+std::string TSingleRuns::SelectedCandidateName() const {
     return Display.CandidateName(Display.SelectedIndex());
 }
 
-void TTestRuns::RunBenchmark() {
+void TSingleRuns::RunBenchmark() {
     const std::string name = SelectedCandidateName();
     const std::string address = AddressText(ActiveMaxFunction);
     Display.SetText(TInfoBox::Address, address);
@@ -55,10 +55,10 @@ void TTestRuns::RunBenchmark() {
     // the time of day during the run, midnight or a run past an hour cannot
     // falsify it.
     TTimedResults results{};
-    const std::int64_t start = Clock.ElapsedNanoseconds();
-    RunTimedSection(data.data(), BenchmarkDataCount, BenchmarkRepeatCount, &ActiveMaxFunction,
-                    &results, BenchmarkRepeatCount, nullptr);
-    const std::int64_t stop = Clock.ElapsedNanoseconds();
+    const std::int64_t start = Clock.MonotonicNanoseconds();
+    TimedSection(data.data(), BenchmarkDataCount, BenchmarkRepeatCount, &ActiveMaxFunction,
+                 &results, BenchmarkRepeatCount, nullptr);
+    const std::int64_t stop = Clock.MonotonicNanoseconds();
 
     const std::int64_t milliseconds = RoundedMilliseconds(stop - start);
     Display.SetText(TInfoBox::RunTime, Locale.FormatLongTime(AsTimeOfDay(milliseconds)));
@@ -68,7 +68,7 @@ void TTestRuns::RunBenchmark() {
                std::to_string(milliseconds));
 }
 
-void TTestRuns::BenchmarkButtonClick() {
+void TSingleRuns::BenchmarkButtonClick() {
     RunBenchmark();
     SortReport();
     ShowMaxSpread();

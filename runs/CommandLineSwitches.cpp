@@ -17,6 +17,7 @@ char SwitchLetter(const std::string& argument) {
 
 TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arguments) {
     TCommandLineSwitches switches;
+    switches.HasArguments = !arguments.empty();
     for (const std::string& argument : arguments) {
         if (argument == "--help")
             switches.Help = true;

@@ -14,6 +14,7 @@ struct TCommandLineSwitches {
     bool ValidateAll = false;  // V
     bool Help = false;         // --help
     bool Version = false;      // --version
+    bool HasArguments = false; // any argument at all, a switch or not
 };
 
 // The arguments after the program's name.

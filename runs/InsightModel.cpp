@@ -3,7 +3,7 @@
 #include "runs/LineMap.h"
 #include "runs/RunTexts.h"
 #include "runs/Statistics.h"
-#include "runs/TestRuns.h"
+#include "runs/SingleRuns.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,5 @@
 #include "runs/RunTexts.h"
-#include "runs/TestRuns.h"
+#include "runs/SingleRuns.h"
 
 #include "platform/KestleError.h"
 #include "platform/UserLocale.h"
@@ -282,7 +282,7 @@ bool EndsInCopyLetter(std::string_view name) {
 // Every value is read once; the order is then the one the exchange sort of
 // adjacent lines stops in, and a value that does not read stops the sort
 // where that sort's first pass would meet it.
-void TTestRuns::SortReport() {
+void TSingleRuns::SortReport() {
     const int count = Report.Count();
     if (count < 2)
         return;
@@ -301,7 +301,7 @@ void TTestRuns::SortReport() {
         Report.Reorder(ExchangeSortOrder(values));
 }
 
-void TTestRuns::ShowMaxSpread() {
+void TSingleRuns::ShowMaxSpread() {
     ShowLargestSpread(
         Report, Locale, Display,
         [](std::string_view name) { return std::optional<std::string_view>(name); },
@@ -315,7 +315,7 @@ void TTestRuns::ShowMaxSpread() {
         });
 }
 
-void TTestRuns::ShowAlignmentSpread() {
+void TSingleRuns::ShowAlignmentSpread() {
     ShowLargestSpread(
         Report, Locale, Display,
         // Copies of one implementation, the copy letter in lower case.

@@ -1,5 +1,5 @@
 #include "runs/RunTexts.h"
-#include "runs/TestRuns.h"
+#include "runs/SingleRuns.h"
 #include "runs/ValidationRow.h"
 
 namespace {
@@ -19,7 +19,7 @@ constexpr std::int32_t WideRowLength =
 
 } // namespace
 
-bool TTestRuns::ValidateSmallRange() {
+bool TSingleRuns::ValidateSmallRange() {
     Display.SetProgressMin(SmallRangeMin);
     Display.SetProgressMax(SmallRangeMax);
     for (std::int32_t i = SmallRangeMin; i <= SmallRangeMax; ++i) {
@@ -31,7 +31,7 @@ bool TTestRuns::ValidateSmallRange() {
     return true;
 }
 
-bool TTestRuns::ValidateWideRange() {
+bool TSingleRuns::ValidateWideRange() {
     Display.SetProgressMax(WideRangeMax);
     Display.SetProgressMin(WideRangeMin);
     for (std::int32_t i = WideRangeMin; i < WideRangeBound; i += WideRangeStep) {
@@ -43,7 +43,7 @@ bool TTestRuns::ValidateWideRange() {
     return true;
 }
 
-bool TTestRuns::ValidateTopRange() {
+bool TSingleRuns::ValidateTopRange() {
     Display.SetProgressMin(TopRangeMin);
     Display.SetProgressMax(TopRangeMax);
     // Counted from the bottom, so that the last value is never followed by I + 1.
@@ -58,7 +58,7 @@ bool TTestRuns::ValidateTopRange() {
     return true;
 }
 
-void TTestRuns::ValidateActiveFunction() {
+void TSingleRuns::ValidateActiveFunction() {
     const std::string name = SelectedCandidateName();
     Display.SetColour(TInfoBox::Valid, clResultBlue);
     Display.Repaint();
@@ -68,7 +68,7 @@ void TTestRuns::ValidateActiveFunction() {
     Display.Repaint();
 }
 
-void TTestRuns::ValidateButtonClick() {
+void TSingleRuns::ValidateButtonClick() {
     Display.SetCaption(TRunButton::Validate, "Running");
     ValidateActiveFunction();
     Display.SetCaption(TRunButton::Validate, "Validate");

@@ -36,11 +36,6 @@ std::string TuningTargetText(TTuningTarget target, const TCpuIdentity& identity)
            std::to_string(identity.Family) + "_M" + std::to_string(identity.Model);
 }
 
-TResultFileNames ComposeResultFileNames(std::optional<unsigned> lineOffset) {
-    return ComposeResultFileNames(
-        TuningTarget, CpuIdentity, [] { return ProgramVersionText(); }, lineOffset);
-}
-
 TResultFileNames ComposeResultFileNames(TTuningTarget target, const TCpuIdentity& identity,
                                         const std::function<std::string()>& programVersion,
                                         std::optional<unsigned> lineOffset) {

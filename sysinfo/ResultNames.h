@@ -24,12 +24,11 @@ struct TResultFileNames {
     std::string ResultsFileName;
 };
 
-// The names for this program version and this machine's tuning target. With
-// the candidate block moved to `lineOffset` in a 64-byte line, the two logs'
-// target text ends in "_L" and the offset, so that their blocks never mix with
-// blocks measured as linked; the name proposed for a saved report stays.
-TResultFileNames ComposeResultFileNames(std::optional<unsigned> lineOffset = std::nullopt);
-// `programVersion` is asked once for each name.
+// The names for a program version and a tuning target; `programVersion` is
+// asked once for each name. With the candidate block moved to `lineOffset` in
+// a 64-byte line, the two logs' target text ends in "_L" and the offset, so
+// that their blocks never mix with blocks measured as linked; the name
+// proposed for a saved report stays.
 TResultFileNames ComposeResultFileNames(TTuningTarget target, const TCpuIdentity& identity,
                                         const std::function<std::string()>& programVersion,
                                         std::optional<unsigned> lineOffset = std::nullopt);

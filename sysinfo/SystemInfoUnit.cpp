@@ -1,22 +1,19 @@
 #include "sysinfo/SystemInfoUnit.h"
 
-#include "platform/ProgramFile.h"
-#include "sysinfo/CpuClock.h"
-#include "sysinfo/CpuDescription.h"
-#include "sysinfo/EnvironmentTexts.h"
+#include "sysinfo/SystemTexts.h"
 
 std::string CpuDescriptionText() {
-    return CpuDescriptionText({CpuClockHz, SystemProcessorThreads(), SystemUserLocale()});
+    return ThisSystemTexts().CpuDescriptionText();
 }
 
 std::string ProgramVersionText() {
-    return ProgramVersionText(ProgramFileName());
+    return ThisSystemTexts().ProgramVersionText();
 }
 
 std::string OsDescriptionText() {
-    return OsDescriptionText(SystemOsVersion());
+    return ThisSystemTexts().OsDescriptionText();
 }
 
 std::string CpuFeatureListText() {
-    return CpuFeatureListText(CpuIdentity);
+    return ThisSystemTexts().CpuFeatureListText();
 }

@@ -3,7 +3,9 @@
 #include "app/MainUnit.h"
 
 #include <QString>
+
 #include <QWidget>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -12,6 +14,14 @@
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
+}
+
+// The control of a window with the designed name `name`; a test fails
+// where the window has none of that name and kind.
+template <class TControl> TControl* Control(const QObject& window, const char* name) {
+    auto* control = window.findChild<TControl*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
 }
 
 // The application object of the test program, made once.

@@ -5,6 +5,7 @@
 #include "candidates/KestleUnit.h"
 #include "platform/KestleError.h"
 #include "runs/RunDisplay.h"
+#include "runs/Session.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -41,31 +42,36 @@ TEST_F(MainFormTest, StartsEmptyWithTheFirstItemShownAndTheLibraryMaximumActive)
 
     EXPECT_TRUE(form.windowTitle().startsWith(
         QStringLiteral("Kestle B & V Tool  for Tarnwick Version 1.8.1")));
-    EXPECT_EQ(form.Report().Count(), 0);
-    EXPECT_TRUE(form.ReportRichEdit->toPlainText().isEmpty());
+    EXPECT_EQ(form.Session().Report().Count(), 0);
+    EXPECT_TRUE(Control<QPlainTextEdit>(form, "ReportRichEdit")->toPlainText().isEmpty());
     for (QLineEdit* edit : form.findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
         EXPECT_TRUE(edit->text().isEmpty()) << edit->objectName().toStdString();
-    EXPECT_EQ(form.FunctionSelectionItems->checkedId(), 0);
+    EXPECT_EQ(Control<QButtonGroup>(form, "FunctionSelectionItems")->checkedId(), 0);
     EXPECT_EQ(ActiveMaxFunction, &LibraryMax);
-    EXPECT_EQ(form.focusWidget(), form.BenchmarkAllButton);
-    EXPECT_TRUE(form.Y2Edit->isHidden());
+    EXPECT_EQ(form.focusWidget(), Control<QPushButton>(form, "BenchmarkAllButton"));
+    EXPECT_TRUE(Control<QLineEdit>(form, "Y2Edit")->isHidden());
 }
 
 // The Tab key visits the buttons, the selected candidate and the
 // alignment-check box in the designed order and passes by the info boxes, the
 // report and the hidden box.
 TEST_F(MainFormTest, TabVisitsTheControlsInTheDesignedOrder) {
-    Form.FunctionSelectionItems->button(4)->setChecked(true);
+    Control<QButtonGroup>(Form, "FunctionSelectionItems")->button(4)->setChecked(true);
     Form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
-    ASSERT_EQ(QApplication::focusWidget(), Form.BenchmarkAllButton);
+    ASSERT_EQ(QApplication::focusWidget(), Control<QPushButton>(Form, "BenchmarkAllButton"));
 
-    const QList<QWidget*> cycle{Form.BenchmarkButton,   Form.FunctionSelectionItems->button(4),
-                                Form.CloseBitBtn,       Form.ValidateButton,
-                                Form.ClearButton,       Form.ValidateAllButton,
-                                Form.SpreadTestButton,  Form.BenchTestButton,
-                                Form.AlignCheckButton,  Form.AlignCheckEdit,
-                                Form.BenchmarkAllButton};
+    const QList<QWidget*> cycle{Control<QPushButton>(Form, "BenchmarkButton"),
+                                Control<QButtonGroup>(Form, "FunctionSelectionItems")->button(4),
+                                Control<QPushButton>(Form, "CloseBitBtn"),
+                                Control<QPushButton>(Form, "ValidateButton"),
+                                Control<QPushButton>(Form, "ClearButton"),
+                                Control<QPushButton>(Form, "ValidateAllButton"),
+                                Control<QPushButton>(Form, "SpreadTestButton"),
+                                Control<QPushButton>(Form, "BenchTestButton"),
+                                Control<QPushButton>(Form, "AlignCheckButton"),
+                                Control<QLineEdit>(Form, "AlignCheckEdit"),
+                                Control<QPushButton>(Form, "BenchmarkAllButton")};
     QList<QWidget*> visited;
     for (qsizetype press = 0; press < cycle.size(); ++press) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -76,56 +82,60 @@ TEST_F(MainFormTest, TabVisitsTheControlsInTheDesignedOrder) {
 
 TEST_F(MainFormTest, OnlyTheTopPanelAndTheProgressBarFollowAResize) {
     Form.show();
-    const QRect reportPlace = Form.ReportRichEdit->geometry();
-    const QRect closePlace = Form.CloseBitBtn->geometry();
+    const QRect reportPlace = Control<QPlainTextEdit>(Form, "ReportRichEdit")->geometry();
+    const QRect closePlace = Control<QPushButton>(Form, "CloseBitBtn")->geometry();
 
     Form.resize(900, 600);
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(Form.TopPanel->geometry(), QRect(0, 0, 900, 41));
-    EXPECT_EQ(Form.ProgressBar1->geometry(), QRect(0, 583, 900, 17));
-    EXPECT_EQ(Form.ReportRichEdit->geometry(), reportPlace);
-    EXPECT_EQ(Form.CloseBitBtn->geometry(), closePlace);
+    EXPECT_EQ(Control<QFrame>(Form, "TopPanel")->geometry(), QRect(0, 0, 900, 41));
+    EXPECT_EQ(Control<QProgressBar>(Form, "ProgressBar1")->geometry(), QRect(0, 583, 900, 17));
+    EXPECT_EQ(Control<QPlainTextEdit>(Form, "ReportRichEdit")->geometry(), reportPlace);
+    EXPECT_EQ(Control<QPushButton>(Form, "CloseBitBtn")->geometry(), closePlace);
 }
 
 TEST_F(MainFormTest, ClearEmptiesTheReportAndLeavesTheBoxes) {
-    IRunDisplay& display = Form.Display();
-    Form.Report().Add("Max_RTL_IA32_1_a\t0\t1000");
+    IRunDisplay& display = Form;
+    Form.Session().Report().Add("Max_RTL_IA32_1_a\t0\t1000");
     display.SetText(TInfoBox::Address, "0804A000");
     display.SetText(TInfoBox::FunctionName, "Max_RTL_IA32_1");
     display.SetColour(TInfoBox::Valid, clResultGreen);
     display.Repaint();
-    ASSERT_FALSE(Form.ReportRichEdit->toPlainText().isEmpty());
+    ASSERT_FALSE(Control<QPlainTextEdit>(Form, "ReportRichEdit")->toPlainText().isEmpty());
 
-    Form.ClearButton->click();
+    Control<QPushButton>(Form, "ClearButton")->click();
 
-    EXPECT_EQ(Form.Report().Count(), 0);
-    EXPECT_TRUE(Form.ReportRichEdit->toPlainText().isEmpty());
-    EXPECT_EQ(Form.AddressEdit->text(), QStringLiteral("0804A000"));
-    EXPECT_EQ(Form.FunctionNameEdit->text(), QStringLiteral("Max_RTL_IA32_1"));
-    EXPECT_EQ(Form.ValidEdit->palette().color(QPalette::Base), QColor(0, 128, 0));
+    EXPECT_EQ(Form.Session().Report().Count(), 0);
+    EXPECT_TRUE(Control<QPlainTextEdit>(Form, "ReportRichEdit")->toPlainText().isEmpty());
+    EXPECT_EQ(Control<QLineEdit>(Form, "AddressEdit")->text(), QStringLiteral("0804A000"));
+    EXPECT_EQ(Control<QLineEdit>(Form, "FunctionNameEdit")->text(),
+              QStringLiteral("Max_RTL_IA32_1"));
+    EXPECT_EQ(Control<QLineEdit>(Form, "ValidEdit")->palette().color(QPalette::Base),
+              QColor(0, 128, 0));
 
-    const auto revision = Form.Report().Revision();
-    Form.ClearButton->click();
-    EXPECT_EQ(Form.Report().Revision(), revision);
+    const auto revision = Form.Session().Report().Revision();
+    Control<QPushButton>(Form, "ClearButton")->click();
+    EXPECT_EQ(Form.Session().Report().Revision(), revision);
 }
 
 // Changes to the report reach the memo at the next repaint or at the end of
 // the handler, once for a whole batch.
 TEST_F(MainFormTest, TheMemoIsRedrawnOncePerBatchOfChanges) {
-    QSignalSpy redraws(Form.ReportRichEdit, &QPlainTextEdit::textChanged);
+    QSignalSpy redraws(Control<QPlainTextEdit>(Form, "ReportRichEdit"),
+                       &QPlainTextEdit::textChanged);
     for (int i = 0; i < 50; ++i)
-        Form.Report().Add("line " + std::to_string(i) + "\tx");
-    Form.Report().Exchange(0, 49);
+        Form.Session().Report().Add("line " + std::to_string(i) + "\tx");
+    Form.Session().Report().Exchange(0, 49);
     EXPECT_EQ(redraws.count(), 0);
 
-    Form.Display().Repaint();
+    Form.Repaint();
     const qsizetype afterBatch = redraws.count();
     EXPECT_GE(afterBatch, 1);
-    EXPECT_EQ(Form.ReportRichEdit->document()->blockCount(), 50);
-    EXPECT_EQ(Form.ReportRichEdit->document()->firstBlock().text(), QStringLiteral("line 49\tx"));
+    EXPECT_EQ(Control<QPlainTextEdit>(Form, "ReportRichEdit")->document()->blockCount(), 50);
+    EXPECT_EQ(Control<QPlainTextEdit>(Form, "ReportRichEdit")->document()->firstBlock().text(),
+              QStringLiteral("line 49\tx"));
 
-    Form.Display().Repaint();
+    Form.Repaint();
     EXPECT_EQ(redraws.count(), afterBatch);
 }
 
@@ -154,12 +164,12 @@ TEST_F(MainFormTest, RepaintPaintsWhatChangedAndLeavesOtherEventsQueued) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
     QCoreApplication::processEvents();
     PaintCounter counter;
-    Form.AddressEdit->installEventFilter(&counter);
+    Control<QLineEdit>(Form, "AddressEdit")->installEventFilter(&counter);
     EventRecorder queued;
     QCoreApplication::postEvent(&queued, new QEvent(QEvent::User));
 
-    Form.Display().SetText(TInfoBox::Address, "0804A010");
-    Form.Display().Repaint();
+    Form.SetText(TInfoBox::Address, "0804A010");
+    Form.Repaint();
 
     EXPECT_GE(counter.Paints, 1);
     EXPECT_EQ(queued.UserEvents, 0);
@@ -171,8 +181,8 @@ TEST_F(MainFormTest, RepaintPaintsWhatChangedAndLeavesOtherEventsQueued) {
 // one reaches it when the handler ends.
 TEST_F(MainFormTest, TheProgressBarTakesOnlyPositionsThatMoveItVisibly) {
     Form.show();
-    TWidgetRunDisplay& display = Form.Display();
-    QSignalSpy moves(Form.ProgressBar1, &QProgressBar::valueChanged);
+    TMainForm& display = Form;
+    QSignalSpy moves(Control<QProgressBar>(Form, "ProgressBar1"), &QProgressBar::valueChanged);
 
     display.SetProgressMin(0);
     display.SetProgressMax(2147483647);
@@ -182,21 +192,21 @@ TEST_F(MainFormTest, TheProgressBarTakesOnlyPositionsThatMoveItVisibly) {
     }
     EXPECT_LE(moves.count(), 1);
     display.SettleProgress();
-    EXPECT_EQ(Form.ProgressBar1->value(), 1000);
+    EXPECT_EQ(Control<QProgressBar>(Form, "ProgressBar1")->value(), 1000);
 
     display.SetProgressMin(0);
     display.SetProgressMax(20000);
     moves.clear();
     for (std::int32_t position = 0; position <= 20000; ++position)
         display.SetProgressPosition(position);
-    EXPECT_GE(moves.count(), Form.ProgressBar1->width());
-    EXPECT_LE(moves.count(), 4 * Form.ProgressBar1->width() + 1);
+    EXPECT_GE(moves.count(), Control<QProgressBar>(Form, "ProgressBar1")->width());
+    EXPECT_LE(moves.count(), 4 * Control<QProgressBar>(Form, "ProgressBar1")->width() + 1);
     display.SettleProgress();
-    EXPECT_EQ(Form.ProgressBar1->value(), 20000);
+    EXPECT_EQ(Control<QProgressBar>(Form, "ProgressBar1")->value(), 20000);
 }
 
 TEST_F(MainFormTest, ProgramSelectionRunsTheHandlerOnlyForADifferentIndex) {
-    IRunDisplay& display = Form.Display();
+    IRunDisplay& display = Form;
     ASSERT_EQ(display.CandidateCount(), CandidateCount);
 
     display.SetSelectedIndex(12);
@@ -215,9 +225,9 @@ TEST_F(MainFormTest, ProgramSelectionRunsTheHandlerOnlyForADifferentIndex) {
 TEST_F(MainFormTest, ClickingAnItemSelectsItsCandidate) {
     Form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
-    QAbstractButton* item = Form.FunctionSelectionItems->button(7);
+    QAbstractButton* item = Control<QButtonGroup>(Form, "FunctionSelectionItems")->button(7);
     QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, item->height() / 2));
-    EXPECT_EQ(Form.FunctionSelectionItems->checkedId(), 7);
+    EXPECT_EQ(Control<QButtonGroup>(Form, "FunctionSelectionItems")->checkedId(), 7);
     EXPECT_EQ(ActiveMaxFunction, CandidateTable[7].Function);
 
     ActiveMaxFunction = LibraryMax;
@@ -227,8 +237,8 @@ TEST_F(MainFormTest, ClickingAnItemSelectsItsCandidate) {
 
 TEST_F(MainFormTest, AboutIsModalCentredAndClosedByEnter) {
     Form.show();
-    Form.Report().Add("kept");
-    Form.Display().Repaint();
+    Form.Session().Report().Add("kept");
+    Form.Repaint();
     const QString title = Form.windowTitle();
     bool answered = false;
     AnswerNextModal([&](QWidget* modal) {
@@ -245,13 +255,14 @@ TEST_F(MainFormTest, AboutIsModalCentredAndClosedByEnter) {
         QTest::keyClick(modal, Qt::Key_Return);
     });
 
-    Form.AboutSpeedButton->click();
+    Control<QToolButton>(Form, "AboutSpeedButton")->click();
 
     EXPECT_TRUE(answered);
     EXPECT_FALSE(Windows.About->isVisible());
     EXPECT_EQ(Windows.About->result(), QDialog::Accepted);
     EXPECT_EQ(Form.windowTitle(), title);
-    EXPECT_EQ(Form.ReportRichEdit->toPlainText(), QStringLiteral("kept"));
+    EXPECT_EQ(Control<QPlainTextEdit>(Form, "ReportRichEdit")->toPlainText(),
+              QStringLiteral("kept"));
 }
 
 TEST_F(MainFormTest, AboutShowsTheVersionBesideTheIconInsideThePanel) {
@@ -310,18 +321,21 @@ TEST(GlyphTest, EveryGlyphHasANormalAndAGreyedImageWithATransparentKeyColour) {
 
 // The test buttons run the tests on the window's report and boxes.
 TEST_F(MainFormTest, BenchmarkAndAlignCheckWriteTheWindow) {
-    Form.FunctionSelectionItems->button(3)->click();
-    Form.BenchmarkButton->click();
-    ASSERT_EQ(Form.Report().Count(), 1);
-    EXPECT_TRUE(
-        Form.ReportRichEdit->toPlainText().startsWith(QStringLiteral("Max_RTL_IA32_1_d\t")));
-    EXPECT_FALSE(Form.AddressEdit->text().isEmpty());
-    EXPECT_FALSE(Form.RunTimeEdit1->text().isEmpty());
+    Control<QButtonGroup>(Form, "FunctionSelectionItems")->button(3)->click();
+    Control<QPushButton>(Form, "BenchmarkButton")->click();
+    ASSERT_EQ(Form.Session().Report().Count(), 1);
+    EXPECT_TRUE(Control<QPlainTextEdit>(Form, "ReportRichEdit")
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("Max_RTL_IA32_1_d\t")));
+    EXPECT_FALSE(Control<QLineEdit>(Form, "AddressEdit")->text().isEmpty());
+    EXPECT_FALSE(Control<QLineEdit>(Form, "RunTimeEdit1")->text().isEmpty());
 
-    Form.AlignCheckButton->click();
-    EXPECT_EQ(Form.ReportRichEdit->document()->blockCount(), 1 + CandidateCount);
-    EXPECT_TRUE(Form.AlignCheckEdit->text().isEmpty());
-    EXPECT_EQ(Form.AlignCheckEdit->palette().color(QPalette::Base), QColor(0, 128, 0));
+    Control<QPushButton>(Form, "AlignCheckButton")->click();
+    EXPECT_EQ(Control<QPlainTextEdit>(Form, "ReportRichEdit")->document()->blockCount(),
+              1 + CandidateCount);
+    EXPECT_TRUE(Control<QLineEdit>(Form, "AlignCheckEdit")->text().isEmpty());
+    EXPECT_EQ(Control<QLineEdit>(Form, "AlignCheckEdit")->palette().color(QPalette::Base),
+              QColor(0, 128, 0));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "runs/RunDisplay.h"
+#include "runs/Session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,7 +32,7 @@ protected:
 
     void AddLines(const std::vector<std::string>& lines) {
         for (const std::string& line : lines)
-            Form.Report().Add(line);
+            Form.Session().Report().Add(line);
     }
 
     // Clicks Save Results and, in the dialog, checks the proposal and then
@@ -46,7 +47,7 @@ protected:
             EXPECT_EQ(dialog->directory().absolutePath(), programFolder);
             EXPECT_EQ(dialog->selectedFiles().value(0),
                       programFolder + QLatin1Char('/') +
-                          QString::fromStdString(Form.ResultsFileName));
+                          QString::fromStdString(Form.Session().FileNames().ResultsFileName));
             EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("Text files (*.txt)"));
             EXPECT_EQ(dialog->nameFilters(),
                       QStringList{QStringLiteral("Text files (*.txt) (*.TXT)")});
@@ -59,7 +60,7 @@ protected:
             nameEdit->setText(fileName);
             static_cast<QDialog*>(dialog)->accept();
         });
-        Form.SaveResultsSpeedButton->click();
+        Control<QToolButton>(Form, "SaveResultsSpeedButton")->click();
         EXPECT_TRUE(proposed);
     }
 
@@ -84,7 +85,7 @@ TEST_F(ReportOutputTest, SavesEveryLineWithCarriageReturnAndLineFeedAndProposesT
         Contents(first),
         QByteArray("Max_ZRN_IA32_1_b\t4\t1203\r\nMax_ZRN_IA32_1_b\tPassed\r\nno tab \xE9\r\n"));
 
-    Form.ClearButton->click();
+    Control<QPushButton>(Form, "ClearButton")->click();
     const QString empty = InFolder("typed without extension");
     SaveThroughTheDialog(empty);
     ASSERT_TRUE(QFile::exists(empty));
@@ -95,13 +96,13 @@ TEST_F(ReportOutputTest, CancellingTheDialogWritesNothing) {
     AddLines({"line"});
     SaveThroughTheDialog(QString());
     EXPECT_TRUE(QDir(Folder.path()).isEmpty());
-    EXPECT_EQ(Form.Report().Count(), 1);
+    EXPECT_EQ(Form.Session().Report().Count(), 1);
 }
 
 // Creating a file under /proc fails for every user, root included.
 TEST_F(ReportOutputTest, ASaveThatCannotCreateTheFileShowsTheErrorAndLosesNothing) {
     AddLines({"Max_TQW_Pas_1_c\t12\t998"});
-    Form.Display().Repaint();
+    Form.Repaint();
     const QString unwritable = QStringLiteral("/proc/kestle-report.txt");
 
     testing::internal::CaptureStderr();
@@ -110,8 +111,9 @@ TEST_F(ReportOutputTest, ASaveThatCannotCreateTheFileShowsTheErrorAndLosesNothin
 
     EXPECT_NE(shown.find("Cannot create file \"/proc/kestle-report.txt\""), std::string::npos)
         << shown;
-    EXPECT_EQ(Form.Report().Count(), 1);
-    EXPECT_EQ(Form.ReportRichEdit->toPlainText(), QStringLiteral("Max_TQW_Pas_1_c\t12\t998"));
+    EXPECT_EQ(Form.Session().Report().Count(), 1);
+    EXPECT_EQ(Control<QPlainTextEdit>(Form, "ReportRichEdit")->toPlainText(),
+              QStringLiteral("Max_TQW_Pas_1_c\t12\t998"));
     const QString saved = InFolder("after.txt");
     SaveThroughTheDialog(saved);
     EXPECT_EQ(Contents(saved), QByteArray("Max_TQW_Pas_1_c\t12\t998\r\n"));
@@ -122,10 +124,10 @@ TEST_F(ReportOutputTest, PrintingWithoutADefaultPrinterIsAnError) {
         GTEST_SKIP() << "this machine has a default printer";
     AddLines({"kept"});
     testing::internal::CaptureStderr();
-    Form.PrintResultsSpeedButton->click();
+    Control<QToolButton>(Form, "PrintResultsSpeedButton")->click();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "There is no default printer currently selected\n");
-    EXPECT_EQ(Form.Report().Count(), 1);
+    EXPECT_EQ(Form.Session().Report().Count(), 1);
 }
 
 QString RunTool(const QString& tool, const QStringList& arguments) {
@@ -152,7 +154,7 @@ TEST_F(ReportOutputTest, PrintsTheLinesAloneOnAsManyPagesAsNeeded) {
     for (int i = 0; i < LineCount; ++i) {
         const std::string line = "Max_Ulk_Pas_1_" + std::to_string(i) + "\t" +
                                  std::to_string(i % 16) + "\t" + std::to_string(1000 + i);
-        Form.Report().Add(line);
+        Form.Session().Report().Add(line);
         expected += QString::fromStdString(line) + QLatin1Char('\n');
     }
     const QString pdf = InFolder("report.pdf");

@@ -25,10 +25,10 @@ TEST(AppendLogBlockTest, LogLargerThanFourGigabytesIsAppendedWithoutBeingRead) {
     ASSERT_GE(log, 0);
     ASSERT_EQ(pwrite(log, "end", 3, EarlierSize - 3), 3);
 
-    TFakeHeaderSources header;
-    AppendLogBlock(logName, TRunKind::rkBenchmark, {"Max_A_a\t4\t812"}, header.Sources());
+    AppendLogBlock(logName, TRunKind::rkBenchmark, FixedLogHeader(), {"Max_A_a\t4\t812"},
+                   SystemLogFileSystem());
     const std::string expected =
-        "end\r\n" + TFakeHeaderSources::ExpectedHeader("benchmark") + "Max_A_a\t4\t812\r\n\r\n";
+        "end\r\n" + ExpectedHeader("benchmark") + "Max_A_a\t4\t812\r\n\r\n";
     std::string tail(expected.size(), '\0');
     EXPECT_EQ(pread(log, tail.data(), tail.size(), EarlierSize - 3),
               static_cast<ssize_t>(tail.size()));

@@ -111,7 +111,8 @@ protected:
         return entries;
     }
     void Append(const std::string& fileName, const std::vector<std::string>& lines = ReportLine) {
-        AppendLogBlock(fileName, TRunKind::rkBenchmark, lines, Header.Sources());
+        AppendLogBlock(fileName, TRunKind::rkBenchmark, FixedLogHeader(), lines,
+                       SystemLogFileSystem());
     }
     // The error message of an append that must fail.
     std::string FailingAppend(const std::string& fileName) {
@@ -131,11 +132,9 @@ protected:
     }
 
     static inline const std::vector<std::string> ReportLine{"Max_A_a\t4\t812"};
-    const std::string Block =
-        TFakeHeaderSources::ExpectedHeader("benchmark") + "Max_A_a\t4\t812\r\n\r\n";
+    const std::string Block = ExpectedHeader("benchmark") + "Max_A_a\t4\t812\r\n\r\n";
     std::string Folder;
     std::string LogName;
-    TFakeHeaderSources Header;
 };
 
 TEST_F(LogFileTest, MissingLogIsCreatedWithTheUsersUmask) {
@@ -391,7 +390,7 @@ TEST_F(LogFileTest, ConcurrentAppendersKeepEveryBlockAndTheEarlierBytes) {
     ASSERT_EQ(log.compare(0, earlier.size() + 2, earlier + "\r\n"), 0);
     std::size_t position = earlier.size() + 2;
     int next[2] = {0, 0};
-    const std::string header = TFakeHeaderSources::ExpectedHeader("benchmark");
+    const std::string header = ExpectedHeader("benchmark");
     while (position < log.size()) {
         ASSERT_EQ(log.compare(position, header.size(), header), 0) << "at byte " << position;
         position += header.size();
@@ -435,7 +434,7 @@ TEST_F(LogFileTest, AppenderWaitingLongForTheLockSaysSo) {
 TEST_F(LogFileTest, KillAtAnyMomentLeavesEarlierBytesAndAtMostATornBlockAtTheEnd) {
     // A block of some megabytes, so that a kill can fall inside its write.
     const std::vector<std::string> lines(200000, "Max_A_a\t4\t812");
-    std::string block = TFakeHeaderSources::ExpectedHeader("benchmark");
+    std::string block = ExpectedHeader("benchmark");
     for (const auto& line : lines)
         block += line + "\r\n";
     block += "\r\n";

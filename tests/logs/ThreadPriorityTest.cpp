@@ -1,6 +1,7 @@
 #include "platform/ThreadPriority.h"
 
 #include "platform/KestleError.h"
+#include "tests/support/FakeThreadScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +13,6 @@
 #include <vector>
 
 namespace {
-
-class TFakeScheduler : public IThreadScheduler {
-public:
-    int Nice = NormalNice;
-    int ReadError = 0;
-    int SetError = 0;
-    std::vector<int> SetCalls;
-    int CurrentNice(int& nice) override {
-        nice = Nice;
-        return ReadError;
-    }
-    int SetCurrentNice(int nice) override {
-        SetCalls.push_back(nice);
-        if (SetError == 0)
-            Nice = nice;
-        return SetError;
-    }
-};
 
 struct TRaiseCase {
     int StartNice;
@@ -49,7 +32,7 @@ TEST(ThreadPriorityTest, RaisesOneStepAboveNormalOrGoesOnWithoutTheRight) {
         {-5, 0, TPriorityRaise::prRaised, -5},
     };
     for (const auto& example : cases) {
-        TFakeScheduler scheduler;
+        TFakeThreadScheduler scheduler;
         scheduler.Nice = example.StartNice;
         scheduler.SetError = example.SetError;
         EXPECT_EQ(RaiseThreadPriorityAboveNormal(scheduler), example.Outcome)
@@ -59,7 +42,7 @@ TEST(ThreadPriorityTest, RaisesOneStepAboveNormalOrGoesOnWithoutTheRight) {
 }
 
 TEST(ThreadPriorityTest, RaisingTwiceStaysOneStepAboveNormal) {
-    TFakeScheduler scheduler;
+    TFakeThreadScheduler scheduler;
     RaiseThreadPriorityAboveNormal(scheduler);
     RaiseThreadPriorityAboveNormal(scheduler);
     EXPECT_EQ(scheduler.Nice, AboveNormalNice);
@@ -68,7 +51,7 @@ TEST(ThreadPriorityTest, RaisingTwiceStaysOneStepAboveNormal) {
 
 TEST(ThreadPriorityTest, OtherFailuresRaiseTheError) {
     for (const bool failOnRead : {false, true}) {
-        TFakeScheduler scheduler;
+        TFakeThreadScheduler scheduler;
         (failOnRead ? scheduler.ReadError : scheduler.SetError) = ESRCH;
         try {
             RaiseThreadPriorityAboveNormal(scheduler);

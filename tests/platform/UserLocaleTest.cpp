@@ -43,7 +43,7 @@ TEST(CLocale, PointAndTwentyFourHourClock) {
     EXPECT_EQ(locale.FormatFixed(200, 1), "200.0");
     ExpectReads({{"1.5", 1.5}, {"123456", 123456}, {"-5", -5}, {"1,5", std::nullopt}});
     ExpectReads(NoNumbers);
-    ExpectTimes({{{13, 2, 3, 999}, "13:02:03"}, {{0, 0, 0, 0}, "00:00:00"}});
+    ExpectTimes({{{13, 2, 3}, "13:02:03"}, {{0, 0, 0}, "00:00:00"}});
     EXPECT_EQ(locale.FormatShortDate({2026, 1, 5}), "5 Jan 2026");
 }
 
@@ -56,7 +56,7 @@ TEST(DecimalCommaLocale, CommaAndNoGroupSeparators) {
     // The point is the group separator here: neither written nor read.
     ExpectReads({{"1,5", 1.5}, {"12345", 12345}, {"1.5", std::nullopt}, {"1.234", std::nullopt}});
     ExpectReads(NoNumbers);
-    ExpectTimes({{{13, 2, 3, 0}, "13:02:03"}, {{0, 0, 0, 0}, "00:00:00"}});
+    ExpectTimes({{{13, 2, 3}, "13:02:03"}, {{0, 0, 0}, "00:00:00"}});
     EXPECT_EQ(locale.FormatShortDate({2026, 1, 5}), "05.01.26");
 }
 
@@ -67,9 +67,8 @@ TEST(TwelveHourLocale, MarkerAfterTheTimeAndNoTimeZone) {
     EXPECT_EQ(locale.FormatFixed(1234.5, 1), "1234.5");
     ExpectReads({{"1.5", 1.5}, {"1,234", std::nullopt}});
     ExpectReads(NoNumbers);
-    ExpectTimes({{{13, 2, 3, 0}, "1:02:03 PM"},
-                 {{0, 0, 0, 0}, "12:00:00 AM"},
-                 {{11, 59, 59, 0}, "11:59:59 AM"}});
+    ExpectTimes(
+        {{{13, 2, 3}, "1:02:03 PM"}, {{0, 0, 0}, "12:00:00 AM"}, {{11, 59, 59}, "11:59:59 AM"}});
     EXPECT_EQ(locale.FormatShortDate({2026, 1, 5}), "1/5/26");
 }
 

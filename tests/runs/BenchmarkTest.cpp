@@ -52,7 +52,7 @@ TEST_F(BenchmarkTest, FirstRunTimesTheLibraryRoutineUnderTheFirstName) {
     // 277428855: r1, r2 and r3 of the last step are all the first.
     EXPECT_EQ(Display.TextsOf(TInfoBox::Y2),
               (std::vector<std::string>{"581090737", "581090737", "581090737"}));
-    EXPECT_EQ(Clock.ReadingCount(), 2);
+    EXPECT_EQ(Clock.MonotonicReadings, 2);
 }
 
 TEST_F(BenchmarkTest, DataComeFromTheGeneratorAndLaterRunsContinueIt) {
@@ -104,8 +104,8 @@ TEST_F(BenchmarkTest, ElapsedTimeIsMonotonicAndCountsWholeHours) {
     };
     Display.SetSelectedIndex(8);
     for (const TElapsedCase& c : cases) {
-        TFakeElapsedClock clock(7 * Second, c.Nanoseconds);
-        TTestRuns runs(Report, Display, Locale, clock);
+        TFakeClock clock(7 * Second, c.Nanoseconds);
+        TSingleRuns runs(Report, Display, Locale, clock);
         runs.RunBenchmark();
         EXPECT_EQ(Display.Text(TInfoBox::RunTime), c.TimeText);
         EXPECT_EQ(Report.Lines().back(), std::string("Max_ZRN_IA32_1_a\t8\t") + c.Milliseconds);

@@ -3,9 +3,9 @@
 // lines, on thousands of random reports.
 
 #include "FakeRunDisplay.h"
-#include "platform/ElapsedClock.h"
 #include "platform/KestleError.h"
-#include "runs/TestRuns.h"
+#include "runs/SingleRuns.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/FakeUserLocale.h"
 
 #include <gtest/gtest.h>
@@ -232,10 +232,10 @@ std::string Shown(const TLines& lines) {
 // the spreads both on the report as given and on the sorted report.
 void ExpectSameAsReference(const TLines& lines, const IUserLocale& locale) {
     SCOPED_TRACE(Shown(lines));
-    TFakeElapsedClock clock(0, 1);
+    TFakeClock clock(0, 1);
     TReportLines report;
     TRecordingDisplay display;
-    TTestRuns runs(report, display, locale, clock);
+    TSingleRuns runs(report, display, locale, clock);
     const auto load = [&report](const TLines& content) {
         report.Clear();
         report.AddStrings(content);

@@ -196,7 +196,7 @@ TEST_F(RankingTest, SpreadOfValuesThatAddUpToZeroEndsTheAnalysis) {
         {"5", "-5", "Floating point division by zero"},
     };
     for (const TCase& c : cases) {
-        for (auto show : {&TTestRuns::ShowMaxSpread, &TTestRuns::ShowAlignmentSpread}) {
+        for (auto show : {&TSingleRuns::ShowMaxSpread, &TSingleRuns::ShowAlignmentSpread}) {
             Report.Clear();
             Display.TextLog.clear();
             // The first pair shows; the second raises; the third is never reached.
@@ -212,7 +212,7 @@ TEST_F(RankingTest, SpreadOfValuesThatAddUpToZeroEndsTheAnalysis) {
 
 TEST_F(RankingTest, NumbersFollowTheLocalesDecimalSeparator) {
     TFakeUserLocale comma(",");
-    TTestRuns runs(Report, Display, comma, Clock);
+    TSingleRuns runs(Report, Display, comma, Clock);
     Fill({"Max_ZRN_IA32_1_a\t8\t2,5", "Max_ZRN_IA32_1_a\t8\t1,5"});
     runs.SortReport();
     runs.ShowMaxSpread();

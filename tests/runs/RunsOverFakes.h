@@ -1,7 +1,7 @@
 #pragma once
 #include "FakeRunDisplay.h"
-#include "platform/ElapsedClock.h"
-#include "runs/TestRuns.h"
+#include "runs/SingleRuns.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/FakeUserLocale.h"
 
 #include <cstdint>
@@ -15,6 +15,6 @@ struct TRunsOverFakes {
     TReportLines Report;
     TFakeRunDisplay Display;
     TFakeUserLocale Locale;
-    TFakeElapsedClock Clock;
-    TTestRuns Runs{Report, Display, Locale, Clock};
+    TFakeClock Clock;
+    TSingleRuns Runs{Report, Display, Locale, Clock};
 };

@@ -20,4 +20,6 @@ public:
                               "\": No space left on device.");
         Files[fileName].append(block);
     }
+
+    void Remove(const std::string& fileName) override { Files.erase(fileName); }
 };

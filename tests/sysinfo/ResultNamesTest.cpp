@@ -1,5 +1,6 @@
 #include "sysinfo/ResultNames.h"
 #include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/SystemTexts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST(ResultFileNamesTest, AProgramWithoutVersionNamesZeros) {
 }
 
 TEST(ResultFileNamesTest, ThisProgramsNamesUseItsVersionAndTarget) {
-    const TResultFileNames names = ComposeResultFileNames();
+    const TResultFileNames names = ThisSystemTexts().ResultFileNames(std::nullopt);
     EXPECT_EQ(names.BenchmarkFileName,
               "Kestle_1.8.1_Benchmark_" + TuningTargetText(TuningTarget, CpuIdentity) + ".txt");
 }

@@ -1,12 +1,13 @@
 #pragma once
 #include "runs/ReportLines.h"
 #include "runs/RunDisplay.h"
+#include "runs/TimedSection.h"
 
 #include <cstdint>
 #include <string_view>
 
 class IUserLocale;
-class IElapsedClock;
+class IClock;
 
 // The benchmark's data set and the number of passes over it.
 constexpr int BenchmarkDataCount = 10000;
@@ -32,12 +33,16 @@ std::uint32_t DrawRandom(std::uint32_t range);
 // The 1-based position of the first `c` in `text`, 0 when there is none.
 int CharPosition(char c, std::string_view text);
 
-// The tests that the main window's buttons run. They work on the report and on
-// what the display shows, so they run the same with a window or without one.
-class TTestRuns {
+// The benchmark's timed section; tests pass one that takes no time.
+using TTimedSectionRoutine = decltype(&RunTimedSection);
+
+// The tests that the main window's single buttons run. They work on the
+// report and on what the display shows, so they run the same with a window or
+// without one.
+class TSingleRuns {
 public:
-    TTestRuns(TReportLines& report, IRunDisplay& display, const IUserLocale& locale,
-              IElapsedClock& clock);
+    TSingleRuns(TReportLines& report, IRunDisplay& display, const IUserLocale& locale,
+                IClock& clock, TTimedSectionRoutine timedSection = RunTimedSection);
 
     // Benchmark
     void BenchmarkButtonClick();
@@ -64,5 +69,6 @@ private:
     TReportLines& Report;
     IRunDisplay& Display;
     const IUserLocale& Locale;
-    IElapsedClock& Clock;
+    IClock& Clock;
+    TTimedSectionRoutine TimedSection;
 };

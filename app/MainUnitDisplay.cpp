@@ -1,6 +1,6 @@
-#include "app/WidgetRunDisplay.h"
-
+// The display port of the main window, over its controls.
 #include "app/MainUnit.h"
+
 #include "platform/KestleError.h"
 
 #include <QAbstractButton>
@@ -12,70 +12,70 @@
 
 #include <algorithm>
 
-QLineEdit* TWidgetRunDisplay::Box(TInfoBox box) const {
+QLineEdit* TMainForm::Box(TInfoBox box) const {
     switch (box) {
     case TInfoBox::Address:
-        return Form.AddressEdit;
+        return AddressEdit;
     case TInfoBox::RunTime:
-        return Form.RunTimeEdit1;
+        return RunTimeEdit1;
     case TInfoBox::Y2:
-        return Form.Y2Edit;
+        return Y2Edit;
     case TInfoBox::Valid:
-        return Form.ValidEdit;
+        return ValidEdit;
     case TInfoBox::AlignCheck:
-        return Form.AlignCheckEdit;
+        return AlignCheckEdit;
     case TInfoBox::FunctionName:
-        return Form.FunctionNameEdit;
+        return FunctionNameEdit;
     case TInfoBox::MaxSpreadBenchPercentage:
-        return Form.MaxSpreadBenchPercentageEdit;
+        return MaxSpreadBenchPercentageEdit;
     case TInfoBox::Bench1:
-        return Form.Bench1Edit;
+        return Bench1Edit;
     case TInfoBox::Bench2:
-        return Form.Bench2Edit;
+        return Bench2Edit;
     case TInfoBox::AlignMaxSpreadBenchPercentage:
-        return Form.AlignMaxSpreadBenchPercentageEdit;
+        return AlignMaxSpreadBenchPercentageEdit;
     case TInfoBox::AlignFunctionName1:
-        return Form.AlignFunctionName1Edit;
+        return AlignFunctionName1Edit;
     case TInfoBox::AlignFunctionName2:
-        return Form.AlignFunctionName2Edit;
+        return AlignFunctionName2Edit;
     }
     throw KestleError("Unknown result box");
 }
 
-QPushButton* TWidgetRunDisplay::Button(TRunButton button) const {
+QPushButton* TMainForm::Button(TRunButton button) const {
     switch (button) {
     case TRunButton::Benchmark:
-        return Form.BenchmarkButton;
+        return BenchmarkButton;
     case TRunButton::Validate:
-        return Form.ValidateButton;
+        return ValidateButton;
     case TRunButton::AlignCheck:
-        return Form.AlignCheckButton;
+        return AlignCheckButton;
     case TRunButton::BenchmarkAll:
-        return Form.BenchmarkAllButton;
+        return BenchmarkAllButton;
     case TRunButton::ValidateAll:
-        return Form.ValidateAllButton;
+        return ValidateAllButton;
     case TRunButton::SpreadTest:
-        return Form.SpreadTestButton;
+        return SpreadTestButton;
     case TRunButton::BenchTest:
-        return Form.BenchTestButton;
+        return BenchTestButton;
     }
     throw KestleError("Unknown run button");
 }
 
 // The spreads rewrite their boxes at every new maximum; a box that already
 // shows the value is left alone, so that it is not painted again.
-void TWidgetRunDisplay::SetText(TInfoBox box, const std::string& text) {
+void TMainForm::SetText(TInfoBox box, const std::string& text) {
     QLineEdit* edit = Box(box);
     const QString shown = QString::fromLatin1(text);
     if (edit->text() != shown)
         edit->setText(shown);
 }
 
-std::string TWidgetRunDisplay::Text(TInfoBox box) const {
+std::string TMainForm::Text(TInfoBox box) const {
     return Box(box)->text().toLatin1().toStdString();
 }
 
-void TWidgetRunDisplay::SetColour(TInfoBox box, TColour colour) {
+void TMainForm::SetColour(TInfoBox box, TColour colour) {
     QLineEdit* edit = Box(box);
     const QColor shown(colour.Red, colour.Green, colour.Blue);
     if (edit->palette().color(QPalette::Base) == shown)
@@ -85,19 +85,19 @@ void TWidgetRunDisplay::SetColour(TInfoBox box, TColour colour) {
     edit->setPalette(palette);
 }
 
-void TWidgetRunDisplay::SetCaption(TRunButton button, const std::string& caption) {
+void TMainForm::SetCaption(TRunButton button, const std::string& caption) {
     Button(button)->setText(QString::fromLatin1(caption));
 }
 
-void TWidgetRunDisplay::SetProgressMin(std::int32_t value) {
+void TMainForm::SetProgressMin(std::int32_t value) {
     SettleProgress();
-    Form.ProgressBar1->setMinimum(value);
+    ProgressBar1->setMinimum(value);
     ShownStep.reset();
 }
 
-void TWidgetRunDisplay::SetProgressMax(std::int32_t value) {
+void TMainForm::SetProgressMax(std::int32_t value) {
     SettleProgress();
-    Form.ProgressBar1->setMaximum(value);
+    ProgressBar1->setMaximum(value);
     ShownStep.reset();
 }
 
@@ -105,7 +105,7 @@ void TWidgetRunDisplay::SetProgressMax(std::int32_t value) {
 // costs microseconds even when nothing changes on screen. A position within
 // the same quarter pixel as the one shown is held back until the bar moves
 // visibly or the handler ends.
-void TWidgetRunDisplay::SetProgressPosition(std::int32_t value) {
+void TMainForm::SetProgressPosition(std::int32_t value) {
     const std::int64_t step = ProgressStep(value);
     if (step == ShownStep) {
         HeldPosition = value;
@@ -113,19 +113,19 @@ void TWidgetRunDisplay::SetProgressPosition(std::int32_t value) {
     }
     HeldPosition.reset();
     ShownStep = step;
-    Form.ProgressBar1->setValue(value);
+    ProgressBar1->setValue(value);
 }
 
-void TWidgetRunDisplay::SettleProgress() {
+void TMainForm::SettleProgress() {
     if (!HeldPosition)
         return;
-    Form.ProgressBar1->setValue(*HeldPosition);
+    ProgressBar1->setValue(*HeldPosition);
     HeldPosition.reset();
 }
 
-std::int64_t TWidgetRunDisplay::ProgressStep(std::int32_t position) const {
+std::int64_t TMainForm::ProgressStep(std::int32_t position) const {
     constexpr std::int64_t StepsPerPixel = 4;
-    const QProgressBar& bar = *Form.ProgressBar1;
+    const QProgressBar& bar = *ProgressBar1;
     const std::int64_t span = std::int64_t{bar.maximum()} - bar.minimum();
     if (span <= 0)
         return position;
@@ -135,28 +135,28 @@ std::int64_t TWidgetRunDisplay::ProgressStep(std::int32_t position) const {
 
 // Widgets ask to be painted with a posted update request; delivering only
 // those paints what changed and leaves every input event in the queue.
-void TWidgetRunDisplay::Repaint() {
-    Form.SyncReportMemo();
+void TMainForm::Repaint() {
+    SyncReportMemo();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
-int TWidgetRunDisplay::CandidateCount() const {
-    return static_cast<int>(Form.FunctionSelectionItems->buttons().size());
+int TMainForm::CandidateCount() const {
+    return static_cast<int>(FunctionSelectionItems->buttons().size());
 }
 
-int TWidgetRunDisplay::SelectedIndex() const {
-    return Form.FunctionSelectionItems->checkedId();
+int TMainForm::SelectedIndex() const {
+    return FunctionSelectionItems->checkedId();
 }
 
-void TWidgetRunDisplay::SetSelectedIndex(int index) {
-    QAbstractButton* item = Form.FunctionSelectionItems->button(index);
+void TMainForm::SetSelectedIndex(int index) {
+    QAbstractButton* item = FunctionSelectionItems->button(index);
     if (item == nullptr)
         throw KestleError("Invalid Function Number");
     item->setChecked(true);
 }
 
-std::string TWidgetRunDisplay::CandidateName(int index) const {
-    QAbstractButton* item = Form.FunctionSelectionItems->button(index);
+std::string TMainForm::CandidateName(int index) const {
+    QAbstractButton* item = FunctionSelectionItems->button(index);
     if (item == nullptr)
         throw KestleError("Invalid Function Number");
     return item->text().toLatin1().toStdString();

@@ -1,0 +1,82 @@
+#pragma once
+#include "platform/ThreadPriority.h"
+#include "runs/CommandLineSwitches.h"
+#include "runs/ReportLines.h"
+#include "runs/ResultLog.h"
+#include "runs/RunDisplay.h"
+#include "runs/SingleRuns.h"
+#include "sysinfo/ResultNames.h"
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+class IClock;
+class ILogFileSystem;
+class ISystemTexts;
+class IUserLocale;
+
+constexpr int SpreadTestRepeatCount = 21;
+constexpr int BenchTestCycleCount = 3;
+
+// The services of the system that a session works with.
+struct TSessionPlatform {
+    const IUserLocale& Locale;
+    IClock& Clock;
+    IThreadScheduler& Scheduler;
+    ILogFileSystem& LogFiles;
+    // Standard error: where a batch started from the command line tells how it goes.
+    std::ostream& Console;
+};
+
+// The operating system's services and standard error.
+TSessionPlatform SystemSessionPlatform();
+
+// One run of the program without its window: the report that every test
+// shares, the single tests, the batch runs and their logs, and the steps that
+// the command line asks for. What it shows goes through the display port, so
+// it runs the same in the window and in tests.
+class TSession {
+public:
+    TSession(IRunDisplay& display, const TSessionPlatform& platform, const ISystemTexts& system,
+             TTimedSectionRoutine timedSection = RunTimedSection);
+
+    TReportLines& Report() { return Report_; }
+    TSingleRuns& SingleRuns() { return SingleRuns_; }
+    // Composed once, at the start.
+    const TResultFileNames& FileNames() const { return FileNames_; }
+
+    // The batch runs. An error in a batch ends it where it stands: the
+    // caption stays "Running" and no log is written.
+    void BenchmarkAll();
+    void ValidateAll();
+    void SpreadTest();
+    void BenchTest();
+
+    // The automation's steps that need no window: deletes the two logs for C
+    // and names the batch that B or V start, B before V.
+    std::optional<TRunKind> ClearLogsAndChooseBatch(const TCommandLineSwitches& switches);
+    // The batch as its button runs it, telling the console of every finished
+    // candidate and, once, of a priority raise refused.
+    void RunBatchFromCommandLine(TRunKind kind);
+
+    // What became of the priority raise of the last Benchmark All; nothing before the first.
+    std::optional<TPriorityRaise> PriorityRaise() const { return PriorityRaise_; }
+
+private:
+    void RaisePriority();
+    void ReportCandidateFinished(TRunKind kind, int done, int count);
+    void BenchmarkEachCandidate(int first, int step, int count);
+    TLogHeader ComposeLogHeader();
+    void AppendLogBlock(const std::string& fileName, TRunKind kind);
+
+    IRunDisplay& Display;
+    TSessionPlatform Platform;
+    const ISystemTexts& System;
+    TReportLines Report_;
+    TSingleRuns SingleRuns_;
+    const TResultFileNames FileNames_;
+    std::optional<TPriorityRaise> PriorityRaise_;
+    bool FromCommandLine = false;
+    bool RefusalSaid = false;
+};

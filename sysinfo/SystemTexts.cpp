@@ -1,0 +1,49 @@
+#include "sysinfo/SystemTexts.h"
+
+#include "platform/ProcessorThreads.h"
+#include "platform/ProgramFile.h"
+#include "platform/UserLocale.h"
+#include "sysinfo/CpuClock.h"
+#include "sysinfo/EnvironmentTexts.h"
+#include "sysinfo/SystemInfoUnit.h"
+
+#include <filesystem>
+
+std::string TSystemTexts::ProgramFileName() const {
+    return std::filesystem::path(Sources.ProgramFile).filename().string();
+}
+
+std::string TSystemTexts::ProgramVersionText() const {
+    return ::ProgramVersionText(Sources.ProgramFile);
+}
+
+std::string TSystemTexts::BuildSettingsText() const {
+    return ::BuildSettingsText();
+}
+
+std::string TSystemTexts::OsDescriptionText() const {
+    return ::OsDescriptionText(Sources.OsVersion);
+}
+
+std::string TSystemTexts::CpuDescriptionText() const {
+    return ::CpuDescriptionText(Sources.Cpu);
+}
+
+std::string TSystemTexts::CpuFeatureListText() const {
+    return ::CpuFeatureListText(Sources.Identity);
+}
+
+TResultFileNames TSystemTexts::ResultFileNames(std::optional<unsigned> lineOffset) const {
+    return ComposeResultFileNames(
+        Sources.TuningTarget, Sources.Identity, [this] { return ProgramVersionText(); },
+        lineOffset);
+}
+
+const ISystemTexts& ThisSystemTexts() {
+    static const TSystemTexts texts({::ProgramFileName(),
+                                     CpuIdentity,
+                                     TuningTarget,
+                                     SystemOsVersion(),
+                                     {CpuClockHz, SystemProcessorThreads(), SystemUserLocale()}});
+    return texts;
+}

@@ -1,0 +1,235 @@
+#include "runs/Session.h"
+
+#include "FakeRunDisplay.h"
+#include "WrongRoutines.h"
+#include "platform/KestleError.h"
+#include "tests/support/MemoryLogFileSystem.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakeSystemTexts.h"
+#include "tests/support/FakeThreadScheduler.h"
+#include "tests/support/FakeUserLocale.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t Millisecond = 1'000'000;
+
+extern "C" void InstantTimedSection(const std::int32_t*, std::int32_t, std::int32_t,
+                                    const TMaxFunction*, TTimedResults* results, std::int32_t,
+                                    std::uint64_t*) {
+    *results = {};
+}
+
+// A session over fakes with the real single tests, whose timed section takes
+// no time. Every benchmark is timed 1 ms longer than the one before, from
+// 1000 ms, so the sorted report is in the order of the runs.
+class SessionTest : public ::testing::Test {
+protected:
+    SessionTest() {
+        Clock.StepGrowth = Millisecond / 2;
+        Display.SelectionHandler = [this](int index) {
+            Selections.push_back(index);
+            SelectActiveFunction(index);
+        };
+    }
+    ~SessionTest() override { ActiveMaxFunction = LibraryMax; }
+
+    std::vector<std::string> NamesInReport() {
+        std::vector<std::string> names;
+        for (const std::string& line : Session.Report().Lines())
+            names.push_back(line.substr(0, line.find('\t')));
+        return names;
+    }
+
+    std::vector<std::string> ConsoleLines() const {
+        std::vector<std::string> lines;
+        std::istringstream text(Console.str());
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    TFakeRunDisplay Display;
+    TFakeUserLocale Locale{".", TFakeUserLocale::THourDigits::Two};
+    TFakeClock Clock{
+        0, 1000 * Millisecond, {{{2026, 12, 22}, {23, 59, 59}}, {{2026, 12, 23}, {0, 0, 1}}}};
+    TFakeThreadScheduler Scheduler;
+    TMemoryLogFileSystem LogFiles;
+    std::ostringstream Console;
+    TFakeSystemTexts System;
+    TSession Session{
+        Display, {Locale, Clock, Scheduler, LogFiles, Console}, System, InstantTimedSection};
+    std::vector<int> Selections;
+};
+
+// The date is the first reading of the clock, the time of day the second.
+const std::string BenchmarkHeader =
+    "[22.12.2026 00:00:01] Running \"kestle-bv\" benchmark version 1.8.1 with compiler "
+    "settings: \"R- Q- O+\".\r\n"
+    "OS: \"Linux 6.1\". CPU :\"AMD EPYC / AMD MMX SSE\".\r\n";
+
+TEST_F(SessionTest, BenchmarkAllRaisesThePriorityRunsEveryCandidateAndWritesOneLog) {
+    Session.BenchmarkAll();
+
+    EXPECT_EQ(Session.PriorityRaise(), TPriorityRaise::prRaised);
+    EXPECT_EQ(Scheduler.Nice, AboveNormalNice);
+    // Index 0 is already selected at start: no selection event fires for it,
+    // and its line times the library's maximum under its name.
+    EXPECT_EQ(Selections.front(), 1);
+    EXPECT_EQ(Selections.size(), 23u);
+    EXPECT_EQ(Display.Selected, 23);
+    EXPECT_EQ(Display.Captions[TRunButton::BenchmarkAll], "Benchmark All");
+    const std::vector<std::string>& lines = Session.Report().Lines();
+    ASSERT_EQ(lines.size(), 24u);
+    EXPECT_EQ(lines[0], "Max_RTL_IA32_1_a\t0\t1000");
+    EXPECT_EQ(lines[2], "Max_RTL_IA32_1_c\tC\t1002");
+    EXPECT_EQ(lines[23], "Max_Ulk_Pas_1_d\t8\t1023");
+
+    ASSERT_EQ(LogFiles.Files.size(), 1u);
+    const std::string& log = LogFiles.Files.at("Benchmark.txt");
+    EXPECT_THAT(log, testing::StartsWith(BenchmarkHeader + "Max_RTL_IA32_1_a\t0\t1000\r\n"));
+    EXPECT_THAT(log, testing::EndsWith("Max_Ulk_Pas_1_d\t8\t1023\r\n\r\n"));
+    EXPECT_EQ(System.Requests,
+              (std::vector<std::string>{"program", "version", "build", "os", "cpu", "features"}));
+    EXPECT_EQ(Console.str(), "");
+}
+
+TEST_F(SessionTest, APriorityThatCannotBeReadRunsNothing) {
+    Scheduler.ReadError = EIO;
+    try {
+        Session.BenchmarkAll();
+        FAIL() << "no error";
+    } catch (const KestleError& error) {
+        EXPECT_STREQ(error.what(), "SetThreadPriority to THREAD_PRIORITY_ABOVE_NORMAL failed");
+    }
+    EXPECT_EQ(Session.Report().Count(), 0);
+    EXPECT_EQ(Display.Captions.count(TRunButton::BenchmarkAll), 0u);
+    EXPECT_TRUE(LogFiles.Files.empty());
+}
+
+TEST_F(SessionTest, ACommandLineBatchTellsEveryCandidateAndARefusedPriorityOnce) {
+    Scheduler.SetError = EPERM;
+    Session.RunBatchFromCommandLine(TRunKind::rkBenchmark);
+    Session.RunBatchFromCommandLine(TRunKind::rkBenchmark);
+
+    EXPECT_EQ(Session.PriorityRaise(), TPriorityRaise::prNotPermitted);
+    EXPECT_EQ(Scheduler.Nice, NormalNice);
+    const std::vector<std::string> lines = ConsoleLines();
+    ASSERT_EQ(lines.size(), 1u + 24 + 24);
+    EXPECT_EQ(lines[0], "The priority of this run could not be raised above normal: the user may "
+                        "not raise priorities. Benchmark All runs at normal priority.");
+    EXPECT_EQ(lines[1], "[1/24] Max_RTL_IA32_1_a: 1000 ms");
+    EXPECT_EQ(lines[3], "[3/24] Max_RTL_IA32_1_c: 1002 ms");
+    EXPECT_EQ(lines[48], "[24/24] Max_Ulk_Pas_1_d: 1047 ms");
+
+    // The same batch from its button says nothing.
+    Console.str("");
+    Session.BenchmarkAll();
+    EXPECT_EQ(Console.str(), "");
+}
+
+TEST_F(SessionTest, ValidateAllAfterBenchmarkAllCompletesAndALaterBenchmarkFailsAtItsSort) {
+    Session.BenchmarkAll();
+    // Every candidate then disagrees at its first comparisons.
+    Display.SelectionHandler = [](int) { ActiveMaxFunction = ReturnsTheSmaller; };
+    Session.RunBatchFromCommandLine(TRunKind::rkValidation);
+
+    const std::vector<std::string>& lines = Session.Report().Lines();
+    ASSERT_EQ(lines.size(), 48u);
+    EXPECT_EQ(lines[24], "Max_RTL_IA32_1_a\tFailed");
+    EXPECT_EQ(lines[47], "Max_Ulk_Pas_1_d\tFailed");
+    EXPECT_EQ(ConsoleLines().front(), "[1/24] Max_RTL_IA32_1_a: Failed");
+    EXPECT_EQ(Display.Captions[TRunButton::ValidateAll], "Validate All");
+    EXPECT_THAT(LogFiles.Files.at("Validation.txt"),
+                testing::StartsWith("[23.12.2026 00:00:01] Running \"kestle-bv\" validation"));
+
+    try {
+        Session.BenchmarkAll();
+        FAIL() << "the sort read a validation line";
+    } catch (const KestleError& error) {
+        EXPECT_STREQ(error.what(), "'Failed' is not a valid floating point value");
+    }
+    // The first candidate's line is in, the rest never ran, and no log was written.
+    EXPECT_EQ(Session.Report().Count(), 49);
+    EXPECT_EQ(Display.Captions[TRunButton::BenchmarkAll], "Running");
+    EXPECT_EQ(LogFiles.Appends, 2);
+}
+
+TEST_F(SessionTest, SpreadTestBenchmarksTheSelectedCandidate21Times) {
+    Display.SetSelectedIndex(7);
+    Selections.clear();
+    Session.SpreadTest();
+    EXPECT_EQ(NamesInReport(), std::vector<std::string>(21, "Max_TQW_IA32_1_d"));
+    EXPECT_TRUE(Selections.empty());
+    EXPECT_EQ(Display.Captions[TRunButton::SpreadTest], "Spread Test");
+    EXPECT_TRUE(LogFiles.Files.empty());
+}
+
+TEST_F(SessionTest, BenchTestRunsForwardExtraAndBackwardThreeTimes) {
+    Session.BenchTest();
+    const std::vector<std::string> names = NamesInReport();
+    ASSERT_EQ(names.size(), 147u);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        const int start = cycle * 49;
+        for (int i = 0; i < 24; ++i) {
+            EXPECT_EQ(names[start + i], CandidateTable[i].DisplayName);
+            EXPECT_EQ(names[start + 25 + i], CandidateTable[23 - i].DisplayName);
+        }
+        EXPECT_EQ(names[start + 24], CandidateTable[cycle].DisplayName)
+            << "extra of cycle " << cycle;
+    }
+    EXPECT_EQ(Display.Selected, 0);
+    EXPECT_EQ(Display.Captions[TRunButton::BenchTest], "Bench Test");
+    EXPECT_TRUE(LogFiles.Files.empty());
+}
+
+TEST_F(SessionTest, AFailingHeaderTextLeavesTheLogUntouched) {
+    for (const char* failing : {"program", "version", "build", "os", "cpu", "features"}) {
+        LogFiles.Files["Benchmark.txt"] = "earlier\r\n";
+        System.Failing = failing;
+        try {
+            Session.BenchmarkAll();
+            ADD_FAILURE() << "no error for a failing " << failing;
+        } catch (const KestleError& error) {
+            EXPECT_EQ(std::string(error.what()), std::string(failing) + " failed");
+        }
+        EXPECT_EQ(LogFiles.Files.at("Benchmark.txt"), "earlier\r\n") << failing;
+        EXPECT_EQ(LogFiles.Appends, 0) << failing;
+        // The caption is back before the log is written.
+        EXPECT_EQ(Display.Captions[TRunButton::BenchmarkAll], "Benchmark All");
+        Session.Report().Clear();
+    }
+}
+
+TEST_F(SessionTest, TheSwitchesClearTheTwoLogsAndNameTheBatch) {
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::optional<TRunKind> Batch;
+        bool Cleared;
+    };
+    const TCase cases[] = {
+        {{}, std::nullopt, false},
+        {{"/C"}, std::nullopt, true},
+        {{"-c", "/v"}, TRunKind::rkValidation, true},
+        {{"/V", "-b"}, TRunKind::rkBenchmark, false},
+        {{"/Bx", "results.txt"}, std::nullopt, false},
+    };
+    for (const TCase& c : cases) {
+        LogFiles.Files = {{"Benchmark.txt", "b"}, {"Validation.txt", "v"}, {"Results.txt", "r"}};
+        EXPECT_EQ(Session.ClearLogsAndChooseBatch(ReadCommandLineSwitches(c.Arguments)), c.Batch)
+            << testing::PrintToString(c.Arguments);
+        EXPECT_EQ(LogFiles.Files.size(), c.Cleared ? 1u : 3u)
+            << testing::PrintToString(c.Arguments);
+        EXPECT_EQ(LogFiles.Files.count("Results.txt"), 1u);
+    }
+    EXPECT_EQ(Session.Report().Count(), 0);
+}
+
+} // namespace
