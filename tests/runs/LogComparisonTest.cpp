@@ -1,4 +1,5 @@
 #include "runs/LogComparison.h"
+#include "runs/CompareCommand.h"
 #include "runs/ComparisonExport.h"
 
 #include "tests/support/MemoryLogReading.h"
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -448,6 +450,37 @@ TEST(ComparisonExportTest, CsvHasARecordPerCell) {
               std::string::npos);
     // A header record and one record per candidate and machine.
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 3 * 2);
+}
+
+TEST(CompareCommandTest, MarkdownOnStandardOutputAndTheRestOnStandardError) {
+    TMemoryLogReading files;
+    files.Files["a.txt"] = EpycBlock + "junk\r\n";
+    struct TCase {
+        std::vector<std::string> Files;
+        int ExitCode;
+        bool TablePrinted;
+        std::string Errors;
+    };
+    const TCase cases[] = {
+        {{"a.txt"}, 0, true, "1 log read: 1 block; skipped: 1 line outside blocks.\n"},
+        {{"b.txt", "a.txt"},
+         0,
+         true,
+         "Cannot read the log file \"b.txt\": No such file or directory.\n1 log read: 1 block; "
+         "skipped: 1 line outside blocks; 1 log unreadable.\n"},
+        {{"b.txt"},
+         1,
+         false,
+         "Cannot read the log file \"b.txt\": No such file or directory.\nNo log could be read: "
+         "nothing to compare.\n"},
+        {{}, 1, false, "--compare needs the log files to compare.\n"},
+    };
+    for (const TCase& example : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCompareCommand(example.Files, out, err, files), example.ExitCode);
+        EXPECT_EQ(out.str().rfind("| Candidate | AMD EPYC", 0) == 0, example.TablePrinted);
+        EXPECT_EQ(err.str(), example.Errors);
+    }
 }
 
 } // namespace

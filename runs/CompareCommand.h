@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/LogReading.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// `--compare FILE...`: the logs' comparison table as Markdown on `out`, and
+// on `err` each log that could not be read and what was skipped. Returns the
+// exit code: 0, or 1 when no log could be read.
+int RunCompareCommand(const std::vector<std::string>& fileNames, std::ostream& out,
+                      std::ostream& err, ILogReading& reading = SystemLogReading());
