@@ -5,6 +5,7 @@
 #include "cpuid/TarnwickCPUID.h"
 #include "platform/ProgramFile.h"
 #include "runs/CommandLineSwitches.h"
+#include "runs/CompareCommand.h"
 #include "runs/Unattended.h"
 #include "sysinfo/SystemInfoUnit.h"
 
@@ -12,6 +13,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", ProgramFileBareName().c_str(), ProgramVersionText().c_str());
         return 0;
     }
+    if (switches.CompareFiles)
+        return RunCompareCommand(*switches.CompareFiles, std::cout, std::cerr);
     ChooseOffscreenPlatformWhenHeadless(switches);
     // Without a screen the toolkit would abort; say why instead.
     if (const auto missing = MissingDisplayMessage(ReadDisplayEnvironment(), XServerReachable)) {

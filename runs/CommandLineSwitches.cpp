@@ -18,12 +18,16 @@ char SwitchLetter(const std::string& argument) {
 TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arguments) {
     TCommandLineSwitches switches;
     switches.HasArguments = !arguments.empty();
-    for (const std::string& argument : arguments) {
-        if (argument == "--help")
+    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+        if (*argument == "--compare") {
+            switches.CompareFiles.emplace(argument + 1, arguments.end());
+            break;
+        }
+        if (*argument == "--help")
             switches.Help = true;
-        else if (argument == "--version")
+        else if (*argument == "--version")
             switches.Version = true;
-        switch (SwitchLetter(argument)) {
+        switch (SwitchLetter(*argument)) {
         case 'C':
             switches.ClearLogs = true;
             break;
@@ -56,6 +60,8 @@ std::string CommandLineHelpText(const std::string& programFileName) {
            "  /B         run Benchmark All, append it to the benchmark log, and end\n"
            "  /V         run Validate All, append it to the validation log, and end;\n"
            "             /B wins when both are given\n"
+           "  --compare FILE...\n"
+           "             print the logs' results side by side as a Markdown table, and end\n"
            "  --help     show this text and end\n"
            "  --version  show the program's version and end\n"
            "Switches may be written with \"-\" or \"/\", in either case.\n"

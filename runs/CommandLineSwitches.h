@@ -15,6 +15,8 @@ struct TCommandLineSwitches {
     bool Help = false;         // --help
     bool Version = false;      // --version
     bool HasArguments = false; // any argument at all, a switch or not
+    // --compare: the arguments after it are logs to compare, and nothing else runs.
+    std::optional<std::vector<std::string>> CompareFiles;
 };
 
 // The arguments after the program's name.

@@ -47,6 +47,15 @@ TEST(CommandLineSwitchesTest, EveryArgumentIsExaminedAndOnlyExactSwitchesCount) 
             << testing::PrintToString(example.Arguments);
 }
 
+TEST(CommandLineSwitchesTest, CompareTakesEveryArgumentAfterItAsALog) {
+    EXPECT_FALSE(ReadCommandLineSwitches({"-B", "compare"}).CompareFiles);
+    EXPECT_EQ(ReadCommandLineSwitches({"--compare"}).CompareFiles, std::vector<std::string>{});
+    const TCommandLineSwitches switches =
+        ReadCommandLineSwitches({"/C", "--compare", "a.txt", "-B", "--help"});
+    EXPECT_EQ(switches.CompareFiles, (std::vector<std::string>{"a.txt", "-B", "--help"}));
+    EXPECT_EQ(GivenLetters(switches), "C");
+}
+
 TEST(CommandLineSwitchesTest, BenchmarkWinsOverValidation) {
     EXPECT_EQ(RequestedBatchRun(ReadCommandLineSwitches({"/V", "/B"})), TRunKind::rkBenchmark);
     EXPECT_EQ(RequestedBatchRun(ReadCommandLineSwitches({"-v", "/c"})), TRunKind::rkValidation);
