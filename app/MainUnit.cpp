@@ -359,7 +359,7 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FunctionSelectionRadioGroupClick() {
-    SelectActiveFunction(FunctionSelectionItems->checkedId());
+    Session_->SelectCandidate(FunctionSelectionItems->checkedId());
 }
 
 void TMainForm::ClearButtonClick() {

@@ -3,9 +3,11 @@
 #include "app/MainUnit.h"
 #include "candidates/KestleUnit.h"
 #include "cpuid/TarnwickCPUID.h"
+#include "platform/KestleError.h"
 #include "platform/ProgramFile.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/CompareCommand.h"
+#include "runs/Session.h"
 #include "runs/Unattended.h"
 #include "sysinfo/SystemInfoUnit.h"
 
@@ -17,9 +19,21 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// A command line that asks for what cannot be: said on standard error, and nothing runs.
+constexpr int BadCommandLineExitCode = 2;
+
+} // namespace
+
 int main(int argc, char** argv) {
-    const TCommandLineSwitches switches =
-        ReadCommandLineSwitches(std::vector<std::string>(argv + 1, argv + argc));
+    TCommandLineSwitches switches;
+    try {
+        switches = ReadCommandLineSwitches(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const KestleError& error) {
+        std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());
+        return BadCommandLineExitCode;
+    }
     // Answered before any window or display is needed.
     if (switches.Help) {
         std::fputs(CommandLineHelpText(ProgramFileBareName()).c_str(), stdout);
@@ -47,6 +61,14 @@ int main(int argc, char** argv) {
 
     TMainForm mainForm(switches);
     MainForm = &mainForm;
+    if (switches.Placement != TBlockPlacement::bpAsLinked) {
+        try {
+            mainForm.Session().PlaceBlock(switches.Placement);
+        } catch (const KestleError& error) {
+            std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());
+            return 1;
+        }
+    }
     TAboutForm aboutForm;
     AboutForm = &aboutForm;
 

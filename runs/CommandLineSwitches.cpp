@@ -1,6 +1,15 @@
 #include "runs/CommandLineSwitches.h"
 
+#include "platform/KestleError.h"
+
+#include <charconv>
+#include <string_view>
+
 namespace {
+
+constexpr std::string_view LineOffsetOption = "--line-offset";
+constexpr std::string_view LineOffsetTakes =
+    "--line-offset takes 0, 16, 32 or 48, the candidate block's offset in a 64-byte line";
 
 char UpperCaseLetter(char letter) {
     return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
@@ -13,11 +22,32 @@ char SwitchLetter(const std::string& argument) {
     return UpperCaseLetter(argument[1]);
 }
 
+// The placement that "--line-offset=N" asks for.
+TBlockPlacement LineOffsetPlacement(std::string_view argument) {
+    if (argument == LineOffsetOption)
+        throw KestleError(std::string(LineOffsetTakes) + ", written as --line-offset=32");
+    const std::string_view value = argument.substr(LineOffsetOption.size() + 1);
+    long offset = -1;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), offset);
+    const std::optional<TBlockPlacement> placement =
+        error == std::errc() && end == value.data() + value.size() ? PlacementAtLineOffset(offset)
+                                                                   : std::nullopt;
+    if (!placement)
+        throw KestleError(std::string(LineOffsetTakes) + ", not \"" + std::string(value) + "\"");
+    return *placement;
+}
+
+bool IsLineOffsetOption(std::string_view argument) {
+    return argument == LineOffsetOption ||
+           (argument.starts_with(LineOffsetOption) && argument[LineOffsetOption.size()] == '=');
+}
+
 } // namespace
 
 TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arguments) {
     TCommandLineSwitches switches;
     switches.HasArguments = !arguments.empty();
+    bool lineOffsetGiven = false;
     for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
         if (*argument == "--compare") {
             switches.CompareFiles.emplace(argument + 1, arguments.end());
@@ -27,6 +57,15 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
             switches.Help = true;
         else if (*argument == "--version")
             switches.Version = true;
+        else if (IsLineOffsetOption(*argument)) {
+            const TBlockPlacement placement = LineOffsetPlacement(*argument);
+            if (lineOffsetGiven && placement != switches.Placement)
+                throw KestleError(std::string(LineOffsetTakes) + ", and only one of them: " +
+                                  std::to_string(*LineOffsetOf(switches.Placement)) + " and " +
+                                  std::to_string(*LineOffsetOf(placement)) + " were given");
+            switches.Placement = placement;
+            lineOffsetGiven = true;
+        }
         switch (SwitchLetter(*argument)) {
         case 'C':
             switches.ClearLogs = true;
@@ -54,7 +93,7 @@ std::optional<TRunKind> RequestedBatchRun(const TCommandLineSwitches& switches) 
 
 std::string CommandLineHelpText(const std::string& programFileName) {
     return "Usage: " + programFileName +
-           " [/C] [/B | /V]\n"
+           " [/C] [/B | /V] [--line-offset=N]\n"
            "Without switches the program opens its window for interactive use.\n"
            "  /C         delete this version's benchmark and validation logs first\n"
            "  /B         run Benchmark All, append it to the benchmark log, and end\n"
@@ -64,6 +103,9 @@ std::string CommandLineHelpText(const std::string& programFileName) {
            "             print the logs' results side by side as a Markdown table, and end\n"
            "  --help     show this text and end\n"
            "  --version  show the program's version and end\n"
+           "  --line-offset=N\n"
+           "             place the candidate block N bytes into a 64-byte line, N being\n"
+           "             0, 16, 32 or 48; its logs' names then end in _LN\n"
            "Switches may be written with \"-\" or \"/\", in either case.\n"
            "Without a display, /B and /V run without a window.\n";
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "candidates/CandidatePlacement.h"
 #include "runs/ResultLog.h"
 
 #include <optional>
@@ -17,9 +18,13 @@ struct TCommandLineSwitches {
     bool HasArguments = false; // any argument at all, a switch or not
     // --compare: the arguments after it are logs to compare, and nothing else runs.
     std::optional<std::vector<std::string>> CompareFiles;
+    // --line-offset=N: the candidate block N bytes into a 64-byte line.
+    TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
 };
 
-// The arguments after the program's name.
+// The arguments after the program's name. A --line-offset whose value is not
+// 0, 16, 32 or 48, or that is given twice with two values, raises a message
+// that says what it takes.
 TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arguments);
 
 // The batch run that the switches start, if any: B before V.

@@ -7,6 +7,7 @@
 #include "sysinfo/SystemTexts.h"
 
 #include <iostream>
+#include <utility>
 
 namespace {
 
@@ -17,15 +18,26 @@ constexpr const char* PriorityRefusedMessage =
 } // namespace
 
 TSessionPlatform SystemSessionPlatform() {
-    return {SystemUserLocale(), SystemClock(), SystemThreadScheduler(), SystemLogFileSystem(),
-            std::cerr};
+    return {SystemUserLocale(),    SystemClock(), SystemThreadScheduler(),
+            SystemLogFileSystem(), std::cerr,     SystemExecutableMemory()};
 }
 
 TSession::TSession(IRunDisplay& display, const TSessionPlatform& platform,
                    const ISystemTexts& system, TTimedSectionRoutine timedSection)
     : Display(display), Platform(platform), System(system),
       SingleRuns_(Report_, display, platform.Locale, platform.Clock, timedSection),
-      FileNames_(system.ResultFileNames(std::nullopt)) {}
+      Candidates_(platform.ExecutableMemory), FileNames_(system.ResultFileNames(std::nullopt)) {}
+
+void TSession::SelectCandidate(int index) {
+    Candidates_.SelectActiveFunction(index);
+}
+
+void TSession::PlaceBlock(TBlockPlacement placement) {
+    TResultFileNames names = System.ResultFileNames(LineOffsetOf(placement));
+    Candidates_.PlaceAt(placement);
+    FileNames_ = std::move(names);
+    Display.SetSelectedIndex(0);
+}
 
 void TSession::RaisePriority() {
     PriorityRaise_ = RaiseThreadPriorityAboveNormal(Platform.Scheduler);

@@ -1,4 +1,5 @@
 #pragma once
+#include "candidates/CandidatePlacement.h"
 #include "platform/ThreadPriority.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/ReportLines.h"
@@ -27,6 +28,8 @@ struct TSessionPlatform {
     ILogFileSystem& LogFiles;
     // Standard error: where a batch started from the command line tells how it goes.
     std::ostream& Console;
+    // The pages of the candidate block at a chosen line offset.
+    IExecutableMemory& ExecutableMemory;
 };
 
 // The operating system's services and standard error.
@@ -43,8 +46,18 @@ public:
 
     TReportLines& Report() { return Report_; }
     TSingleRuns& SingleRuns() { return SingleRuns_; }
-    // Composed once, at the start.
+    // The names of the current placement's logs.
     const TResultFileNames& FileNames() const { return FileNames_; }
+
+    // Where the candidate block lies; as linked until moved.
+    const TCandidatePlacement& Candidates() const { return Candidates_; }
+    // The selection handler's work: makes candidate `index` of the block where
+    // it lies active; an index outside the list raises "Invalid Function Number".
+    void SelectCandidate(int index);
+    // Moves the candidate block. Then the logs are the new placement's, and
+    // candidate 0 is selected again as at the start; the report keeps its
+    // lines. Where the system refuses the pages it raises and nothing changes.
+    void PlaceBlock(TBlockPlacement placement);
 
     // The batch runs. An error in a batch ends it where it stands: the
     // caption stays "Running" and no log is written.
@@ -53,8 +66,8 @@ public:
     void SpreadTest();
     void BenchTest();
 
-    // The automation's steps that need no window: deletes the two logs for C
-    // and names the batch that B or V start, B before V.
+    // The automation's steps that need no window: deletes the current
+    // placement's two logs for C and names the batch that B or V start, B before V.
     std::optional<TRunKind> ClearLogsAndChooseBatch(const TCommandLineSwitches& switches);
     // The batch as its button runs it, telling the console of every finished
     // candidate and, once, of a priority raise refused.
@@ -75,7 +88,8 @@ private:
     const ISystemTexts& System;
     TReportLines Report_;
     TSingleRuns SingleRuns_;
-    const TResultFileNames FileNames_;
+    TCandidatePlacement Candidates_;
+    TResultFileNames FileNames_;
     std::optional<TPriorityRaise> PriorityRaise_;
     bool FromCommandLine = false;
     bool RefusalSaid = false;

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Runs the built program from the command line, headless, in a fresh folder,
 and checks the logs it leaves. Usage: cli_test.py PROGRAM CASE"""
+import atexit
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -39,6 +41,7 @@ def environment(platform=None):
     if platform:
         env["QT_QPA_PLATFORM"] = platform
     env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="kestle-xdg-")
+    atexit.register(shutil.rmtree, env["XDG_RUNTIME_DIR"], ignore_errors=True)
     return env
 
 
@@ -173,6 +176,36 @@ def case_no_switch(folder):
         finally:
             stop(process)
         expect(list(Path(folder).iterdir()) == [], f"{arguments}: nothing written")
+
+
+def case_bad_line_offset(folder):
+    # A value that is no offset of the block in a line runs nothing.
+    for value in (["--line-offset=8"], ["--line-offset=64"], ["--line-offset=-16"],
+                  ["--line-offset=abc"], ["--line-offset="], ["--line-offset"],
+                  ["--line-offset=32x"], ["--line-offset= 32"], ["--line-offset=0x10"],
+                  ["--line-offset=16", "--line-offset=32"]):
+        code, errors = run(folder, *value, "/C", "/B", timeout=60)
+        expect(code == 2, f"{value}: exit {code}: {errors}")
+        expect("--line-offset" in errors and "0, 16, 32 or 48" in errors, f"{value}: {errors}")
+        expect(list(Path(folder).iterdir()) == [], f"{value}: nothing written")
+
+
+def case_benchmark_at_line_offset(folder):
+    # The block at 32: its own log, with the copies' residues as ever; /C there
+    # leaves the logs of the block as linked alone.
+    code, errors = run(folder, "/B")
+    expect(code == 0, f"/B exit {code}: {errors}")
+    [linked] = logs(folder, "Benchmark")
+    linked_bytes = linked.read_bytes()
+    code, errors = run(folder, "--line-offset=8", "/C", timeout=60)
+    expect(code == 2 and linked.exists(), f"a bad value deletes nothing: exit {code}: {errors}")
+    code, errors = run(folder, "--line-offset=32", "/C", "/B")
+    expect(code == 0, f"--line-offset=32 /C /B exit {code}: {errors}")
+    placed = Path(folder, linked.name.replace(".txt", "_L32.txt"))
+    expect(sorted(logs(folder, "Benchmark")) == sorted([linked, placed]), logs(folder, "Benchmark"))
+    expect(linked.read_bytes() == linked_bytes, "the log as linked is untouched")
+    [block] = read_blocks(placed)
+    check_benchmark_block(block, 1)
 
 
 def case_no_display(folder):

@@ -1,6 +1,10 @@
 #include "runs/CommandLineSwitches.h"
 
+#include "platform/KestleError.h"
+
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -60,6 +64,44 @@ TEST(CommandLineSwitchesTest, BenchmarkWinsOverValidation) {
     EXPECT_EQ(RequestedBatchRun(ReadCommandLineSwitches({"/V", "/B"})), TRunKind::rkBenchmark);
     EXPECT_EQ(RequestedBatchRun(ReadCommandLineSwitches({"-v", "/c"})), TRunKind::rkValidation);
     EXPECT_EQ(RequestedBatchRun(ReadCommandLineSwitches({"/C", "/Bx"})), std::nullopt);
+}
+
+TEST(CommandLineSwitchesTest, LineOffsetPlacesTheBlockAndRejectsWhatIsNoOffset) {
+    const std::pair<std::vector<std::string>, TBlockPlacement> placed[] = {
+        {{}, TBlockPlacement::bpAsLinked},
+        {{"/B"}, TBlockPlacement::bpAsLinked},
+        {{"--line-offset=0"}, TBlockPlacement::bpLineOffset0},
+        {{"/C", "--line-offset=16", "/B"}, TBlockPlacement::bpLineOffset16},
+        {{"--line-offset=32", "--line-offset=32"}, TBlockPlacement::bpLineOffset32},
+        {{"--line-offset=48"}, TBlockPlacement::bpLineOffset48},
+        // Not the option: ignored like any argument that is no switch.
+        {{"--line-offsets=16", "-line-offset=16", "/line-offset=16"}, TBlockPlacement::bpAsLinked},
+    };
+    for (const auto& [arguments, placement] : placed)
+        EXPECT_EQ(ReadCommandLineSwitches(arguments).Placement, placement)
+            << testing::PrintToString(arguments);
+
+    const std::pair<std::vector<std::string>, std::string> rejected[] = {
+        {{"--line-offset=8"}, ", not \"8\""},
+        {{"/B", "--line-offset=64"}, ", not \"64\""},
+        {{"--line-offset=-16"}, ", not \"-16\""},
+        {{"--line-offset=0x10"}, ", not \"0x10\""},
+        {{"--line-offset= 16"}, ", not \" 16\""},
+        {{"--line-offset="}, ", not \"\""},
+        {{"--line-offset=99999999999999"}, ", not \"99999999999999\""},
+        {{"--line-offset"}, ", written as --line-offset=32"},
+        {{"--line-offset=16", "--line-offset=32"}, ", and only one of them: 16 and 32 were given"},
+    };
+    for (const auto& [arguments, rest] : rejected) {
+        try {
+            ReadCommandLineSwitches(arguments);
+            ADD_FAILURE() << testing::PrintToString(arguments) << " was accepted";
+        } catch (const KestleError& error) {
+            EXPECT_EQ(error.what(), "--line-offset takes 0, 16, 32 or 48, the candidate block's "
+                                    "offset in a 64-byte line" +
+                                        rest);
+        }
+    }
 }
 
 } // namespace

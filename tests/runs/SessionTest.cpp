@@ -3,11 +3,13 @@
 #include "FakeRunDisplay.h"
 #include "WrongRoutines.h"
 #include "platform/KestleError.h"
-#include "tests/support/MemoryLogFileSystem.h"
+#include "runs/RunTexts.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeSystemTexts.h"
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
+#include "tests/support/MemoryLogFileSystem.h"
+#include "tests/support/RefusingExecutableMemory.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,7 +38,7 @@ protected:
         Clock.StepGrowth = Millisecond / 2;
         Display.SelectionHandler = [this](int index) {
             Selections.push_back(index);
-            SelectActiveFunction(index);
+            Session.SelectCandidate(index);
         };
     }
     ~SessionTest() override { ActiveMaxFunction = LibraryMax; }
@@ -64,8 +66,11 @@ protected:
     TMemoryLogFileSystem LogFiles;
     std::ostringstream Console;
     TFakeSystemTexts System;
-    TSession Session{
-        Display, {Locale, Clock, Scheduler, LogFiles, Console}, System, InstantTimedSection};
+    TRefusingExecutableMemory ExecutableMemory{4};
+    TSession Session{Display,
+                     {Locale, Clock, Scheduler, LogFiles, Console, ExecutableMemory},
+                     System,
+                     InstantTimedSection};
     std::vector<int> Selections;
 };
 
@@ -230,6 +235,69 @@ TEST_F(SessionTest, TheSwitchesClearTheTwoLogsAndNameTheBatch) {
         EXPECT_EQ(LogFiles.Files.count("Results.txt"), 1u);
     }
     EXPECT_EQ(Session.Report().Count(), 0);
+}
+
+TEST_F(SessionTest, APlacedBlockIsBenchmarkedAtItsCopiesIntoLogsOfItsOwn) {
+    Session.Report().Add("Max_ZRN_IA32_1_a\t8\t900");
+    Display.SetSelectedIndex(5);
+    Selections.clear();
+    Session.PlaceBlock(TBlockPlacement::bpLineOffset32);
+
+    // Candidate 0 again, the report as it was, the logs of the placement.
+    EXPECT_EQ(Selections, std::vector<int>{0});
+    EXPECT_EQ(ActiveMaxFunction, Session.Candidates().Function(CandidateTable[0]));
+    EXPECT_EQ(Session.Report().Lines(), std::vector<std::string>{"Max_ZRN_IA32_1_a\t8\t900"});
+    EXPECT_EQ(Session.FileNames().BenchmarkFileName, "Benchmark_L32.txt");
+    EXPECT_EQ(Session.FileNames().ValidationFileName, "Validation_L32.txt");
+    EXPECT_EQ(Session.FileNames().ResultsFileName, "Results.txt");
+
+    Session.Report().Clear();
+    Session.BenchmarkAll();
+    // The address box showed the last candidate where the block lies now.
+    EXPECT_EQ(Display.Text(TInfoBox::Address),
+              AddressText(Session.Candidates().Function(CandidateTable[23])));
+    // In list order, each copy's residue digit as the block places it.
+    std::string digits;
+    for (const std::string& line : Session.Report().Lines())
+        digits += line.substr(line.find('\t') + 1, 1);
+    EXPECT_EQ(digits, "04C84C8080C4084C8C04C048");
+    ASSERT_EQ(LogFiles.Files.size(), 1u);
+    EXPECT_THAT(LogFiles.Files.at("Benchmark_L32.txt"), testing::StartsWith(BenchmarkHeader));
+}
+
+TEST_F(SessionTest, ClearingAtAPlacementDeletesItsLogsOnly) {
+    LogFiles.Files = {{"Benchmark.txt", "b"},
+                      {"Validation.txt", "v"},
+                      {"Benchmark_L16.txt", "b16"},
+                      {"Validation_L16.txt", "v16"},
+                      {"Benchmark_L48.txt", "b48"}};
+    Session.PlaceBlock(TBlockPlacement::bpLineOffset16);
+    Session.ClearLogsAndChooseBatch(ReadCommandLineSwitches({"/C"}));
+    EXPECT_EQ(LogFiles.Files,
+              (std::map<std::string, std::string>{
+                  {"Benchmark.txt", "b"}, {"Validation.txt", "v"}, {"Benchmark_L48.txt", "b48"}}));
+    Session.PlaceBlock(TBlockPlacement::bpAsLinked);
+    Session.ClearLogsAndChooseBatch(ReadCommandLineSwitches({"-c"}));
+    EXPECT_EQ(LogFiles.Files, (std::map<std::string, std::string>{{"Benchmark_L48.txt", "b48"}}));
+}
+
+TEST_F(SessionTest, ARefusedPlacementIsAClearMessageAndChangesNothing) {
+    Session.PlaceBlock(TBlockPlacement::bpLineOffset48);
+    Session.SelectCandidate(9);
+    Selections.clear();
+    ExecutableMemory.Granted = 0;
+    try {
+        Session.PlaceBlock(TBlockPlacement::bpLineOffset0);
+        FAIL() << "no error";
+    } catch (const KestleError& error) {
+        EXPECT_STREQ(error.what(), "Cannot place the candidate block at offset 0 of a 64-byte "
+                                   "line: the system refuses executable memory (Permission "
+                                   "denied)");
+    }
+    EXPECT_EQ(Session.Candidates().Placement(), TBlockPlacement::bpLineOffset48);
+    EXPECT_EQ(Session.FileNames().BenchmarkFileName, "Benchmark_L48.txt");
+    EXPECT_TRUE(Selections.empty());
+    EXPECT_EQ(ActiveMaxFunction, Session.Candidates().Function(CandidateTable[9]));
 }
 
 } // namespace

@@ -15,8 +15,10 @@ public:
     std::string OsDescriptionText() const override { return Answer("os", "Linux 6.1"); }
     std::string CpuDescriptionText() const override { return Answer("cpu", "AMD EPYC"); }
     std::string CpuFeatureListText() const override { return Answer("features", "AMD MMX SSE"); }
-    TResultFileNames ResultFileNames(std::optional<unsigned>) const override {
-        return {"Validation.txt", "Benchmark.txt", "Results.txt"};
+    // Names whose logs carry a line offset as "_L" and the offset.
+    TResultFileNames ResultFileNames(std::optional<unsigned> lineOffset) const override {
+        const std::string tag = lineOffset ? "_L" + std::to_string(*lineOffset) : "";
+        return {"Validation" + tag + ".txt", "Benchmark" + tag + ".txt", "Results.txt"};
     }
 
     std::string Failing;

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-// Executable memory that the system grants `granted` times and then refuses,
-// as a policy against executable memory does.
+// Executable memory that the system grants `Granted` more times and then
+// refuses, as a policy against executable memory does.
 class TRefusingExecutableMemory final : public IExecutableMemory {
 public:
     explicit TRefusingExecutableMemory(int granted = 0) : Granted(granted) {}
@@ -18,8 +18,6 @@ public:
         return SystemExecutableMemory().MapCode(code, offset, pages);
     }
 
-    int Requests = 0;
-
-private:
     int Granted;
+    int Requests = 0;
 };
