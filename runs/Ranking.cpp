@@ -1,6 +1,7 @@
 #include "runs/RunTexts.h"
 #include "runs/SingleRuns.h"
 
+#include "platform/ElapsedClock.h"
 #include "platform/KestleError.h"
 #include "platform/UserLocale.h"
 
@@ -208,14 +209,50 @@ struct TSpreadPair {
     double Spread;
 };
 
+// Shows each new largest spread and repaints. Where a state must stand a
+// while to be seen, one that comes sooner after the last shown waits, and
+// only the latest waiting one is shown: once its time has come, or at the end.
+template <class TShow> class TSpreadShower {
+public:
+    TSpreadShower(IRunDisplay& display, IElapsedClock& clock, TShow show)
+        : Display(display), Clock(clock), Show(show),
+          Standing(display.ShortestVisibleNanoseconds()),
+          LastShown(Standing > 0 ? clock.ElapsedNanoseconds() : 0) {}
+
+    void Offer(const TSpreadPair& pair) {
+        Waiting = pair;
+        if (Standing == 0 || Clock.ElapsedNanoseconds() - LastShown >= Standing)
+            ShowWaiting();
+    }
+
+    void ShowWaiting() {
+        if (!Waiting)
+            return;
+        Show(*Waiting);
+        Display.Repaint();
+        Waiting.reset();
+        if (Standing > 0)
+            LastShown = Clock.ElapsedNanoseconds();
+    }
+
+private:
+    IRunDisplay& Display;
+    IElapsedClock& Clock;
+    TShow Show;
+    const std::int64_t Standing;
+    std::int64_t LastShown;
+    std::optional<TSpreadPair> Waiting;
+};
+
 // Walks the pairs of lines (i < j, both ascending) whose names give the same
-// key, and lets `show` display every spread above the largest so far, then
-// repaints; a pair whose spread is undefined raises. A line whose name gives
-// no key takes part in no pair. Groups of searchable values skip the pairs
-// that cannot set a new largest spread; others are walked pair by pair.
+// key and shows every spread above the largest so far; a pair whose spread is
+// undefined raises, after what was found before it has been shown. A line
+// whose name gives no key takes part in no pair. Groups of searchable values
+// skip the pairs that cannot set a new largest spread; others are walked pair
+// by pair.
 template <class TGroupKey, class TShow>
 void ShowLargestSpread(const TReportLines& report, const IUserLocale& locale, IRunDisplay& display,
-                       TGroupKey groupKey, TShow show) {
+                       IElapsedClock& clock, TGroupKey groupKey, TShow show) {
     const int count = report.Count();
     if (count < 2)
         return;
@@ -242,35 +279,41 @@ void ShowLargestSpread(const TReportLines& report, const IUserLocale& locale, IR
         if (group.IsSearchable())
             group.Prepare();
 
+    TSpreadShower<TShow> shower(display, clock, show);
     double maximum = 0;
-    const auto showPair = [&](const TSpreadGroup& group, int first, int second) {
+    const auto offer = [&](const TSpreadGroup& group, int first, int second) {
         const std::string& firstLine = report.Get(group.Line(first));
         const std::string& secondLine = report.Get(group.Line(second));
         maximum = SpreadPercent(group.Value(first), group.Value(second));
-        show(TSpreadPair{NameField(firstLine), NameField(secondLine), SpreadText(firstLine),
-                         SpreadText(secondLine), maximum});
-        display.Repaint();
+        shower.Offer(TSpreadPair{NameField(firstLine), NameField(secondLine), SpreadText(firstLine),
+                                 SpreadText(secondLine), maximum});
     };
-    for (const TMember& member : members) {
-        if (member.Group < 0)
-            continue;
-        const TSpreadGroup& group = groups[static_cast<std::size_t>(member.Group)];
-        const int first = member.Index;
-        const double value = group.Value(first);
-        if (!group.IsSearchable()) {
-            for (int second = first + 1; second < group.Size(); ++second)
-                if (SpreadPercent(value, group.Value(second)) > maximum)
-                    showPair(group, first, second);
-            continue;
+    try {
+        for (const TMember& member : members) {
+            if (member.Group < 0)
+                continue;
+            const TSpreadGroup& group = groups[static_cast<std::size_t>(member.Group)];
+            const int first = member.Index;
+            const double value = group.Value(first);
+            if (!group.IsSearchable()) {
+                for (int second = first + 1; second < group.Size(); ++second)
+                    if (SpreadPercent(value, group.Value(second)) > maximum)
+                        offer(group, first, second);
+                continue;
+            }
+            // A 0 meets the next 0 in an undefined spread; the pairs before count.
+            const int end = value == 0 ? group.NextZeroAfter(first) : group.Size();
+            for (int second = group.FirstExceeding(first + 1, end, value, maximum); second < end;
+                 second = group.FirstExceeding(second + 1, end, value, maximum))
+                offer(group, first, second);
+            if (end < group.Size())
+                SpreadPercent(value, group.Value(end)); // raises: both are 0
         }
-        // A 0 meets the next 0 in an undefined spread; the pairs before count.
-        const int end = value == 0 ? group.NextZeroAfter(first) : group.Size();
-        for (int second = group.FirstExceeding(first + 1, end, value, maximum); second < end;
-             second = group.FirstExceeding(second + 1, end, value, maximum))
-            showPair(group, first, second);
-        if (end < group.Size())
-            SpreadPercent(value, group.Value(end)); // raises: both are 0
+    } catch (...) {
+        shower.ShowWaiting();
+        throw;
     }
+    shower.ShowWaiting();
 }
 
 bool EndsInCopyLetter(std::string_view name) {
@@ -303,7 +346,7 @@ void TSingleRuns::SortReport() {
 
 void TSingleRuns::ShowMaxSpread() {
     ShowLargestSpread(
-        Report, Locale, Display,
+        Report, Locale, Display, Clock,
         [](std::string_view name) { return std::optional<std::string_view>(name); },
         [this](const TSpreadPair& pair) {
             Display.SetText(TInfoBox::Bench1, std::string(pair.FirstText));
@@ -317,7 +360,7 @@ void TSingleRuns::ShowMaxSpread() {
 
 void TSingleRuns::ShowAlignmentSpread() {
     ShowLargestSpread(
-        Report, Locale, Display,
+        Report, Locale, Display, Clock,
         // Copies of one implementation, the copy letter in lower case.
         [](std::string_view name) {
             return EndsInCopyLetter(name) ? std::optional(ImplementationName(name)) : std::nullopt;

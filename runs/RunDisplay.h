@@ -56,6 +56,10 @@ public:
 
     // Pending repaints are done now; no input is processed.
     virtual void Repaint() = 0;
+    // How long a state must stand on the display to be seen at all. A run
+    // whose results replace each other faster may leave out those between
+    // and show the last. 0: every state is seen, as by a display that records.
+    virtual std::int64_t ShortestVisibleNanoseconds() const { return 0; }
 
     // The candidate list. Assigning a different index runs the selection
     // handler; assigning the selected index runs nothing.

@@ -40,6 +40,8 @@ public:
             OnRepaint();
     }
 
+    std::int64_t ShortestVisibleNanoseconds() const override { return ShortestVisible; }
+
     int CandidateCount() const override { return static_cast<int>(Names.size()); }
     int SelectedIndex() const override { return Selected; }
     void SetSelectedIndex(int index) override {
@@ -67,6 +69,7 @@ public:
     std::map<TRunButton, std::string> Captions;
     std::int32_t ProgressMin = 0, ProgressMax = 100, ProgressPosition = 0;
     int RepaintCount = 0;
+    std::int64_t ShortestVisible = 0;
     std::function<void()> OnRepaint;
     std::vector<std::string> Names;
     int Selected = 0;

@@ -130,6 +130,48 @@ TEST_F(RankingTest, MaxSpreadKeepsTheLargestAndRepaintsAtEachNewMaximum) {
         EXPECT_EQ(Display.TextLog[i].first, order[i]);
 }
 
+// The fixture's clock moves on by 1 ns at each reading.
+TEST_F(RankingTest, NewMaximaThatCannotBeSeenAreLeftOutAndTheLastOneShows) {
+    struct TCase {
+        std::int64_t ShortestVisible;
+        TLines ShownAtRepaint;
+    };
+    const TCase cases[] = {
+        {0, {"1.0", "9.5", "26.1"}},
+        {1, {"1.0", "9.5", "26.1"}},
+        {10, {"26.1"}},
+    };
+    for (const TCase& c : cases) {
+        Report.Clear();
+        Display.TextLog.clear();
+        Display.ShortestVisible = c.ShortestVisible;
+        Fill({"Max_TQW_IA32_1_a\t4\t1000", "Max_TQW_IA32_1_b\tC\t1000", "Max_TQW_IA32_1_a\t4\t1010",
+              "Max_TQW_IA32_1_b\tC\t1300", "Max_TQW_IA32_1_a\t4\t1100"});
+        TLines shownAtRepaint;
+        Display.OnRepaint = [&] {
+            shownAtRepaint.push_back(Display.Text(TInfoBox::MaxSpreadBenchPercentage));
+        };
+        Runs.ShowMaxSpread();
+        EXPECT_EQ(shownAtRepaint, c.ShownAtRepaint) << c.ShortestVisible;
+        EXPECT_EQ(Display.Text(TInfoBox::FunctionName), "Max_TQW_IA32_1_b");
+        EXPECT_EQ(Display.Text(TInfoBox::Bench1), "1000");
+        EXPECT_EQ(Display.Text(TInfoBox::Bench2), "1300");
+        EXPECT_EQ(Display.Colours.at(TInfoBox::MaxSpreadBenchPercentage), clResultRed);
+    }
+}
+
+TEST_F(RankingTest, AnUndefinedSpreadShowsTheWaitingMaximumFirst) {
+    Display.ShortestVisible = 1000;
+    Fill({"Max_TQW_Pas_1_a\t0\t10", "Max_TQW_Pas_1_a\t0\t20", "Max_TQW_Pas_1_a\t0\t25",
+          "Max_Ulk_Pas_1_b\t0", "Max_Ulk_Pas_1_b\t0"});
+    for (auto show : {&TTestRuns::ShowMaxSpread, &TTestRuns::ShowAlignmentSpread}) {
+        Display.RepaintCount = 0;
+        EXPECT_EQ(ErrorOf([&] { (Runs.*show)(); }), "Invalid floating point operation");
+        EXPECT_EQ(Display.Text(TInfoBox::Bench2), "25");
+        EXPECT_EQ(Display.RepaintCount, 1);
+    }
+}
+
 TEST_F(RankingTest, TiesGoToThePairWhoseLinesComeFirst) {
     // The same value written two ways tells the pairs apart.
     Fill({"Max_ZRN_IA32_1_b\t0\t1000", "Max_ZRN_IA32_1_b\t0\t1100", "Max_ZRN_IA32_1_b\t0\t1100.0",
