@@ -78,11 +78,6 @@ std::vector<int> ExchangeSortOrder(const std::vector<double>& values) {
     return order;
 }
 
-// A spread's value; a text that reads as no number counts as 0.
-double ReadSpreadValue(const IUserLocale& locale, std::string_view text) {
-    return ReadNumber(locale, text).value_or(0);
-}
-
 std::string_view SpreadText(std::string_view line) {
     return ValueField(line).substr(0, SpreadTextLength);
 }
@@ -115,6 +110,21 @@ bool IsSearchableValue(double value) {
     return value >= 0 && value <= Limit && std::floor(value) == value;
 }
 
+struct TSpreadValue {
+    double Value;
+    bool Searchable;
+};
+
+// A spread's value; a text that reads as no number counts as 0. Plain digits
+// are searchable as they stand.
+TSpreadValue ReadSpreadValue(const IUserLocale& locale, std::string_view text) {
+    const std::int32_t digits = PlainDigits(text);
+    if (digits >= 0)
+        return {static_cast<double>(digits), true};
+    const double value = locale.ReadFloat(std::string(text)).value_or(0);
+    return {value, IsSearchableValue(value)};
+}
+
 // Whether a value makes a spread above `bound` with `other`; for two
 // searchable values a sum of 0 means both are 0, whose spread is undefined.
 bool SpreadExceeds(double value, double other, double bound) {
@@ -127,10 +137,10 @@ bool SpreadExceeds(double value, double other, double bound) {
 // values makes with V are largest at the set's smallest or largest value.
 class TSpreadGroup {
 public:
-    void Add(int line, double value) {
+    void Add(int line, TSpreadValue value) {
         Lines.push_back(line);
-        Values.push_back(value);
-        Searchable = Searchable && IsSearchableValue(value);
+        Values.push_back(value.Value);
+        Searchable = Searchable && value.Searchable;
     }
 
     void Prepare() {
@@ -156,12 +166,17 @@ public:
             if (k + 1 < count)
                 NextZero[Index(k)] = Values[Index(k + 1)] == 0 ? k + 1 : NextZero[Index(k + 1)];
         }
+        // The smallest value with the largest makes the largest spread.
+        const double smallest = SuffixMin[0], largest = SuffixMax[0];
+        LargestSpread = largest > 0 ? SpreadPercent(smallest, largest) : 0;
     }
 
     int Size() const { return static_cast<int>(Lines.size()); }
     int Line(int k) const { return Lines[Index(k)]; }
     double Value(int k) const { return Values[Index(k)]; }
     bool IsSearchable() const { return Searchable; }
+    // No two members of a searchable group make a larger spread.
+    double Largest() const { return LargestSpread; }
     // The first member after `k` whose value is 0; Size() when there is none.
     int NextZeroAfter(int k) const { return NextZero[Index(k)]; }
 
@@ -198,6 +213,7 @@ private:
     std::vector<double> Values;
     bool Searchable = true;
     int Leaves = 0;
+    double LargestSpread = 0;
     std::vector<double> Min, Max;
     std::vector<double> SuffixMin, SuffixMax;
     std::vector<int> NextZero;
@@ -303,9 +319,10 @@ void ShowLargestSpread(const TReportLines& report, const IUserLocale& locale, IR
             }
             // A 0 meets the next 0 in an undefined spread; the pairs before count.
             const int end = value == 0 ? group.NextZeroAfter(first) : group.Size();
-            for (int second = group.FirstExceeding(first + 1, end, value, maximum); second < end;
-                 second = group.FirstExceeding(second + 1, end, value, maximum))
-                offer(group, first, second);
+            if (maximum < group.Largest())
+                for (int second = group.FirstExceeding(first + 1, end, value, maximum);
+                     second < end; second = group.FirstExceeding(second + 1, end, value, maximum))
+                    offer(group, first, second);
             if (end < group.Size())
                 SpreadPercent(value, group.Value(end)); // raises: both are 0
         }
