@@ -4,13 +4,14 @@
 #include "app/FormLook.h"
 #include "app/Glyphs.h"
 #include "app/HandlerGuard.h"
+#include "app/ReportMemo.h"
+#include "app/ReportPrint.h"
 #include "candidates/KestleUnit.h"
 #include "platform/KestleError.h"
 #include "runs/Session.h"
 #include "sysinfo/ResultNames.h"
 #include "sysinfo/SystemTexts.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFileDialog>
@@ -18,7 +19,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -27,9 +27,7 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QStyle>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QToolButton>
 
 #include <utility>
@@ -74,16 +72,6 @@ QTextOption ReportTextOption() {
     return option;
 }
 
-QString ReportText(const TReportLines& report) {
-    QString text;
-    for (int i = 0; i < report.Count(); ++i) {
-        if (i > 0)
-            text += QLatin1Char('\n');
-        text += FromBytes(report.Get(i));
-    }
-    return text;
-}
-
 QPushButton* MakeButton(QWidget* parent, const char* caption, QRect place) {
     auto* button = new QPushButton(QString::fromLatin1(caption), parent);
     button->setGeometry(place);
@@ -120,6 +108,7 @@ TMainForm::TMainForm(TCommandLineSwitches switches, QWidget* parent)
       Session_(std::make_unique<TSession>(*this, SystemSessionPlatform(), ThisSystemTexts())),
       ShownReportRevision(Session_->Report().Revision()) {
     CreateControls();
+    ReportMemo = std::make_unique<TReportMemo>(*ReportRichEdit);
     SetTabOrder();
     ConnectHandlers();
     RunGuarded([this] { FormCreate(); });
@@ -342,7 +331,7 @@ void TMainForm::SyncReportMemo() {
     const TReportLines& report = Session_->Report();
     if (report.Revision() == ShownReportRevision)
         return;
-    ReportRichEdit->setPlainText(ReportText(report));
+    ReportMemo->Show(report.Lines());
     ShownReportRevision = report.Revision();
 }
 
@@ -401,42 +390,12 @@ void TMainForm::PrintResultsSpeedButtonClick() {
     PrintReport(printer);
 }
 
-// The lines alone, laid out as on the screen and scaled to the printer's
-// resolution. The layout breaks pages between lines; each line is drawn on
-// the one page that holds it, so none is printed twice at a page's edge.
 void TMainForm::PrintReport(QPrinter& printer) const {
     printer.setDocName(QString::fromLatin1(PrintJobTitle));
-    QTextDocument document;
-    document.setDocumentMargin(0);
-    document.setDefaultFont(ReportRichEdit->font());
-    document.setDefaultTextOption(ReportTextOption());
-    document.setPlainText(ReportText(Session_->Report()));
-
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw KestleError("Printing on \"" + printer.printerName().toStdString() +
-                          "\" failed: the print job could not be started");
-    const double scale = printer.resolution() / LogicalPixelsPerInch;
-    const QRectF printable = printer.pageRect(QPrinter::DevicePixel);
-    const double pageHeight = printable.height() / scale;
-    document.setPageSize(QSizeF(printable.width() / scale, pageHeight));
-    painter.scale(scale, scale);
-    document.pageCount(); // lays the whole text out on the page size
-    int printedPage = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* lines = block.layout();
-        for (int i = 0; i < lines->lineCount(); ++i) {
-            const QTextLine line = lines->lineAt(i);
-            const double top = lines->position().y() + line.y();
-            const int page = static_cast<int>((top + line.height() / 2) / pageHeight);
-            for (; printedPage < page; ++printedPage)
-                printer.newPage();
-            line.draw(&painter,
-                      QPointF(lines->position().x(), lines->position().y() - page * pageHeight));
-        }
-    }
-    if (!painter.end() || printer.printerState() == QPrinter::Error)
-        throw KestleError("Printing on \"" + printer.printerName().toStdString() + "\" failed");
+    // The window repaints while a long report prints; the lines that print
+    // are the report as it stood at the click.
+    const std::vector<std::string> lines = Session_->Report().Lines();
+    PrintReportLines(printer, lines, ReportRichEdit->font(), ReportTextOption());
 }
 
 void TMainForm::AboutSpeedButtonClick() {

@@ -22,6 +22,7 @@ class QPushButton;
 class QAbstractButton;
 class QToolButton;
 
+class TReportMemo;
 class TSession;
 
 // The message the window posts to itself at creation when the program has
@@ -74,6 +75,8 @@ public:
     // Brings the report memo up to date, then paints what is waiting to be
     // painted. Input stays queued.
     void Repaint() override;
+    // A screen shows a state only once it has stood for a frame.
+    std::int64_t ShortestVisibleNanoseconds() const override;
     int CandidateCount() const override;
     int SelectedIndex() const override;
     void SetSelectedIndex(int index) override;
@@ -104,6 +107,7 @@ private:
 
     const TCommandLineSwitches Switches;
     std::unique_ptr<TSession> Session_;
+    std::unique_ptr<TReportMemo> ReportMemo;
     std::uint64_t ShownReportRevision;
     std::optional<std::int32_t> HeldPosition;
     std::optional<std::int64_t> ShownStep;

@@ -17,18 +17,19 @@ public:
             qputenv("QT_QPA_PLATFORM", "offscreen");
         InitializeCandidateLibrary();
         Application = std::make_unique<QApplication>(argc, argv);
-        Form = std::make_unique<TMainForm>();
-        MainForm = Form.get();
-        Form->show();
+        Form_ = std::make_unique<TMainForm>();
+        MainForm = Form_.get();
+        Form_->show();
         QApplication::processEvents();
     }
     ~TBenchWindow() { MainForm = nullptr; }
 
-    TReportLines& Report() { return Form->Session().Report(); }
-    IRunDisplay& Display() { return *Form; }
-    TSingleRuns& SingleRuns() { return Form->Session().SingleRuns(); }
+    TMainForm& Form() { return *Form_; }
+    TReportLines& Report() { return Form_->Session().Report(); }
+    IRunDisplay& Display() { return *Form_; }
+    TSingleRuns& SingleRuns() { return Form_->Session().SingleRuns(); }
 
 private:
     std::unique_ptr<QApplication> Application;
-    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TMainForm> Form_;
 };

@@ -1,23 +1,20 @@
-// Save Results and Print Results on long reports, with the main window
-// (offscreen): the time each takes and the longest the window waits between
-// two turns of its event loop meanwhile, seen by a 10 ms timer.
+// Save Results and Print Results on a long report in the main window
+// (offscreen, printing to a PDF file): the time each takes and the longest the
+// window waits between two turns of its event loop meanwhile, as a 10 ms
+// timer sees it.
 //
 //   bench_report_output [lines]
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 
-#include "app/ReportPrint.h"
-
-#include <QDir>
-#include <QFont>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QTextOption>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -27,17 +24,18 @@ template <class TWork> std::pair<double, double> TimedWithTicks(TWork work) {
     QTimer ticker;
     std::int64_t lastTick = Now();
     double longestGap = 0;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
+    const auto tick = [&] {
         const std::int64_t now = Now();
         longestGap = std::max(longestGap, static_cast<double>(now - lastTick) / 1e6);
         lastTick = now;
-    });
+    };
+    QObject::connect(&ticker, &QTimer::timeout, tick);
     ticker.start(10);
     const std::int64_t start = Now();
     lastTick = start;
     work();
     const double total = ElapsedSeconds(start) * 1000;
-    longestGap = std::max(longestGap, static_cast<double>(Now() - lastTick) / 1e6);
+    tick();
     return {total, longestGap};
 }
 
@@ -46,17 +44,19 @@ template <class TWork> std::pair<double, double> TimedWithTicks(TWork work) {
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     TBenchWindow window(argc, argv);
-    std::vector<std::string> lines;
     for (int i = 0; i < count; ++i)
-        lines.push_back("Max_ZRN_IA32_1_a\t8\t" + std::to_string(800 + i % 800));
+        window.Report().Add("Max_ZRN_IA32_1_a\t8\t" + std::to_string(800 + i % 800));
+    window.Display().Repaint();
+
     QTemporaryDir folder;
+    const auto [saveMs, saveWait] = TimedWithTicks(
+        [&] { window.Form().SaveReport(folder.filePath(QStringLiteral("report.txt"))); });
+    std::printf("%d lines: save %.0f ms, longest wait %.0f ms\n", count, saveMs, saveWait);
+
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(folder.filePath(QStringLiteral("report.pdf")));
-    QFont font;
-    font.setPixelSize(11);
-    const auto [printMs, printGap] =
-        TimedWithTicks([&] { PrintReportLines(printer, lines, font, QTextOption()); });
-    std::printf("%d lines: print %.0f ms, longest wait %.0f ms\n", count, printMs, printGap);
+    const auto [printMs, printWait] = TimedWithTicks([&] { window.Form().PrintReport(printer); });
+    std::printf("%d lines: print %.0f ms, longest wait %.0f ms\n", count, printMs, printWait);
     return 0;
 }

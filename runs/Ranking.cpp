@@ -1,7 +1,7 @@
 #include "runs/RunTexts.h"
 #include "runs/SingleRuns.h"
 
-#include "platform/ElapsedClock.h"
+#include "platform/Clock.h"
 #include "platform/KestleError.h"
 #include "platform/UserLocale.h"
 
@@ -230,14 +230,14 @@ struct TSpreadPair {
 // only the latest waiting one is shown: once its time has come, or at the end.
 template <class TShow> class TSpreadShower {
 public:
-    TSpreadShower(IRunDisplay& display, IElapsedClock& clock, TShow show)
+    TSpreadShower(IRunDisplay& display, IClock& clock, TShow show)
         : Display(display), Clock(clock), Show(show),
           Standing(display.ShortestVisibleNanoseconds()),
-          LastShown(Standing > 0 ? clock.ElapsedNanoseconds() : 0) {}
+          LastShown(Standing > 0 ? clock.MonotonicNanoseconds() : 0) {}
 
     void Offer(const TSpreadPair& pair) {
         Waiting = pair;
-        if (Standing == 0 || Clock.ElapsedNanoseconds() - LastShown >= Standing)
+        if (Standing == 0 || Clock.MonotonicNanoseconds() - LastShown >= Standing)
             ShowWaiting();
     }
 
@@ -248,12 +248,12 @@ public:
         Display.Repaint();
         Waiting.reset();
         if (Standing > 0)
-            LastShown = Clock.ElapsedNanoseconds();
+            LastShown = Clock.MonotonicNanoseconds();
     }
 
 private:
     IRunDisplay& Display;
-    IElapsedClock& Clock;
+    IClock& Clock;
     TShow Show;
     const std::int64_t Standing;
     std::int64_t LastShown;
@@ -268,7 +268,7 @@ private:
 // by pair.
 template <class TGroupKey, class TShow>
 void ShowLargestSpread(const TReportLines& report, const IUserLocale& locale, IRunDisplay& display,
-                       IElapsedClock& clock, TGroupKey groupKey, TShow show) {
+                       IClock& clock, TGroupKey groupKey, TShow show) {
     const int count = report.Count();
     if (count < 2)
         return;

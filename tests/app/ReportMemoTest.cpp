@@ -1,7 +1,9 @@
 #include "app/ReportMemo.h"
 #include "AppTestSupport.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextDocument>
 
@@ -80,6 +82,31 @@ TEST_F(ReportMemoTest, ALineAddedOrMovedIsOneSmallEdit) {
     for (const QList<QVariant>& change : changes)
         changed += change.at(1).toInt() + change.at(2).toInt();
     EXPECT_LE(changed, 4 * static_cast<int>(added.size() + 1));
+}
+
+// Where the user has scrolled to stays in view when lines come and move.
+TEST_F(ReportMemoTest, KeepsTheScrollPosition) {
+    Edit.resize(273, 361);
+    Edit.show();
+    TLines lines;
+    for (int i = 0; i < 200; ++i)
+        lines.push_back("Max_ZRN_IA32_1_a\t8\t" + std::to_string(1000 + i));
+    Memo.Show(lines);
+    QCoreApplication::processEvents();
+    QScrollBar& scrollBar = *Edit.verticalScrollBar();
+    scrollBar.setValue(100);
+    QCoreApplication::processEvents();
+    const int shown = scrollBar.value();
+    ASSERT_GT(shown, 0);
+
+    lines.push_back("Max_ZRN_IA32_1_b\t0\t2000");
+    Memo.Show(lines);
+    lines.insert(lines.begin() + 150, lines.back());
+    lines.pop_back();
+    Memo.Show(lines);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(scrollBar.value(), shown);
 }
 
 } // namespace

@@ -164,7 +164,7 @@ TEST_F(RankingTest, AnUndefinedSpreadShowsTheWaitingMaximumFirst) {
     Display.ShortestVisible = 1000;
     Fill({"Max_TQW_Pas_1_a\t0\t10", "Max_TQW_Pas_1_a\t0\t20", "Max_TQW_Pas_1_a\t0\t25",
           "Max_Ulk_Pas_1_b\t0", "Max_Ulk_Pas_1_b\t0"});
-    for (auto show : {&TTestRuns::ShowMaxSpread, &TTestRuns::ShowAlignmentSpread}) {
+    for (auto show : {&TSingleRuns::ShowMaxSpread, &TSingleRuns::ShowAlignmentSpread}) {
         Display.RepaintCount = 0;
         EXPECT_EQ(ErrorOf([&] { (Runs.*show)(); }), "Invalid floating point operation");
         EXPECT_EQ(Display.Text(TInfoBox::Bench2), "25");
