@@ -24,9 +24,8 @@ QString Joined(const TLines& lines) {
 }
 
 struct ReportMemoTest : ::testing::Test {
-    struct TApplication {
-        TApplication() { EnsureApplication(); }
-    } Application;
+    static void SetUpTestSuite() { EnsureApplication(); }
+
     QPlainTextEdit Edit;
     TReportMemo Memo{Edit};
 };
