@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +167,36 @@ void ResolveAccessDenied(const std::string& fileName, const TLogEntry& entry) {
     RaiseReadError(fileName, EACCES);
 }
 
+// Opens the log found by ResolveLinks, creating it when `existing` is null.
+// Gives an invalid descriptor when the name was taken, removed or replaced by
+// a link since it was looked at.
+TDescriptor OpenForAppending(const std::string& fileName, const TLogEntry& entry,
+                             const struct stat* existing) {
+    TDescriptor log;
+    if (existing) {
+        CheckRegularFile(fileName, *existing);
+        // Root could write it all the same, but its owner asked for no writes.
+        if ((existing->st_mode & 0222) == 0)
+            RaiseWriteError(fileName, EACCES);
+        log =
+            TDescriptor(openat(entry.Folder.Get(), entry.Name.c_str(),
+                               O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    } else {
+        // 0666 lets the user's umask decide, as for any new file.
+        log = TDescriptor(openat(entry.Folder.Get(), entry.Name.c_str(),
+                                 O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 0666));
+    }
+    if (!log.Valid()) {
+        if (errno == ENOENT || errno == EEXIST || errno == ELOOP)
+            return log;
+        if (errno == EACCES && existing)
+            ResolveAccessDenied(fileName, entry);
+        RaiseWriteError(fileName, errno);
+    }
+    return log;
+}
+
 void SleepMilliseconds(int milliseconds) {
     const timespec pause{0, milliseconds * 1000000L};
     nanosleep(&pause, nullptr);
@@ -226,27 +257,9 @@ private:
         struct stat status {};
         bool exists = false;
         Entry = ResolveLinks(FileName, status, exists);
-        if (exists) {
-            CheckRegularFile(FileName, status);
-            // Root could write it all the same, but its owner asked for no writes.
-            if ((status.st_mode & 0222) == 0)
-                RaiseWriteError(FileName, EACCES);
-            Log = TDescriptor(
-                openat(Entry.Folder.Get(), Entry.Name.c_str(),
-                       O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        } else {
-            // 0666 lets the user's umask decide, as for any new file.
-            Log = TDescriptor(openat(Entry.Folder.Get(), Entry.Name.c_str(),
-                                     O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                     0666));
-        }
-        if (!Log.Valid()) {
-            if (errno == ENOENT || errno == EEXIST || errno == ELOOP)
-                return false;
-            if (errno == EACCES && exists)
-                ResolveAccessDenied(FileName, Entry);
-            RaiseWriteError(FileName, errno);
-        }
+        Log = OpenForAppending(FileName, Entry, exists ? &status : nullptr);
+        if (!Log.Valid())
+            return false;
         Created = !exists;
         struct stat opened;
         if (fstat(Log.Get(), &opened) != 0)
@@ -315,6 +328,14 @@ private:
     off_t OwnEnd = -1;
 };
 
+// Every byte added to a log at its file-size limit would be refused.
+void CheckBelowFileSizeLimit(const std::string& fileName, off_t size) {
+    rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(size) >= limit.rlim_cur)
+        RaiseWriteError(fileName, EFBIG);
+}
+
 class TSystemLogFileSystem final : public ILogFileSystem {
 public:
     void AppendBlock(const std::string& fileName, std::string_view block) override {
@@ -322,6 +343,19 @@ public:
     }
 
     void Remove(const std::string& fileName) override { unlink(fileName.c_str()); }
+
+    void CheckAppendable(const std::string& fileName) override {
+        struct stat status {};
+        bool exists = false;
+        const TLogEntry entry = ResolveLinks(fileName, status, exists);
+        if (exists) {
+            // Opening proves the rights as the kernel sees them, and writes nothing.
+            OpenForAppending(fileName, entry, &status);
+        } else if (faccessat(entry.Folder.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+            RaiseWriteError(fileName, errno);
+        }
+        CheckBelowFileSizeLimit(fileName, exists ? status.st_size : 0);
+    }
 };
 
 } // namespace

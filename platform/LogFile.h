@@ -14,6 +14,10 @@ public:
     // Deletes the file (a link, not what it points to) when there is one; a
     // file that stays is no error.
     virtual void Remove(const std::string& fileName) = 0;
+
+    // Raises the error that AppendBlock would raise for a reason that shows
+    // before anything is written; changes nothing.
+    virtual void CheckAppendable(const std::string& fileName) = 0;
 };
 
 // The operating system's files. The block is appended in place, with one

@@ -110,6 +110,19 @@ protected:
         closedir(folder);
         return entries;
     }
+    // Every entry's name, type, rights, size and time of change, for telling
+    // whether anything changed.
+    std::string FolderState() const {
+        std::string state;
+        for (const std::string& entry : FolderEntries()) {
+            struct stat status;
+            lstat((Folder + "/" + entry).c_str(), &status);
+            state += entry + " " + std::to_string(status.st_mode) + " " +
+                     std::to_string(status.st_size) + " " + std::to_string(status.st_ctim.tv_sec) +
+                     "." + std::to_string(status.st_ctim.tv_nsec) + "\n";
+        }
+        return state;
+    }
     void Append(const std::string& fileName, const std::vector<std::string>& lines = ReportLine) {
         AppendLogBlock(fileName, TRunKind::rkBenchmark, FixedLogHeader(), lines,
                        SystemLogFileSystem());
@@ -333,6 +346,78 @@ TEST_F(LogFileTest, AnOrdinaryUsersRightsOnLogAndFolderAreRespected) {
         }
         EXPECT_THAT(FolderEntries(), testing::IsSubsetOf(std::vector<std::string>{"Benchmark.txt"}))
             << example.Situation;
+    }
+}
+
+struct TCheckCase {
+    const char* Situation;
+    std::function<void()> Arrange;
+    // Run in the child before the check and the append, for limits of its own.
+    std::function<void()> Limit;
+};
+
+TEST_F(LogFileTest, CheckBeforeABatchChangesNothingAndRefusesWhatTheAppendWould) {
+    const auto writeLog = [&](mode_t mode) {
+        WriteFile(LogName, "earlier\r\n");
+        GiveToOrdinaryUser(LogName);
+        chmod(LogName.c_str(), mode);
+    };
+    const auto limitFileSize = [](rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const auto linkOf = [&](uid_t owner, const std::string& target) {
+        symlink(target.c_str(), LogName.c_str());
+        if (RunningAsRoot())
+            lchown(LogName.c_str(), owner, owner);
+    };
+    std::vector<TCheckCase> cases = {
+        {"no log yet", [] {}, {}},
+        {"writable log", [&] { writeLog(0600); }, {}},
+        {"writable log in a read-only folder",
+         [&] {
+             writeLog(0600);
+             chmod(Folder.c_str(), 0500);
+         },
+         {}},
+        {"folder in the log's place", [&] { mkdir(LogName.c_str(), 0700); }, {}},
+        {"pipe in the log's place", [&] { mkfifo(LogName.c_str(), 0600); }, {}},
+        {"the user's link to a device", [&] { linkOf(OtherUser, "/dev/zero"); }, {}},
+        {"read-only log", [&] { writeLog(0444); }, {}},
+        {"log without read right", [&] { writeLog(0200); }, {}},
+        {"new log in a read-only folder", [&] { chmod(Folder.c_str(), 0500); }, {}},
+        {"log at its file-size limit", [&] { writeLog(0600); }, [&] { limitFileSize(9); }},
+        {"new log under a file-size limit of nothing", [] {}, [&] { limitFileSize(0); }},
+    };
+    if (RunningAsRoot())
+        cases.push_back({"another user's link",
+                         [&] {
+                             WriteFile(Folder + "/config", "key=value\n");
+                             linkOf(4321, Folder + "/config");
+                         },
+                         {}});
+    GiveToOrdinaryUser(Folder);
+    for (const auto& example : cases) {
+        std::system(("rm -rf '" + Folder + "'/*").c_str());
+        example.Arrange();
+        const std::string before = FolderState();
+        const std::string checked = RunAsOrdinaryUser([&] {
+            if (example.Limit)
+                example.Limit();
+            SystemLogFileSystem().CheckAppendable(LogName);
+        });
+        EXPECT_EQ(FolderState(), before) << example.Situation << ": the check changed the folder";
+        const std::string appended = RunAsOrdinaryUser([&] {
+            if (example.Limit)
+                example.Limit();
+            // Past the check, as at the end of a batch.
+            SystemLogFileSystem().AppendBlock(LogName, "new block\r\n");
+        });
+        chmod(Folder.c_str(), 0700);
+        EXPECT_EQ(checked, appended) << example.Situation;
     }
 }
 
