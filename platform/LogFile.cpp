@@ -241,7 +241,8 @@ public:
         const std::string content =
             (EndsInsideLine(status.st_size) ? "\r\n" : "") + std::string(block);
         Write(content);
-        if (fdatasync(Log.Get()) != 0) {
+        // A file system that cannot sync (EINVAL) still holds what was written.
+        if (fdatasync(Log.Get()) != 0 && errno != EINVAL) {
             const int reason = errno;
             TakeBackOwnBytes();
             RaiseWriteError(FileName, reason);
@@ -302,13 +303,21 @@ private:
     }
 
     // Only bytes that this write put at the very end are cut: a program that
-    // appended after them without the lock keeps its own.
+    // appended after them without the lock keeps its own. A log that this
+    // append created goes again, as it was not there before.
     void TakeBackOwnBytes() {
         struct stat status;
-        if (OwnStart < 0 || fstat(Log.Get(), &status) != 0 || status.st_size != OwnEnd)
+        if (fstat(Log.Get(), &status) != 0)
             return;
-        if (ftruncate(Log.Get(), OwnStart) == 0)
+        if (OwnStart >= 0 && status.st_size == OwnEnd && ftruncate(Log.Get(), OwnStart) == 0) {
+            status.st_size = OwnStart;
             fdatasync(Log.Get());
+        }
+        struct stat named;
+        if (Created && status.st_size == 0 &&
+            fstatat(Entry.Folder.Get(), Entry.Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(named, status))
+            unlinkat(Entry.Folder.Get(), Entry.Name.c_str(), 0);
     }
 
     // Makes the new log's name durable. The block is already in the file, so a

@@ -441,8 +441,18 @@ TEST_F(LogFileTest, FileSizeLimitAnywhereInTheBlockIsAClearErrorAndChangesNothin
             << "limit " << limit;
         EXPECT_EQ(ReadFile(LogName), earlier) << "limit " << limit;
     }
-    std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Benchmark.txt"});
+
+    // A log that the failing append created is not left behind, empty or cut.
+    unlink(LogName.c_str());
+    rlimit limited = previous;
+    limited.rlim_cur = 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const std::string message = FailingAppend(LogName);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(message, "Cannot write the log file \"" + LogName + "\": File too large.");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{});
 }
 
 // One block per writer and count, told apart by its only report line.
