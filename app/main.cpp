@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -27,6 +28,9 @@ constexpr int BadCommandLineExitCode = 2;
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) then fails with "File too
+    // large" and is reported, where the signal would end the program unheard.
+    std::signal(SIGXFSZ, SIG_IGN);
     TCommandLineSwitches switches;
     try {
         switches = ReadCommandLineSwitches(std::vector<std::string>(argv + 1, argv + argc));

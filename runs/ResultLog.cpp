@@ -25,13 +25,13 @@ std::string FormatLogHeader2(const TLogHeader& header) {
            header.CpuFeatures + "\".";
 }
 
-void AppendLogBlock(const std::string& fileName, TRunKind runKind, const TLogHeader& header,
-                    const std::vector<std::string>& reportLines, ILogFileSystem& fileSystem) {
+std::string ComposeLogBlock(TRunKind runKind, const TLogHeader& header,
+                            const std::vector<std::string>& reportLines) {
     std::string block;
     AddLine(block, FormatLogHeader1(runKind, header));
     AddLine(block, FormatLogHeader2(header));
     for (const std::string& line : reportLines)
         AddLine(block, line);
     block.append(LineEnd);
-    fileSystem.AppendBlock(fileName, block);
+    return block;
 }

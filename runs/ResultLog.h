@@ -1,6 +1,4 @@
 #pragma once
-#include "platform/LogFile.h"
-
 #include <string>
 #include <vector>
 
@@ -22,9 +20,7 @@ struct TLogHeader {
 std::string FormatLogHeader1(TRunKind runKind, const TLogHeader& header);
 std::string FormatLogHeader2(const TLogHeader& header);
 
-// Appends one block to the log: its two header lines, the report lines and an
-// empty line, after the log's earlier bytes, which stay as they are. When
-// writing fails, the error is raised and the log keeps its earlier content. A
-// log that does not exist is created.
-void AppendLogBlock(const std::string& fileName, TRunKind runKind, const TLogHeader& header,
-                    const std::vector<std::string>& reportLines, ILogFileSystem& fileSystem);
+// One block of a log, as it is appended: its two header lines, the report
+// lines and an empty line, each ending in CR LF.
+std::string ComposeLogBlock(TRunKind runKind, const TLogHeader& header,
+                            const std::vector<std::string>& reportLines);

@@ -1,6 +1,7 @@
 #include "runs/Session.h"
 
 #include "platform/Clock.h"
+#include "platform/KestleError.h"
 #include "platform/LogFile.h"
 #include "platform/UserLocale.h"
 #include "runs/Unattended.h"
@@ -18,8 +19,13 @@ constexpr const char* PriorityRefusedMessage =
 } // namespace
 
 TSessionPlatform SystemSessionPlatform() {
-    return {SystemUserLocale(),    SystemClock(), SystemThreadScheduler(),
-            SystemLogFileSystem(), std::cerr,     SystemExecutableMemory()};
+    return {.Locale = SystemUserLocale(),
+            .Clock = SystemClock(),
+            .Scheduler = SystemThreadScheduler(),
+            .LogFiles = SystemLogFileSystem(),
+            .Console = std::cerr,
+            .Output = std::cout,
+            .ExecutableMemory = SystemExecutableMemory()};
 }
 
 TSession::TSession(IRunDisplay& display, const TSessionPlatform& platform,
@@ -55,6 +61,8 @@ void TSession::ReportCandidateFinished(TRunKind kind, int done, int count) {
 }
 
 void TSession::BenchmarkAll() {
+    // Minutes of measurements are not run for a log that cannot keep them.
+    Platform.LogFiles.CheckAppendable(FileNames_.BenchmarkFileName);
     RaisePriority();
     Display.SetCaption(TRunButton::BenchmarkAll, "Running");
     const int count = Display.CandidateCount();
@@ -72,6 +80,7 @@ void TSession::BenchmarkAll() {
 }
 
 void TSession::ValidateAll() {
+    Platform.LogFiles.CheckAppendable(FileNames_.ValidationFileName);
     Display.SetCaption(TRunButton::ValidateAll, "Running");
     Display.Repaint();
     const int count = Display.CandidateCount();
@@ -152,6 +161,18 @@ TLogHeader TSession::ComposeLogHeader() {
             .CpuFeatures = System.CpuFeatureListText()};
 }
 
+// Nothing measured is lost when the log fails at the end: the report stays
+// for Save Results, and a batch from the command line, which has no one to
+// save it, leaves the block on standard output.
 void TSession::AppendLogBlock(const std::string& fileName, TRunKind kind) {
-    ::AppendLogBlock(fileName, kind, ComposeLogHeader(), Report_.Lines(), Platform.LogFiles);
+    const std::string block = ComposeLogBlock(kind, ComposeLogHeader(), Report_.Lines());
+    try {
+        Platform.LogFiles.AppendBlock(fileName, block);
+    } catch (const KestleError& error) {
+        if (!FromCommandLine)
+            throw KestleError(std::string(error.what()) +
+                              " The report stays as it is: Save Results can keep it.");
+        Platform.Output << block << std::flush;
+        throw KestleError(std::string(error.what()) + " The block went to standard output.");
+    }
 }

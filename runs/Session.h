@@ -28,11 +28,14 @@ struct TSessionPlatform {
     ILogFileSystem& LogFiles;
     // Standard error: where a batch started from the command line tells how it goes.
     std::ostream& Console;
+    // Standard output: where a batch started from the command line leaves the
+    // block that its log did not take.
+    std::ostream& Output;
     // The pages of the candidate block at a chosen line offset.
     IExecutableMemory& ExecutableMemory;
 };
 
-// The operating system's services and standard error.
+// The operating system's services, standard error and standard output.
 TSessionPlatform SystemSessionPlatform();
 
 // One run of the program without its window: the report that every test
@@ -59,8 +62,10 @@ public:
     // lines. Where the system refuses the pages it raises and nothing changes.
     void PlaceBlock(TBlockPlacement placement);
 
-    // The batch runs. An error in a batch ends it where it stands: the
-    // caption stays "Running" and no log is written.
+    // The batch runs. Benchmark All and Validate All first check that their
+    // log can take the block, and run nothing when it cannot. An error in a
+    // batch ends it where it stands: the caption stays "Running" and no log
+    // is written. A log that fails at the end leaves the report as it stands.
     void BenchmarkAll();
     void ValidateAll();
     void SpreadTest();

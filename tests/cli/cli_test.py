@@ -4,6 +4,7 @@ and checks the logs it leaves. Usage: cli_test.py PROGRAM CASE"""
 import atexit
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -72,7 +73,10 @@ def logs(folder, kind):
 
 
 def read_blocks(path):
-    data = path.read_bytes()
+    return read_blocks_from(path.read_bytes())
+
+
+def read_blocks_from(data):
     assert data.endswith(b"\r\n"), "the last line ends with CR LF"
     lines = data.split(b"\r\n")[:-1]
     assert all(b"\r" not in l and b"\n" not in l for l in lines), "every line ends with CR LF"
@@ -213,6 +217,69 @@ def case_no_display(folder):
     code, errors = run(folder, timeout=60)
     expect(code == 1, f"exit {code}: {errors}")
     expect("display" in errors.lower(), errors)
+
+
+def run_limited(folder, *arguments, file_size=None, timeout=900):
+    """Runs the program as run() does, under a file-size limit of its own
+    (ulimit -f) when one is given."""
+    def limit():
+        if file_size is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, resource.RLIM_INFINITY))
+    result = subprocess.run([str(PROGRAM), *arguments], cwd=folder, env=environment(),
+                            stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout,
+                            preexec_fn=limit)
+    return result.returncode, result.stdout, result.stderr.decode(errors="replace")
+
+
+def log_name_from_refusal(errors):
+    found = re.search(r'Cannot write the log file "(Kestle_[^"/]+\.txt)": File too large\.', errors)
+    expect(found, f"no refusal naming the log: {errors}")
+    return found.group(1)
+
+
+def case_unusable_log_stops_before_the_batch(folder):
+    # Under a file-size limit of nothing no log can grow: refused at once, and
+    # the refusal names the log.
+    started = time.monotonic()
+    code, output, errors = run_limited(folder, "-B", file_size=0, timeout=120)
+    expect(code == 1 and "/24]" not in errors, f"-B at a limit of 0 bytes: exit {code}: {errors}")
+    expect(list(Path(folder).iterdir()) == [], "nothing written")
+    benchmark_log = log_name_from_refusal(errors)
+
+    # A pipe in the place of either log is caught before its batch runs.
+    for switch, log_name in (("-B", benchmark_log),
+                             ("-V", benchmark_log.replace("_Benchmark_", "_Validation_"))):
+        pipe = Path(folder, log_name)
+        os.mkfifo(pipe)
+        code, output, errors = run_limited(folder, switch, timeout=120)
+        expect(code == 1, f"{switch} with a pipe as its log: exit {code}: {errors}")
+        expect(f'Cannot read the log file "{log_name}": it is not a regular file.' in errors,
+               errors)
+        expect("/24]" not in errors, f"{switch}: the batch ran: {errors}")
+        expect(pipe.is_fifo() and list(Path(folder).iterdir()) == [pipe], "the pipe was kept")
+        pipe.unlink()
+    expect(time.monotonic() - started < 60, "the refusals took as long as a batch")
+
+
+def case_benchmark_over_file_size_limit(folder):
+    # The block does not fit under the limit, found only as it is written:
+    # the program is not killed by the signal of the limit, the old log stays
+    # as it was, and the block goes to standard output instead.
+    code, output, errors = run_limited(folder, "-B", file_size=0, timeout=120)
+    log = Path(folder, log_name_from_refusal(errors))
+    old = b"an earlier block\r\n" * 100
+    log.write_bytes(old)
+    code, output, errors = run_limited(folder, "-B", file_size=len(old) + 100)
+    expect(code == 1, f"-B over the limit: exit {code}: {errors}")
+    expect(f'Cannot write the log file "{log.name}": File too large.' in errors, errors)
+    expect(errors.count("/24]") == 24, "the batch ran to its end")
+    expect(log.read_bytes() == old, "the old log changed")
+    expect(list(Path(folder).iterdir()) == [log], "nothing else was left")
+    lines = output.split(b"\r\n")
+    expect(output.endswith(b"\r\n\r\n") and len(lines) == 2 + 24 + 2,
+           f"standard output is not the block: {output!r}")
+    [block] = read_blocks_from(output)
+    check_benchmark_block(block, 1)
 
 
 def main():

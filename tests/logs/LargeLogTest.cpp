@@ -1,6 +1,7 @@
 // Logs grow past 2 GiB over the years; a 32-bit off_t would stop them there.
 #define _FILE_OFFSET_BITS 64
 
+#include "platform/LogFile.h"
 #include "runs/ResultLog.h"
 
 #include "LogTestSources.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-TEST(AppendLogBlockTest, LogLargerThanFourGigabytesIsAppendedWithoutBeingRead) {
+TEST(LargeLogTest, LogLargerThanFourGigabytesIsAppendedWithoutBeingRead) {
     char folder[] = "/tmp/kestle-large-log-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string logName = std::string(folder) + "/Benchmark.txt";
@@ -25,8 +26,8 @@ TEST(AppendLogBlockTest, LogLargerThanFourGigabytesIsAppendedWithoutBeingRead) {
     ASSERT_GE(log, 0);
     ASSERT_EQ(pwrite(log, "end", 3, EarlierSize - 3), 3);
 
-    AppendLogBlock(logName, TRunKind::rkBenchmark, FixedLogHeader(), {"Max_A_a\t4\t812"},
-                   SystemLogFileSystem());
+    SystemLogFileSystem().AppendBlock(
+        logName, ComposeLogBlock(TRunKind::rkBenchmark, FixedLogHeader(), {"Max_A_a\t4\t812"}));
     const std::string expected =
         "end\r\n" + ExpectedHeader("benchmark") + "Max_A_a\t4\t812\r\n\r\n";
     std::string tail(expected.size(), '\0');

@@ -124,8 +124,8 @@ protected:
         return state;
     }
     void Append(const std::string& fileName, const std::vector<std::string>& lines = ReportLine) {
-        AppendLogBlock(fileName, TRunKind::rkBenchmark, FixedLogHeader(), lines,
-                       SystemLogFileSystem());
+        SystemLogFileSystem().AppendBlock(
+            fileName, ComposeLogBlock(TRunKind::rkBenchmark, FixedLogHeader(), lines));
     }
     // The error message of an append that must fail.
     std::string FailingAppend(const std::string& fileName) {

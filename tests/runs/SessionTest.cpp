@@ -65,10 +65,17 @@ protected:
     TFakeThreadScheduler Scheduler;
     TMemoryLogFileSystem LogFiles;
     std::ostringstream Console;
+    std::ostringstream Output;
     TFakeSystemTexts System;
     TRefusingExecutableMemory ExecutableMemory{4};
     TSession Session{Display,
-                     {Locale, Clock, Scheduler, LogFiles, Console, ExecutableMemory},
+                     {.Locale = Locale,
+                      .Clock = Clock,
+                      .Scheduler = Scheduler,
+                      .LogFiles = LogFiles,
+                      .Console = Console,
+                      .Output = Output,
+                      .ExecutableMemory = ExecutableMemory},
                      System,
                      InstantTimedSection};
     std::vector<int> Selections;
@@ -211,6 +218,65 @@ TEST_F(SessionTest, AFailingHeaderTextLeavesTheLogUntouched) {
         EXPECT_EQ(Display.Captions[TRunButton::BenchmarkAll], "Benchmark All");
         Session.Report().Clear();
     }
+}
+
+TEST_F(SessionTest, ABatchWhoseLogCannotTakeItRunsNothing) {
+    LogFiles.Unusable = "Cannot read the log file \"Benchmark.txt\": it is not a regular file.";
+    struct TCase {
+        TRunKind Kind;
+        TRunButton Button;
+    };
+    for (const TCase& c : {TCase{TRunKind::rkBenchmark, TRunButton::BenchmarkAll},
+                           TCase{TRunKind::rkValidation, TRunButton::ValidateAll}}) {
+        try {
+            Session.RunBatchFromCommandLine(c.Kind);
+            ADD_FAILURE() << "the batch ran";
+        } catch (const KestleError& error) {
+            EXPECT_EQ(std::string(error.what()), LogFiles.Unusable);
+        }
+        EXPECT_EQ(Display.Captions.count(c.Button), 0u);
+    }
+    EXPECT_EQ(LogFiles.Checks, 2);
+    EXPECT_EQ(Session.Report().Count(), 0);
+    EXPECT_FALSE(Session.PriorityRaise().has_value());
+    EXPECT_EQ(Console.str(), "");
+    EXPECT_EQ(LogFiles.Appends, 0);
+}
+
+TEST_F(SessionTest, ALogThatFailsAtTheEndLeavesTheReportAndFromTheCommandLineTheBlock) {
+    LogFiles.FailAppends = true;
+    // Every candidate then fails at once, the first selected one included.
+    Display.SelectionHandler = [](int) { ActiveMaxFunction = ReturnsTheSmaller; };
+    ActiveMaxFunction = ReturnsTheSmaller;
+    try {
+        Session.ValidateAll();
+        ADD_FAILURE() << "the failing log went unsaid";
+    } catch (const KestleError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Cannot write the log file \"Validation.txt\": No space left on device. The "
+                     "report stays as it is: Save Results can keep it.");
+    }
+    EXPECT_EQ(Session.Report().Count(), 24);
+    EXPECT_EQ(Output.str(), "");
+
+    try {
+        Session.RunBatchFromCommandLine(TRunKind::rkValidation);
+        ADD_FAILURE() << "the failing log went unsaid";
+    } catch (const KestleError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Cannot write the log file \"Validation.txt\": No space left on device. The "
+                     "block went to standard output.");
+    }
+    std::string lines;
+    for (const std::string& line : Session.Report().Lines())
+        lines += line + "\r\n";
+    EXPECT_EQ(Output.str(), "[23.12.2026 00:00:01] Running \"kestle-bv\" validation version 1.8.1 "
+                            "with compiler settings: \"R- Q- O+\".\r\n"
+                            "OS: \"Linux 6.1\". CPU :\"AMD EPYC / AMD MMX SSE\".\r\n" +
+                                lines + "\r\n");
+    EXPECT_THAT(lines, testing::StartsWith("Max_RTL_IA32_1_a\tFailed\r\n"));
+    EXPECT_EQ(Session.Report().Count(), 48);
+    EXPECT_TRUE(LogFiles.Files.empty());
 }
 
 TEST_F(SessionTest, TheSwitchesClearTheTwoLogsAndNameTheBatch) {
