@@ -1,7 +1,6 @@
 #include "app/InsightExport.h"
 
-#include "platform/ProgramFile.h"
-#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/SystemTexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,9 +69,9 @@ std::optional<double> SliceFigure(const TRunRecord& run, double TSliceFigures::*
 
 } // namespace
 
-TMachineDescription DescribeThisMachine() {
-    return {ProgramFileBareName(), ProgramVersionText(), BuildSettingsText(),
-            OsDescriptionText(),   CpuDescriptionText(), CpuFeatureListText()};
+TMachineDescription DescribeMachine(const ISystemTexts& system) {
+    return {system.ProgramFileName(),   system.ProgramVersionText(), system.BuildSettingsText(),
+            system.OsDescriptionText(), system.CpuDescriptionText(), system.CpuFeatureListText()};
 }
 
 QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& machine) {

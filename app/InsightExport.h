@@ -5,6 +5,8 @@
 
 #include <string>
 
+class ISystemTexts;
+
 // The machine the runs were taken on, as the logs' headers describe it.
 struct TMachineDescription {
     std::string Program;
@@ -15,8 +17,8 @@ struct TMachineDescription {
     std::string Features;
 };
 
-// This machine, from the system-information texts.
-TMachineDescription DescribeThisMachine();
+// Each text read once.
+TMachineDescription DescribeMachine(const ISystemTexts& system);
 
 // The per-run records with each copy's place in the cache lines, as CSV: the
 // machine in comment lines starting with "#", then one row per run. Numbers

@@ -98,8 +98,9 @@ bool EndsWith(const QString& fileName, const char* suffix) {
 
 } // namespace
 
-TInsightForm::TInsightForm(const TInsightRecords& records, QWidget* parent)
-    : QWidget(parent, Qt::Window), Records(records) {
+TInsightForm::TInsightForm(const TInsightRecords& records, const ISystemTexts& system,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Window), Records(records), System(system) {
     CreateControls();
 }
 
@@ -164,9 +165,9 @@ void TInsightForm::CreateControls() {
     ChartView = new TInsightChartView(this);
     ChartView->setObjectName(QStringLiteral("ChartView"));
 
-    ExportChartButton = new QPushButton(tr("Export Chart..."), this);
+    ExportChartButton = new QPushButton(tr("&Export Chart..."), this);
     ExportChartButton->setObjectName(QStringLiteral("ExportChartButton"));
-    ExportRunsButton = new QPushButton(tr("Export Runs..."), this);
+    ExportRunsButton = new QPushButton(tr("Export &Runs..."), this);
     ExportRunsButton->setObjectName(QStringLiteral("ExportRunsButton"));
     CompareButton = new QPushButton(tr("Compare Logs..."), this);
     CompareButton->setObjectName(QStringLiteral("CompareButton"));
@@ -316,7 +317,7 @@ void TInsightForm::ExportChart(const QString& fileName) {
 
 void TInsightForm::ExportRuns(const QString& fileName) const {
     const TInsightSnapshot snapshot = Records.Snapshot();
-    const TMachineDescription machine = DescribeThisMachine();
+    const TMachineDescription machine = DescribeMachine(System);
     const QByteArray content =
         EndsWith(fileName, ".json") ? RunsJson(snapshot, machine) : RunsCsv(snapshot, machine);
     WriteWholeFile(fileName,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+class ISystemTexts;
 class QFileDialog;
 class QLabel;
 class QListWidget;
@@ -22,7 +23,9 @@ class TInsightChartView;
 class TInsightForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TInsightForm(const TInsightRecords& records, QWidget* parent = nullptr);
+    // `system` describes the machine in the exports.
+    TInsightForm(const TInsightRecords& records, const ISystemTexts& system,
+                 QWidget* parent = nullptr);
     ~TInsightForm() override;
 
     // Redraws from the records when they changed since and the window is shown.
@@ -48,6 +51,7 @@ private:
     void SetCell(int row, int column, const QString& text);
 
     const TInsightRecords& Records;
+    const ISystemTexts& System;
     std::optional<std::uint64_t> ShownRevision;
 
     QLabel* ConclusionLabel;

@@ -9,6 +9,7 @@
 #include "BenchSupport.h"
 
 #include "app/InsightUnit.h"
+#include "sysinfo/SystemTexts.h"
 
 #include <QApplication>
 
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     std::mt19937 random(20261222);
     for (TCase& c : cases) {
         c.Records = std::make_unique<TInsightRecords>();
-        c.Form = std::make_unique<TInsightForm>(*c.Records);
+        c.Form = std::make_unique<TInsightForm>(*c.Records, ThisSystemTexts());
         c.Form->show();
         QApplication::processEvents();
     }

@@ -2,6 +2,7 @@
 
 #include "app/CompareUnit.h"
 #include "app/InsightUnit.h"
+#include "tests/support/FakeSystemTexts.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -187,7 +188,8 @@ TEST_F(CompareFormTest, ExportsWriteTheViewShown) {
 TEST(CompareFromInsightTest, TheInsightWindowOpensOneCompareWindow) {
     TWithApplication application;
     TInsightRecords records{LineMapAt(0x08049000)};
-    TInsightForm insight(records);
+    const TFakeSystemTexts system;
+    TInsightForm insight(records, system);
     auto* button = insight.findChild<QPushButton*>(QStringLiteral("CompareButton"));
     ASSERT_NE(button, nullptr);
     button->click();

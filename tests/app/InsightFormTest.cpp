@@ -3,6 +3,7 @@
 #include "app/InsightChart.h"
 #include "app/InsightUnit.h"
 #include "platform/KestleError.h"
+#include "tests/support/FakeSystemTexts.h"
 
 #include <QFile>
 #include <QImage>
@@ -67,7 +68,8 @@ protected:
         TWithApplication() { EnsureApplication(); }
     } Application;
     TInsightRecords Records{LineMapAt(BlockAt48)};
-    TInsightForm Form{Records};
+    TFakeSystemTexts System;
+    TInsightForm Form{Records, System};
 };
 
 TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
