@@ -67,7 +67,7 @@ TInsightChartView::TInsightChartView(QWidget* parent) : QChartView(parent) {
     Implementations->setLabelsAngle(LabelAngle);
     NanosecondsPerCall = new QValueAxis;
     NanosecondsPerCall->setTitleText(tr("ns per call"));
-    NanosecondsPerCall->setLabelFormat(QStringLiteral("%.2f"));
+    NanosecondsPerCall->setLabelFormat(QStringLiteral("%.3f"));
     chart->addAxis(Implementations, Qt::AlignBottom);
     chart->addAxis(NanosecondsPerCall, Qt::AlignLeft);
     const auto attach = [&](QXYSeries* series) {

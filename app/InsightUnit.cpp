@@ -269,8 +269,9 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
                 QStringLiteral("%1").arg(placement.Address, 8, 16, QLatin1Char('0')).toUpper());
         SetCell(row, coOffset, QString::number(placement.OffsetInLine));
         SetCell(row, coCrosses, CrossingText(placement));
-        if (placement.CrossesLine)
-            CandidateGrid->item(row, coCrosses)->setBackground(CrossingBackground);
+        // The map changes with the block's placement.
+        CandidateGrid->item(row, coCrosses)
+            ->setBackground(placement.CrossesLine ? QBrush(CrossingBackground) : QBrush());
         SetCell(row, coRuns, QString::number(candidate.Runs));
         const auto& ms = candidate.Milliseconds;
         SetCell(row, coMillisecondsMedian,

@@ -120,6 +120,23 @@ TEST_F(InsightFormTest, FollowsTheRecordsAsTheyChangeAndEmptiesWithThem) {
     EXPECT_EQ(Chart().CrossingSeries().count(), 0);
 }
 
+// The line map follows the block when it moves, shading included.
+TEST_F(InsightFormTest, ThePlacesFollowTheBlocksPlacement) {
+    Form.show();
+    const auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
+    constexpr int CrossesColumn = 3;
+    ASSERT_EQ(Cell(ZrnC, "Crosses"), QStringLiteral("64-byte line"));
+    const QBrush shaded = grid->item(ZrnC, CrossesColumn)->background();
+
+    Records.PlaceBlock(TBlockPlacement::bpLineOffset16, LineMapAt(BlockAt48 - 32));
+    Form.Sync();
+    EXPECT_EQ(Cell(ZrnC, "Offset mod 64"), QStringLiteral("28"));
+    EXPECT_EQ(Cell(ZrnC, "Crosses"), QStringLiteral("32-byte boundary"));
+    EXPECT_NE(grid->item(ZrnC, CrossesColumn)->background(), shaded);
+    EXPECT_EQ(grid->item(ZrnC, CrossesColumn)->background(),
+              grid->item(0, CrossesColumn)->background());
+}
+
 TEST_F(InsightFormTest, SaysDuringABatchWhatRunsAndWhatIsLeft) {
     Form.show();
     const struct {
