@@ -145,18 +145,7 @@ public:
 
     void Prepare() {
         const int count = Size();
-        Leaves = 1;
-        while (Leaves < count)
-            Leaves *= 2;
         constexpr double Infinity = std::numeric_limits<double>::infinity();
-        Min.assign(2 * static_cast<std::size_t>(Leaves), Infinity);
-        Max.assign(2 * static_cast<std::size_t>(Leaves), -Infinity);
-        for (int k = 0; k < count; ++k)
-            Min[Leaf(k)] = Max[Leaf(k)] = Values[Index(k)];
-        for (std::size_t node = Leaves - 1; node >= 1; --node) {
-            Min[node] = std::min(Min[2 * node], Min[2 * node + 1]);
-            Max[node] = std::max(Max[2 * node], Max[2 * node + 1]);
-        }
         SuffixMin.assign(Values.size() + 1, Infinity);
         SuffixMax.assign(Values.size() + 1, -Infinity);
         NextZero.assign(Values.size(), count);
@@ -182,13 +171,15 @@ public:
 
     // The first member in [from, to) whose spread with `value` exceeds
     // `bound`; `to` when there is none. Its spreads with `value` are defined.
-    int FirstExceeding(int from, int to, double value, double bound) const {
+    int FirstExceeding(int from, int to, double value, double bound) {
         if (from >= to)
             return to;
         // Most lines beat nothing from their first successor on.
         if (!SpreadExceeds(value, SuffixMin[Index(from)], bound) &&
             !SpreadExceeds(value, SuffixMax[Index(from)], bound))
             return to;
+        if (Leaves == 0)
+            BuildTree();
         const int found = Search(1, 0, Leaves, from, to, value, bound);
         return found < 0 ? to : found;
     }
@@ -196,6 +187,22 @@ public:
 private:
     static std::size_t Index(int k) { return static_cast<std::size_t>(k); }
     std::size_t Leaf(int k) const { return Index(Leaves + k); }
+
+    // Built at the first search: in most groups no line gets that far.
+    void BuildTree() {
+        Leaves = 1;
+        while (Leaves < Size())
+            Leaves *= 2;
+        constexpr double Infinity = std::numeric_limits<double>::infinity();
+        Min.assign(2 * static_cast<std::size_t>(Leaves), Infinity);
+        Max.assign(2 * static_cast<std::size_t>(Leaves), -Infinity);
+        for (int k = 0; k < Size(); ++k)
+            Min[Leaf(k)] = Max[Leaf(k)] = Values[Index(k)];
+        for (std::size_t node = Leaves - 1; node >= 1; --node) {
+            Min[node] = std::min(Min[2 * node], Min[2 * node + 1]);
+            Max[node] = std::max(Max[2 * node], Max[2 * node + 1]);
+        }
+    }
 
     int Search(std::size_t node, int nodeFrom, int nodeTo, int from, int to, double value,
                double bound) const {
@@ -308,7 +315,7 @@ void ShowLargestSpread(const TReportLines& report, const IUserLocale& locale, IR
         for (const TMember& member : members) {
             if (member.Group < 0)
                 continue;
-            const TSpreadGroup& group = groups[static_cast<std::size_t>(member.Group)];
+            TSpreadGroup& group = groups[static_cast<std::size_t>(member.Group)];
             const int first = member.Index;
             const double value = group.Value(first);
             if (!group.IsSearchable()) {
