@@ -103,8 +103,9 @@ QToolButton* MakeToolButton(QWidget* parent, const QString& glyphPath, QPoint pl
 // The designed name of a control, checked against its member.
 #define KESTLE_NAMED(control) std::pair<QObject*, const char*>(control, #control)
 
-TMainForm::TMainForm(TCommandLineSwitches switches, QWidget* parent)
-    : QWidget(parent), Switches(std::move(switches)),
+TMainForm::TMainForm(TCommandLineSwitches switches, std::optional<std::string> noWindowReason,
+                     QWidget* parent)
+    : QWidget(parent), Switches(std::move(switches)), NoWindowReason(std::move(noWindowReason)),
       Session_(std::make_unique<TSession>(*this, SystemSessionPlatform(), ThisSystemTexts())),
       ShownReportRevision(Session_->Report().Revision()) {
     CreateControls();
@@ -439,8 +440,14 @@ bool TMainForm::event(QEvent* event) {
 
 void TMainForm::AutomationMessageReceived() {
     const std::optional<TRunKind> batch = Session_->ClearLogsAndChooseBatch(Switches);
-    if (!batch)
+    if (!batch) {
+        // Offscreen for want of a display, a start with nothing more to do ends here.
+        if (NoWindowReason) {
+            ShowErrorMessage(*NoWindowReason);
+            QCoreApplication::exit(1);
+        }
         return;
+    }
     show();
     setEnabled(false);
     QCoreApplication::processEvents();

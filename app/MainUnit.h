@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QButtonGroup;
 class QFileDialog;
@@ -37,8 +38,12 @@ inline constexpr const char* DesignedCaption = "Kestle B & V Tool  for Tarnwick 
 class TMainForm : public QWidget, public IRunDisplay {
     Q_OBJECT
 public:
-    // `switches`: the command line as the program entry read it.
-    explicit TMainForm(TCommandLineSwitches switches = {}, QWidget* parent = nullptr);
+    // `switches`: the command line as the program entry read it;
+    // `noWindowReason`: why the window cannot be shown, when it runs offscreen
+    // for want of a display.
+    explicit TMainForm(TCommandLineSwitches switches = {},
+                       std::optional<std::string> noWindowReason = std::nullopt,
+                       QWidget* parent = nullptr);
     ~TMainForm() override;
 
     void BenchmarkButtonClick();
@@ -106,6 +111,7 @@ private:
     std::int64_t ProgressStep(std::int32_t position) const;
 
     const TCommandLineSwitches Switches;
+    const std::optional<std::string> NoWindowReason;
     std::unique_ptr<TSession> Session_;
     std::unique_ptr<TReportMemo> ReportMemo;
     std::uint64_t ShownReportRevision;

@@ -1,14 +1,15 @@
 #include "app/AboutUnit.h"
 #include "app/Glyphs.h"
 #include "app/MainUnit.h"
+#include "app/PlatformChoice.h"
 #include "candidates/KestleUnit.h"
 #include "cpuid/TarnwickCPUID.h"
 #include "platform/KestleError.h"
 #include "platform/ProgramFile.h"
+#include "platform/XServer.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/CompareCommand.h"
 #include "runs/Session.h"
-#include "runs/Unattended.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 #include <QApplication>
@@ -31,9 +32,14 @@ int main(int argc, char** argv) {
     // A write past the file-size limit (ulimit -f) then fails with "File too
     // large" and is reported, where the signal would end the program unheard.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Progress lines are for whoever reads them: a reader that went away must
+    // not end the batch before its log is written.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Read before the application object takes its own options out of them.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     TCommandLineSwitches switches;
     try {
-        switches = ReadCommandLineSwitches(std::vector<std::string>(argv + 1, argv + argc));
+        switches = ReadCommandLineSwitches(arguments);
     } catch (const KestleError& error) {
         std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());
         return BadCommandLineExitCode;
@@ -49,12 +55,18 @@ int main(int argc, char** argv) {
     }
     if (switches.CompareFiles)
         return RunCompareCommand(*switches.CompareFiles, std::cout, std::cerr);
-    ChooseOffscreenPlatformWhenHeadless(switches);
-    // Without a screen the toolkit would abort; say why instead.
-    if (const auto missing = MissingDisplayMessage(ReadDisplayEnvironment(), XServerReachable)) {
-        std::fprintf(stderr, "%s\n", missing->c_str());
+    // Where the toolkit would abort, say why instead.
+    if (const auto problem = PlatformOptionProblem(arguments)) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
         return 1;
     }
+    const TPlatformChoice platform =
+        ChoosePlatform(switches, ReadDisplayEnvironment(arguments), XServerReachable);
+    if (platform.NoWindowReason && !platform.Offscreen) {
+        std::fprintf(stderr, "%s\n", platform.NoWindowReason->c_str());
+        return 1;
+    }
+    ApplyPlatformChoice(platform);
 
     IdentifyProcessor();
     ClassifyTuningTarget();
@@ -63,7 +75,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setWindowIcon(QIcon(ProgramIconPixmap()));
 
-    TMainForm mainForm(switches);
+    TMainForm mainForm(switches, platform.NoWindowReason);
     MainForm = &mainForm;
     if (switches.Placement != TBlockPlacement::bpAsLinked) {
         try {
@@ -78,6 +90,6 @@ int main(int argc, char** argv) {
 
     mainForm.show();
     // 0 when the window is closed or a batch run ends the program; 1 when a
-    // batch run without a screen failed.
+    // batch run without a screen failed, or a start without one had no batch.
     return application.exec();
 }

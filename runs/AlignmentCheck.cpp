@@ -13,12 +13,6 @@ std::string_view GroupName(std::string_view line) {
     return CharPosition('_', line) > 0 ? ImplementationName(name) : name;
 }
 
-// The one character after the first tab; empty when there is none.
-std::string_view AlignmentDigit(std::string_view line) {
-    const int tab = CharPosition(FieldSeparator, line);
-    return tab == 0 ? std::string_view{} : line.substr(static_cast<std::size_t>(tab), 1);
-}
-
 // The group of the first line, in report order, whose digit recurs among the
 // first four digits of its group counted from that line.
 std::optional<std::string> FindRepeatedDigit(const TReportLines& report) {
@@ -28,10 +22,10 @@ std::optional<std::string> FindRepeatedDigit(const TReportLines& report) {
         const std::string_view group = GroupName(report.Get(k));
         std::array<std::string_view, SlotCount> slots{};
         int filled = 0;
-        slots[filled++] = AlignmentDigit(report.Get(k));
+        slots[filled++] = AlignmentDigitField(report.Get(k));
         for (int m = k + 1; m < count && filled < SlotCount; ++m)
             if (GroupName(report.Get(m)) == group)
-                slots[filled++] = AlignmentDigit(report.Get(m));
+                slots[filled++] = AlignmentDigitField(report.Get(m));
         for (int first = 0; first < SlotCount; ++first)
             for (int second = first + 1; second < SlotCount; ++second)
                 if (!slots[first].empty() && slots[first] == slots[second])
@@ -50,8 +44,8 @@ void TSingleRuns::AlignCheckButtonClick() {
     const int count = Display.CandidateCount();
     for (int i = 0; i < count; ++i) {
         Display.SetSelectedIndex(i);
-        Report.Add(SelectedCandidateName() + FieldSeparator +
-                   AddressText(ActiveMaxFunction).back());
+        Report.Add(
+            AlignmentCheckLine(SelectedCandidateName(), AddressText(ActiveMaxFunction).back()));
     }
 
     if (const auto group = FindRepeatedDigit(Report)) {

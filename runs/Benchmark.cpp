@@ -64,8 +64,7 @@ void TSingleRuns::RunBenchmark() {
     Display.SetText(TInfoBox::RunTime, Locale.FormatLongTime(AsTimeOfDay(milliseconds)));
     for (std::int32_t result : {results.R1, results.R2, results.R3})
         Display.SetText(TInfoBox::Y2, std::to_string(result));
-    Report.Add(name + FieldSeparator + address.back() + FieldSeparator +
-               std::to_string(milliseconds));
+    Report.Add(BenchmarkLine(name, address.back(), milliseconds));
 }
 
 void TSingleRuns::BenchmarkButtonClick() {

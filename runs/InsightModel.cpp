@@ -2,8 +2,8 @@
 
 #include "runs/LineMap.h"
 #include "runs/RunTexts.h"
-#include "runs/Statistics.h"
 #include "runs/SingleRuns.h"
+#include "runs/Statistics.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,18 +1,27 @@
 #pragma once
 #include "candidates/KestleUnit.h"
+#include "runs/ResultLog.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-// The fields of the report's lines and the texts the runs write into them.
+// The report's lines: how the runs write them, how their fields are read,
+// and the progress line a batch from the command line makes of them. Fields
+// are parted by one tab.
 
 constexpr char FieldSeparator = '\t';
 
 // The text before the first tab; the whole line when it has none.
 inline std::string_view NameField(std::string_view line) {
     return line.substr(0, line.find(FieldSeparator));
+}
+
+// The one character after the first tab; empty when there is none.
+inline std::string_view AlignmentDigitField(std::string_view line) {
+    const auto tab = line.find(FieldSeparator);
+    return tab == std::string_view::npos ? std::string_view{} : line.substr(tab + 1, 1);
 }
 
 // The text after the last tab; the whole line when it has none.
@@ -36,3 +45,14 @@ inline std::string AddressText(TMaxFunction function) {
                   static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(function)));
     return text;
 }
+
+// Name, alignment digit, milliseconds.
+std::string BenchmarkLine(std::string_view name, char alignmentDigit, std::int64_t milliseconds);
+// Name, "Passed" or "Failed".
+std::string ValidationLine(std::string_view name, bool passed);
+// Name, alignment digit.
+std::string AlignmentCheckLine(std::string_view name, char alignmentDigit);
+
+// "[3/24] Max_CMOV_3_b: 812 ms": the place of a finished candidate in its
+// batch, its name and its result, from its report line.
+std::string FormatProgressLine(TRunKind runKind, std::string_view reportLine, int done, int count);

@@ -4,7 +4,7 @@
 #include "platform/KestleError.h"
 #include "platform/LogFile.h"
 #include "platform/UserLocale.h"
-#include "runs/Unattended.h"
+#include "runs/RunTexts.h"
 #include "sysinfo/SystemTexts.h"
 
 #include <iostream>

@@ -64,7 +64,7 @@ void TSingleRuns::ValidateActiveFunction() {
     Display.Repaint();
     const bool passed = ValidateSmallRange() && ValidateWideRange() && ValidateTopRange();
     Display.SetColour(TInfoBox::Valid, passed ? clResultGreen : clResultRed);
-    Report.Add(name + FieldSeparator + (passed ? "Passed" : "Failed"));
+    Report.Add(ValidationLine(name, passed));
     Display.Repaint();
 }
 

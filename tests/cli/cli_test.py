@@ -1,11 +1,9 @@
 #!/usr/bin/env python3
 """Runs the built program from the command line, headless, in a fresh folder,
 and checks the logs it leaves. Usage: cli_test.py PROGRAM CASE"""
-import atexit
 import os
 import re
 import resource
-import shutil
 import signal
 import subprocess
 import sys
@@ -16,22 +14,19 @@ from pathlib import Path
 PROGRAM = Path(sys.argv[1]).resolve()
 CASE = sys.argv[2]
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
+from harness import CANDIDATE_DIGITS, CANDIDATES as NAMES  # noqa: E402
+
 # The candidate list with each copy's residue digit.
-CANDIDATES = [
-    ("Max_RTL_IA32_1_a", "0"), ("Max_RTL_IA32_1_b", "4"), ("Max_RTL_IA32_1_c", "C"),
-    ("Max_RTL_IA32_1_d", "8"), ("Max_TQW_IA32_1_a", "4"), ("Max_TQW_IA32_1_b", "C"),
-    ("Max_TQW_IA32_1_c", "8"), ("Max_TQW_IA32_1_d", "0"), ("Max_ZRN_IA32_1_a", "8"),
-    ("Max_ZRN_IA32_1_b", "0"), ("Max_ZRN_IA32_1_c", "C"), ("Max_ZRN_IA32_1_d", "4"),
-    ("Max_TQW_Pas_1_a", "0"), ("Max_TQW_Pas_1_b", "8"), ("Max_TQW_Pas_1_c", "4"),
-    ("Max_TQW_Pas_1_d", "C"), ("Max_Ulk_IA32_1_a", "8"), ("Max_Ulk_IA32_1_b", "C"),
-    ("Max_Ulk_IA32_1_c", "0"), ("Max_Ulk_IA32_1_d", "4"), ("Max_Ulk_Pas_1_a", "C"),
-    ("Max_Ulk_Pas_1_b", "0"), ("Max_Ulk_Pas_1_c", "4"), ("Max_Ulk_Pas_1_d", "8"),
-]
-NAMES = [name for name, _ in CANDIDATES]
+CANDIDATES = list(zip(NAMES, CANDIDATE_DIGITS))
 HEADER1 = re.compile(
     r'^\[\S.* \S.*\] Running "kestle-bv" (benchmark|validation) version \d+\.\d+\.\d+ '
     r'with compiler settings: "R[-+] Q[-+] O[-+]"\.$')
 HEADER2 = re.compile(r'^OS: ".+"\. CPU :".+ / .+"\.$')
+
+
+# Qt's runtime folder for every run of a case; removed with the case.
+RUNTIME_FOLDER = None
 
 
 def environment(platform=None):
@@ -41,8 +36,7 @@ def environment(platform=None):
     env.pop("QT_QPA_PLATFORM", None)
     if platform:
         env["QT_QPA_PLATFORM"] = platform
-    env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="kestle-xdg-")
-    atexit.register(shutil.rmtree, env["XDG_RUNTIME_DIR"], ignore_errors=True)
+    env["XDG_RUNTIME_DIR"] = RUNTIME_FOLDER
     return env
 
 
@@ -52,10 +46,31 @@ def run(folder, *arguments, timeout=900):
     return result.returncode, result.stderr.decode(errors="replace")
 
 
-def start(folder, *arguments, platform=None):
+def start(folder, *arguments, platform=None, stderr=subprocess.DEVNULL):
     return subprocess.Popen([str(PROGRAM), *arguments], cwd=folder, env=environment(platform),
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
+
+
+def cpu_ticks(process):
+    fields = Path(f"/proc/{process.pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def wait_until_idle(process, timeout=60):
+    """Waits until the program has stopped using the processor, its window
+    waiting for input; False when it ended or never settled."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline and process.poll() is None:
+        try:
+            ticks = cpu_ticks(process)
+        except (FileNotFoundError, ProcessLookupError):
+            return False
+        if ticks == last:
+            return process.poll() is None
+        last = ticks
+        time.sleep(0.25)
+    return False
 
 
 def stop(process):
@@ -146,10 +161,18 @@ def case_benchmark_twice_then_clear(folder):
         while (log.exists() or validation.exists()) and time.monotonic() < deadline:
             time.sleep(0.1)
         expect(not log.exists() and not validation.exists(), "/C deleted both logs")
-        time.sleep(0.5)
-        expect(process.poll() is None, "/C alone leaves the program open")
+        expect(wait_until_idle(process), "/C alone leaves the program open")
     finally:
         stop(process)
+    expect(all(o.read_bytes() == b"keep\r\n" for o in others), "other files kept")
+
+    # Without a screen /C deletes them all the same, then says that the window cannot open.
+    for path in (log, validation):
+        path.write_bytes(b"old\r\n")
+    code, errors = run(folder, "/C", timeout=60)
+    expect(code == 1, f"/C without a display: exit {code}: {errors}")
+    expect("No display to show the window on" in errors, errors)
+    expect(not log.exists() and not validation.exists(), "/C without a display deleted both logs")
     expect(all(o.read_bytes() == b"keep\r\n" for o in others), "other files kept")
 
 
@@ -175,8 +198,7 @@ def case_no_switch(folder):
     for arguments in (["/X"], ["/Bx"], ["results.txt"], ["--B"]):
         process = start(folder, *arguments, platform="offscreen")
         try:
-            time.sleep(3)
-            expect(process.poll() is None, f"{arguments}: the program stays open")
+            expect(wait_until_idle(process), f"{arguments}: the program stays open")
         finally:
             stop(process)
         expect(list(Path(folder).iterdir()) == [], f"{arguments}: nothing written")
@@ -282,9 +304,37 @@ def case_benchmark_over_file_size_limit(folder):
     check_benchmark_block(block, 1)
 
 
+def case_qt_option_then_closed_progress_pipe(folder):
+    # Qt's -qwindowtitle takes "-B" as its value, yet the switch counts; a
+    # reader of the progress lines that goes away after the first, as
+    # "kestle-bv -B 2>&1 | head -n 1" does, does not end the batch.
+    process = start(folder, "-qwindowtitle", "-B", stderr=subprocess.PIPE)
+    first = process.stderr.readline().decode(errors="replace")
+    process.stderr.close()
+    code = process.wait(timeout=900)
+    expect(code == 0, f"exit {code}")
+    expect("/24] " in first or "priority" in first, f"first line {first!r}")
+    [log] = logs(folder, "Benchmark")
+    [block] = read_blocks(log)
+    check_benchmark_block(block, 1)
+
+
+def case_platform_option_without_name(folder):
+    # Qt would take the switch for the name of a platform and abort.
+    for arguments in (["-platform", "-B"], ["-B", "--platform"]):
+        code, errors = run(folder, *arguments, timeout=60)
+        expect(code == 1, f"{arguments}: exit {code}: {errors}")
+        expect("-platform" in errors and "name of a platform" in errors, errors)
+    expect(list(Path(folder).iterdir()) == [], "nothing written")
+
+
 def main():
+    global RUNTIME_FOLDER
     case = globals()["case_" + CASE]
-    with tempfile.TemporaryDirectory(prefix="kestle-cli-") as folder:
+    with tempfile.TemporaryDirectory(prefix="kestle-xdg-") as runtime, \
+            tempfile.TemporaryDirectory(prefix="kestle-cli-") as folder:
+        os.chmod(runtime, 0o700)
+        RUNTIME_FOLDER = runtime
         case(folder)
     print(f"{CASE}: passed")
 

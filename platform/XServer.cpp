@@ -1,8 +1,7 @@
-#include "runs/Unattended.h"
+#include "platform/XServer.h"
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdlib>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -14,11 +13,6 @@ namespace {
 constexpr int XTcpPortBase = 6000;
 constexpr int ConnectTimeoutMilliseconds = 1000;
 const char XSocketFolder[] = "/tmp/.X11-unix/X";
-
-std::string Variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 class TSocket {
 public:
@@ -79,10 +73,6 @@ bool TcpPortAnswers(const std::string& host, int port) {
 
 } // namespace
 
-TDisplayEnvironment ReadDisplayEnvironment() {
-    return {Variable("QT_QPA_PLATFORM"), Variable("DISPLAY")};
-}
-
 bool XServerReachable(const std::string& display) {
     const auto colon = display.rfind(':');
     if (colon == std::string::npos)
@@ -97,49 +87,4 @@ bool XServerReachable(const std::string& display) {
         return LocalSocketAnswers(path, true) || LocalSocketAnswers(path, false);
     }
     return TcpPortAnswers(host, XTcpPortBase + std::stoi(number));
-}
-
-bool ShouldRunOffscreen(const TCommandLineSwitches& switches,
-                        const TDisplayEnvironment& environment,
-                        const std::function<bool(const std::string&)>& xServerReachable) {
-    if (!RequestedBatchRun(switches) || !environment.QtPlatform.empty())
-        return false;
-    // The program's toolkit shows windows through an X server only, so a
-    // Wayland session counts as a display only through its X server.
-    return environment.Display.empty() || !xServerReachable(environment.Display);
-}
-
-std::optional<std::string>
-MissingDisplayMessage(const TDisplayEnvironment& environment,
-                      const std::function<bool(const std::string&)>& xServerReachable) {
-    if (!environment.QtPlatform.empty())
-        return std::nullopt;
-    if (environment.Display.empty())
-        return "No display to show the window on: DISPLAY is not set. Use -B or -V to run "
-               "the benchmark or the validation without a screen.";
-    if (!xServerReachable(environment.Display))
-        return "No display to show the window on: no X server answers at DISPLAY=" +
-               environment.Display + ". Use -B or -V to run without a screen.";
-    return std::nullopt;
-}
-
-bool ChooseOffscreenPlatformWhenHeadless(const TCommandLineSwitches& switches) {
-    if (!ShouldRunOffscreen(switches, ReadDisplayEnvironment(), XServerReachable))
-        return false;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return true;
-}
-
-std::string FormatProgressLine(TRunKind runKind, const std::string& reportLine, int done,
-                               int count) {
-    std::string line = std::string("[").append(std::to_string(done));
-    line.append("/").append(std::to_string(count)).append("] ");
-    line.append(reportLine, 0, reportLine.find('\t'));
-    const auto lastTab = reportLine.rfind('\t');
-    if (lastTab == std::string::npos)
-        return line;
-    line.append(": ").append(reportLine, lastTab + 1);
-    if (runKind == TRunKind::rkBenchmark)
-        line += " ms";
-    return line;
 }
