@@ -1,0 +1,102 @@
+#include "app/BatchJson.h"
+
+#include "app/WholeFile.h"
+#include "runs/RunTexts.h"
+
+#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <optional>
+
+namespace {
+
+constexpr int FormatVersion = 1;
+
+QString FromBytes(const std::string& text) {
+    return QString::fromLocal8Bit(text);
+}
+
+QString PlacementText(TBlockPlacement placement) {
+    const auto offset = LineOffsetOf(placement);
+    return offset ? QStringLiteral("line offset %1").arg(*offset) : QStringLiteral("as linked");
+}
+
+// The outcome of the candidate's last validation line in the report.
+QJsonValue ValidationOutcome(const std::vector<std::string>& reportLines, const std::string& name) {
+    std::optional<std::string_view> outcome;
+    for (const std::string& line : reportLines) {
+        const std::string_view value = ValueField(line);
+        if (NameField(line) == name && NameField(line).size() + 1 + value.size() == line.size() &&
+            (value == "Passed" || value == "Failed"))
+            outcome = value;
+    }
+    return outcome ? QJsonValue(QString::fromLatin1(outcome->data(), outcome->size()))
+                   : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue SliceFigures(const std::optional<TSliceFigures>& slices) {
+    if (!slices)
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("bestSliceNsPerCall"), slices->BestSliceNsPerCall},
+                       {QStringLiteral("medianSliceNsPerCall"), slices->MedianSliceNsPerCall},
+                       {QStringLiteral("interference"), slices->InterferenceShare},
+                       {QStringLiteral("ticksPerCall"), slices->TicksPerCall},
+                       {QStringLiteral("ticksPerNanosecond"), slices->TicksPerNanosecond}};
+}
+
+} // namespace
+
+QByteArray BatchJson(const TBatchResult& result) {
+    const TInsightSnapshot& snapshot = result.Snapshot;
+    QJsonArray candidates;
+    for (const TCandidateInsight& candidate : snapshot.Candidates) {
+        QJsonArray runs;
+        std::optional<std::int64_t> milliseconds;
+        for (const TRunRecord& run : snapshot.Runs) {
+            if (run.CandidateIndex != candidate.Index ||
+                run.BlockPlacement != snapshot.BlockPlacement)
+                continue;
+            milliseconds = run.Milliseconds;
+            runs.append(
+                QJsonObject{{QStringLiteral("milliseconds"), static_cast<qint64>(run.Milliseconds)},
+                            {QStringLiteral("slices"), SliceFigures(run.Slices)}});
+        }
+        const TLinePlacement& place = candidate.Placement;
+        candidates.append(QJsonObject{
+            {QStringLiteral("name"), FromBytes(candidate.Name)},
+            {QStringLiteral("address"),
+             QStringLiteral("%1").arg(place.Address, 8, 16, QLatin1Char('0')).toUpper()},
+            {QStringLiteral("offsetMod64"), static_cast<int>(place.OffsetInLine)},
+            {QStringLiteral("crosses64ByteLine"), place.CrossesLine},
+            {QStringLiteral("milliseconds"), milliseconds
+                                                 ? QJsonValue(static_cast<qint64>(*milliseconds))
+                                                 : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("runs"), runs},
+            {QStringLiteral("validation"), ValidationOutcome(result.ReportLines, candidate.Name)},
+        });
+    }
+    const TMachineDescription& machine = result.Machine;
+    const QJsonObject document{
+        {QStringLiteral("format"), FormatVersion},
+        {QStringLiteral("run"), result.RunKind == TRunKind::rkBenchmark
+                                    ? QStringLiteral("benchmark")
+                                    : QStringLiteral("validation")},
+        {QStringLiteral("program"), FromBytes(machine.Program)},
+        {QStringLiteral("version"), FromBytes(machine.Version)},
+        {QStringLiteral("build"), FromBytes(machine.Build)},
+        {QStringLiteral("os"), FromBytes(machine.Os)},
+        {QStringLiteral("cpu"), FromBytes(machine.Cpu)},
+        {QStringLiteral("features"), FromBytes(machine.Features)},
+        {QStringLiteral("placement"), PlacementText(snapshot.BlockPlacement)},
+        {QStringLiteral("candidates"), candidates},
+    };
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+void WriteBatchJson(const QString& fileName, const TBatchResult& result) {
+    const QByteArray content = BatchJson(result);
+    WriteWholeFile(fileName,
+                   [&](QIODevice& file) { return file.write(content) == content.size(); });
+}

@@ -1,0 +1,86 @@
+#include "app/BatchJson.h"
+#include "platform/KestleError.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The block at 48 modulo 64, where the third ZRN copy crosses a line.
+constexpr std::uint32_t BlockAt48 = 0x08049030;
+constexpr int ZrnA = 8, ZrnC = 10;
+
+TBatchResult RecordedBatch() {
+    TInsightRecords records(LineMapAt(BlockAt48));
+    TRunRecord zrnA;
+    zrnA.CandidateIndex = ZrnA;
+    zrnA.CandidateName = "Max_ZRN_IA32_1_a";
+    zrnA.Milliseconds = 812;
+    zrnA.Slices = TSliceFigures{0.362, 0.369, 0.125, 1.086, 3.0};
+    records.Add(zrnA);
+    TRunRecord zrnC = zrnA;
+    zrnC.CandidateIndex = ZrnC;
+    zrnC.CandidateName = "Max_ZRN_IA32_1_c";
+    zrnC.Milliseconds = 1032;
+    zrnC.Slices.reset();
+    records.Add(zrnC);
+    return {TRunKind::rkBenchmark,
+            {"kestle-bv", "1.8.1", "R- Q- O+", "Linux 6.1", "AMD EPYC, 2445.4 MHz", "AMD MMX SSE"},
+            records.Snapshot(),
+            {"Max_ZRN_IA32_1_a\t8\t812", "Max_ZRN_IA32_1_c\tC\t1032", "Max_ZRN_IA32_1_a\tFailed",
+             "Max_ZRN_IA32_1_a\tPassed"}};
+}
+
+TEST(BatchJsonTest, MachinePlacementAndEachCandidate) {
+    const QJsonObject document = QJsonDocument::fromJson(BatchJson(RecordedBatch())).object();
+    EXPECT_EQ(document["format"].toInt(), 1);
+    EXPECT_EQ(document["run"].toString(), "benchmark");
+    EXPECT_EQ(document["program"].toString(), "kestle-bv");
+    EXPECT_EQ(document["version"].toString(), "1.8.1");
+    EXPECT_EQ(document["build"].toString(), "R- Q- O+");
+    EXPECT_EQ(document["os"].toString(), "Linux 6.1");
+    EXPECT_EQ(document["cpu"].toString(), "AMD EPYC, 2445.4 MHz");
+    EXPECT_EQ(document["features"].toString(), "AMD MMX SSE");
+    EXPECT_EQ(document["placement"].toString(), "as linked");
+
+    const QJsonArray candidates = document["candidates"].toArray();
+    ASSERT_EQ(candidates.size(), 24);
+    const QJsonObject zrnA = candidates[ZrnA].toObject();
+    EXPECT_EQ(zrnA["name"].toString(), "Max_ZRN_IA32_1_a");
+    EXPECT_EQ(zrnA["milliseconds"].toInt(), 812);
+    // The last validation line of the candidate is its outcome.
+    EXPECT_EQ(zrnA["validation"].toString(), "Passed");
+    const QJsonObject slices = zrnA["runs"].toArray()[0].toObject()["slices"].toObject();
+    EXPECT_DOUBLE_EQ(slices["bestSliceNsPerCall"].toDouble(), 0.362);
+    EXPECT_DOUBLE_EQ(slices["interference"].toDouble(), 0.125);
+
+    const QJsonObject zrnC = candidates[ZrnC].toObject();
+    EXPECT_EQ(zrnC["address"].toString(), "080490BC");
+    EXPECT_EQ(zrnC["offsetMod64"].toInt(), 60);
+    EXPECT_TRUE(zrnC["crosses64ByteLine"].toBool());
+    EXPECT_TRUE(zrnC["runs"].toArray()[0].toObject()["slices"].isNull());
+    EXPECT_TRUE(zrnC["validation"].isNull());
+    EXPECT_FALSE(candidates[ZrnA]["crosses64ByteLine"].toBool());
+
+    const QJsonObject untouched = candidates[0].toObject();
+    EXPECT_TRUE(untouched["milliseconds"].isNull());
+    EXPECT_TRUE(untouched["runs"].toArray().isEmpty());
+}
+
+TEST(BatchJsonTest, WrittenWholeOrNotAtAll) {
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath("run.json");
+    WriteBatchJson(fileName, RecordedBatch());
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).object()["candidates"].toArray().size(), 24);
+    EXPECT_THROW(WriteBatchJson(folder.filePath("no/such/folder/run.json"), RecordedBatch()),
+                 KestleError);
+}
+
+} // namespace
