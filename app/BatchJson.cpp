@@ -2,12 +2,15 @@
 
 #include "app/WholeFile.h"
 #include "runs/RunTexts.h"
+#include "runs/Session.h"
 
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <charconv>
 #include <optional>
 
 namespace {
@@ -48,24 +51,54 @@ QJsonValue SliceFigures(const std::optional<TSliceFigures>& slices) {
 
 } // namespace
 
+TBatchResult BatchResultOf(const TSession& session, TRunKind kind) {
+    const TReportLines& report = session.Report();
+    TBatchResult result{.RunKind = kind,
+                        .Header = session.LastLogHeader().value_or(TLogHeader{}),
+                        .Placement = TBlockPlacement::bpAsLinked,
+                        .LineMap = LineMap(),
+                        .Runs = {},
+                        .ReportLines = report.Lines()};
+    // Each benchmark line of the report is a run of its candidate.
+    for (const std::string& line : report.Lines()) {
+        const std::string_view name = NameField(line);
+        const auto candidate =
+            std::find_if(CandidateTable.begin(), CandidateTable.end(),
+                         [&](const TCandidate& c) { return c.DisplayName == name; });
+        const std::string_view value = ValueField(line);
+        std::int64_t milliseconds = 0;
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), milliseconds);
+        if (candidate == CandidateTable.end() || error != std::errc() ||
+            end != value.data() + value.size() || name.size() + 3 + value.size() != line.size())
+            continue;
+        TRunRecord run;
+        run.Sequence = static_cast<int>(result.Runs.size()) + 1;
+        run.CandidateIndex = candidate->Index;
+        run.CandidateName = std::string(name);
+        run.Milliseconds = milliseconds;
+        result.Runs.push_back(run);
+    }
+    return result;
+}
+
 QByteArray BatchJson(const TBatchResult& result) {
-    const TInsightSnapshot& snapshot = result.Snapshot;
     QJsonArray candidates;
-    for (const TCandidateInsight& candidate : snapshot.Candidates) {
+    for (const TCandidate& candidate : CandidateTable) {
+        const std::string name(candidate.DisplayName);
         QJsonArray runs;
         std::optional<std::int64_t> milliseconds;
-        for (const TRunRecord& run : snapshot.Runs) {
-            if (run.CandidateIndex != candidate.Index ||
-                run.BlockPlacement != snapshot.BlockPlacement)
+        for (const TRunRecord& run : result.Runs) {
+            if (run.CandidateIndex != candidate.Index)
                 continue;
             milliseconds = run.Milliseconds;
             runs.append(
                 QJsonObject{{QStringLiteral("milliseconds"), static_cast<qint64>(run.Milliseconds)},
                             {QStringLiteral("slices"), SliceFigures(run.Slices)}});
         }
-        const TLinePlacement& place = candidate.Placement;
+        const TLinePlacement& place = result.LineMap[static_cast<std::size_t>(candidate.Index)];
         candidates.append(QJsonObject{
-            {QStringLiteral("name"), FromBytes(candidate.Name)},
+            {QStringLiteral("name"), FromBytes(name)},
             {QStringLiteral("address"),
              QStringLiteral("%1").arg(place.Address, 8, 16, QLatin1Char('0')).toUpper()},
             {QStringLiteral("offsetMod64"), static_cast<int>(place.OffsetInLine)},
@@ -74,22 +107,24 @@ QByteArray BatchJson(const TBatchResult& result) {
                                                  ? QJsonValue(static_cast<qint64>(*milliseconds))
                                                  : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("runs"), runs},
-            {QStringLiteral("validation"), ValidationOutcome(result.ReportLines, candidate.Name)},
+            {QStringLiteral("validation"), ValidationOutcome(result.ReportLines, name)},
         });
     }
-    const TMachineDescription& machine = result.Machine;
+    const TLogHeader& header = result.Header;
     const QJsonObject document{
         {QStringLiteral("format"), FormatVersion},
         {QStringLiteral("run"), result.RunKind == TRunKind::rkBenchmark
                                     ? QStringLiteral("benchmark")
                                     : QStringLiteral("validation")},
-        {QStringLiteral("program"), FromBytes(machine.Program)},
-        {QStringLiteral("version"), FromBytes(machine.Version)},
-        {QStringLiteral("build"), FromBytes(machine.Build)},
-        {QStringLiteral("os"), FromBytes(machine.Os)},
-        {QStringLiteral("cpu"), FromBytes(machine.Cpu)},
-        {QStringLiteral("features"), FromBytes(machine.Features)},
-        {QStringLiteral("placement"), PlacementText(snapshot.BlockPlacement)},
+        {QStringLiteral("date"), FromBytes(header.ShortDate)},
+        {QStringLiteral("time"), FromBytes(header.LongTime)},
+        {QStringLiteral("program"), FromBytes(header.ProgramFileName)},
+        {QStringLiteral("version"), FromBytes(header.ProgramVersion)},
+        {QStringLiteral("build"), FromBytes(header.BuildSettings)},
+        {QStringLiteral("os"), FromBytes(header.OsDescription)},
+        {QStringLiteral("cpu"), FromBytes(header.CpuDescription)},
+        {QStringLiteral("features"), FromBytes(header.CpuFeatures)},
+        {QStringLiteral("placement"), PlacementText(result.Placement)},
         {QStringLiteral("candidates"), candidates},
     };
     return QJsonDocument(document).toJson(QJsonDocument::Indented);

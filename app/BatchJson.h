@@ -1,6 +1,7 @@
 #pragma once
-#include "app/InsightExport.h"
+#include "candidates/CandidatePlacement.h"
 #include "runs/InsightModel.h"
+#include "runs/LineMap.h"
 #include "runs/ResultLog.h"
 
 #include <QByteArray>
@@ -9,16 +10,24 @@
 #include <string>
 #include <vector>
 
+class TSession;
+
 // An unattended batch as one JSON document, for continuous integration;
 // docs/batch-json.md describes it.
 struct TBatchResult {
     TRunKind RunKind = TRunKind::rkBenchmark;
-    TMachineDescription Machine;
-    // The line map and the runs of the batch.
-    TInsightSnapshot Snapshot;
+    // Of the block the batch appended to its log.
+    TLogHeader Header;
+    TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
+    TLineMap LineMap{};
+    // The benchmark runs of the batch.
+    std::vector<TRunRecord> Runs;
     // The report at the end of the batch, which holds the validation lines.
     std::vector<std::string> ReportLines;
 };
+
+// The batch that the session ran last, `kind`, with the header of its log block.
+TBatchResult BatchResultOf(const TSession& session, TRunKind kind);
 
 QByteArray BatchJson(const TBatchResult& result);
 

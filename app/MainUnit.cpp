@@ -1,4 +1,5 @@
 #include "app/MainUnit.h"
+#include "app/BatchJson.h"
 
 #include "app/AboutUnit.h"
 #include "app/FormLook.h"
@@ -452,7 +453,12 @@ void TMainForm::AutomationMessageReceived() {
     setEnabled(false);
     QCoreApplication::processEvents();
     setEnabled(true);
-    const bool completed = RunGuarded([&] { Session_->RunBatchFromCommandLine(*batch); });
+    const bool completed = RunGuarded([&] {
+        Session_->RunBatchFromCommandLine(*batch);
+        if (Switches.JsonFileName)
+            WriteBatchJson(QString::fromLocal8Bit(*Switches.JsonFileName),
+                           BatchResultOf(*Session_, *batch));
+    });
     if (completed)
         QCoreApplication::exit(0);
     else if (QGuiApplication::platformName() == QLatin1String("offscreen"))

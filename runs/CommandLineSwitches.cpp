@@ -42,6 +42,14 @@ bool IsLineOffsetOption(std::string_view argument) {
            (argument.starts_with(LineOffsetOption) && argument[LineOffsetOption.size()] == '=');
 }
 
+constexpr std::string_view JsonOption = "--json";
+constexpr char JsonWritten[] = "--json=FILE writes the results of -B or -V to FILE";
+
+bool IsJsonOption(std::string_view argument) {
+    return argument == JsonOption ||
+           (argument.starts_with(JsonOption) && argument[JsonOption.size()] == '=');
+}
+
 } // namespace
 
 TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arguments) {
@@ -65,6 +73,10 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
                                   std::to_string(*LineOffsetOf(placement)) + " were given");
             switches.Placement = placement;
             lineOffsetGiven = true;
+        } else if (IsJsonOption(*argument)) {
+            if (argument->size() <= JsonOption.size() + 1)
+                throw KestleError(std::string(JsonWritten) + ": the file name is missing");
+            switches.JsonFileName = argument->substr(JsonOption.size() + 1);
         }
         switch (SwitchLetter(*argument)) {
         case 'C':
@@ -80,6 +92,9 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
             break;
         }
     }
+    if (switches.JsonFileName && !switches.BenchmarkAll && !switches.ValidateAll &&
+        !switches.Help && !switches.Version && !switches.CompareFiles)
+        throw KestleError(std::string(JsonWritten) + ", and neither was given");
     return switches;
 }
 
@@ -99,6 +114,8 @@ std::string CommandLineHelpText(const std::string& programFileName) {
            "  /B         run Benchmark All, append it to the benchmark log, and end\n"
            "  /V         run Validate All, append it to the validation log, and end;\n"
            "             /B wins when both are given\n"
+           "  --json=FILE\n"
+           "             with /B or /V: also write the run's results to FILE as JSON\n"
            "  --compare FILE...\n"
            "             print the logs' results side by side as a Markdown table, and end\n"
            "  --help     show this text and end\n"

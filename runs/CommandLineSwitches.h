@@ -16,15 +16,18 @@ struct TCommandLineSwitches {
     bool Help = false;         // --help
     bool Version = false;      // --version
     bool HasArguments = false; // any argument at all, a switch or not
+    // --json=FILE: with B or V, the batch's results also go to FILE as JSON.
+    std::optional<std::string> JsonFileName;
     // --compare: the arguments after it are logs to compare, and nothing else runs.
     std::optional<std::vector<std::string>> CompareFiles;
     // --line-offset=N: the candidate block N bytes into a 64-byte line.
     TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
 };
 
-// The arguments after the program's name. A --line-offset whose value is not
-// 0, 16, 32 or 48, or that is given twice with two values, raises a message
-// that says what it takes.
+// The arguments after the program's name. Raises KestleError, saying how it is
+// written, for an option given wrongly: a --line-offset whose value is not 0,
+// 16, 32 or 48 or that is given twice with two values, a --json without its
+// file name or without B or V.
 TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arguments);
 
 // The batch run that the switches start, if any: B before V.

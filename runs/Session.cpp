@@ -165,7 +165,8 @@ TLogHeader TSession::ComposeLogHeader() {
 // for Save Results, and a batch from the command line, which has no one to
 // save it, leaves the block on standard output.
 void TSession::AppendLogBlock(const std::string& fileName, TRunKind kind) {
-    const std::string block = ComposeLogBlock(kind, ComposeLogHeader(), Report_.Lines());
+    TLogHeader header = ComposeLogHeader();
+    const std::string block = ComposeLogBlock(kind, header, Report_.Lines());
     try {
         Platform.LogFiles.AppendBlock(fileName, block);
     } catch (const KestleError& error) {
@@ -175,4 +176,5 @@ void TSession::AppendLogBlock(const std::string& fileName, TRunKind kind) {
         Platform.Output << block << std::flush;
         throw KestleError(std::string(error.what()) + " The block went to standard output.");
     }
+    LastLogHeader_ = std::move(header);
 }

@@ -48,6 +48,7 @@ public:
              TTimedSectionRoutine timedSection = RunTimedSection);
 
     TReportLines& Report() { return Report_; }
+    const TReportLines& Report() const { return Report_; }
     TSingleRuns& SingleRuns() { return SingleRuns_; }
     // The names of the current placement's logs.
     const TResultFileNames& FileNames() const { return FileNames_; }
@@ -78,6 +79,9 @@ public:
     // candidate and, once, of a priority raise refused.
     void RunBatchFromCommandLine(TRunKind kind);
 
+    // The header of the last block appended to a log; nothing before the first.
+    const std::optional<TLogHeader>& LastLogHeader() const { return LastLogHeader_; }
+
     // What became of the priority raise of the last Benchmark All; nothing before the first.
     std::optional<TPriorityRaise> PriorityRaise() const { return PriorityRaise_; }
 
@@ -96,6 +100,7 @@ private:
     TCandidatePlacement Candidates_;
     TResultFileNames FileNames_;
     std::optional<TPriorityRaise> PriorityRaise_;
+    std::optional<TLogHeader> LastLogHeader_;
     bool FromCommandLine = false;
     bool RefusalSaid = false;
 };

@@ -16,22 +16,22 @@ constexpr std::uint32_t BlockAt48 = 0x08049030;
 constexpr int ZrnA = 8, ZrnC = 10;
 
 TBatchResult RecordedBatch() {
-    TInsightRecords records(LineMapAt(BlockAt48));
     TRunRecord zrnA;
     zrnA.CandidateIndex = ZrnA;
     zrnA.CandidateName = "Max_ZRN_IA32_1_a";
     zrnA.Milliseconds = 812;
     zrnA.Slices = TSliceFigures{0.362, 0.369, 0.125, 1.086, 3.0};
-    records.Add(zrnA);
     TRunRecord zrnC = zrnA;
     zrnC.CandidateIndex = ZrnC;
     zrnC.CandidateName = "Max_ZRN_IA32_1_c";
     zrnC.Milliseconds = 1032;
     zrnC.Slices.reset();
-    records.Add(zrnC);
     return {TRunKind::rkBenchmark,
-            {"kestle-bv", "1.8.1", "R- Q- O+", "Linux 6.1", "AMD EPYC, 2445.4 MHz", "AMD MMX SSE"},
-            records.Snapshot(),
+            {"22.12.2026", "07:12:12", "kestle-bv", "1.8.1", "R- Q- O+", "Linux 6.1",
+             "AMD EPYC, 2445.4 MHz", "AMD MMX SSE"},
+            TBlockPlacement::bpLineOffset48,
+            LineMapAt(BlockAt48),
+            {zrnA, zrnC},
             {"Max_ZRN_IA32_1_a\t8\t812", "Max_ZRN_IA32_1_c\tC\t1032", "Max_ZRN_IA32_1_a\tFailed",
              "Max_ZRN_IA32_1_a\tPassed"}};
 }
@@ -46,7 +46,9 @@ TEST(BatchJsonTest, MachinePlacementAndEachCandidate) {
     EXPECT_EQ(document["os"].toString(), "Linux 6.1");
     EXPECT_EQ(document["cpu"].toString(), "AMD EPYC, 2445.4 MHz");
     EXPECT_EQ(document["features"].toString(), "AMD MMX SSE");
-    EXPECT_EQ(document["placement"].toString(), "as linked");
+    EXPECT_EQ(document["date"].toString(), "22.12.2026");
+    EXPECT_EQ(document["time"].toString(), "07:12:12");
+    EXPECT_EQ(document["placement"].toString(), "line offset 48");
 
     const QJsonArray candidates = document["candidates"].toArray();
     ASSERT_EQ(candidates.size(), 24);

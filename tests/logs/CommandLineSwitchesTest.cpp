@@ -60,6 +60,28 @@ TEST(CommandLineSwitchesTest, CompareTakesEveryArgumentAfterItAsALog) {
     EXPECT_EQ(GivenLetters(switches), "C");
 }
 
+TEST(CommandLineSwitchesTest, JsonGoesWithABatchAndNamesItsFile) {
+    EXPECT_EQ(ReadCommandLineSwitches({"-B", "--json=run.json"}).JsonFileName, "run.json");
+    EXPECT_EQ(ReadCommandLineSwitches({"--json=a=b.json", "/v"}).JsonFileName, "a=b.json");
+    EXPECT_FALSE(ReadCommandLineSwitches({"-B", "--jsonx=run.json"}).JsonFileName);
+    const std::pair<std::vector<std::string>, const char*> mistakes[] = {
+        {{"-B", "--json"},
+         "--json=FILE writes the results of -B or -V to FILE: the file name is missing"},
+        {{"-B", "--json="},
+         "--json=FILE writes the results of -B or -V to FILE: the file name is missing"},
+        {{"--json=run.json", "/C"},
+         "--json=FILE writes the results of -B or -V to FILE, and neither was given"},
+    };
+    for (const auto& [arguments, message] : mistakes) {
+        try {
+            ReadCommandLineSwitches(arguments);
+            ADD_FAILURE() << "no error for " << testing::PrintToString(arguments);
+        } catch (const KestleError& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
+    }
+}
+
 TEST(CommandLineSwitchesTest, BenchmarkWinsOverValidation) {
     EXPECT_EQ(RequestedBatchRun(ReadCommandLineSwitches({"/V", "/B"})), TRunKind::rkBenchmark);
     EXPECT_EQ(RequestedBatchRun(ReadCommandLineSwitches({"-v", "/c"})), TRunKind::rkValidation);
