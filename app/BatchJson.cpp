@@ -55,8 +55,9 @@ TBatchResult BatchResultOf(const TSession& session, TRunKind kind) {
     const TReportLines& report = session.Report();
     TBatchResult result{.RunKind = kind,
                         .Header = session.LastLogHeader().value_or(TLogHeader{}),
-                        .Placement = TBlockPlacement::bpAsLinked,
-                        .LineMap = LineMap(),
+                        .Placement = session.Candidates().Placement(),
+                        .LineMap = LineMapAt(static_cast<std::uint32_t>(
+                            reinterpret_cast<std::uintptr_t>(session.Candidates().Block().Start))),
                         .Runs = {},
                         .ReportLines = report.Lines()};
     // Each benchmark line of the report is a run of its candidate.

@@ -108,7 +108,10 @@ std::optional<TRunKind> RequestedBatchRun(const TCommandLineSwitches& switches) 
 
 std::string CommandLineHelpText(const std::string& programFileName) {
     return "Usage: " + programFileName +
-           " [/C] [/B | /V] [--line-offset=N]\n"
+           " [/C] [/B | /V] [--line-offset=N] [--json=FILE]\n"
+           "       " +
+           programFileName +
+           " --compare FILE...\n"
            "Without switches the program opens its window for interactive use.\n"
            "  /C         delete this version's benchmark and validation logs first\n"
            "  /B         run Benchmark All, append it to the benchmark log, and end\n"

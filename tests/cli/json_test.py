@@ -47,7 +47,7 @@ def case_benchmark(folder):
     # An earlier document of that name is replaced whole.
     document = Path(folder, "results.json")
     document.write_text("old")
-    code, errors = run(folder, "-B", "--json=results.json")
+    code, errors = run(folder, "-B", "--line-offset=32", "--json=results.json")
     expect(code == 0, f"exit {code}: {errors}")
     [log] = Path(folder).glob("Kestle_*_Benchmark_*.txt")
     header1, header2, *lines = log.read_bytes().decode("latin-1").split("\r\n")[:-2]
@@ -59,7 +59,7 @@ def case_benchmark(folder):
     expect(header1.startswith(f'[{result["date"]} {result["time"]}]'), header1)
     expect(header2 == f'OS: "{result["os"]}". CPU :"{result["cpu"]} / {result["features"]}".',
            header2)
-    expect(result["placement"] == "as linked", result["placement"])
+    expect(result["placement"] == "line offset 32", result["placement"])
     candidates = result["candidates"]
     expect([c["name"] for c in candidates] == NAMES, "the 24 candidates in list order")
     logged = {line.split("\t")[0]: line.split("\t") for line in lines}
@@ -70,6 +70,8 @@ def case_benchmark(folder):
         expect(candidate["address"][-1] == digit, f"{name}: {candidate['address']} and {digit}")
         expect(int(candidate["address"], 16) % 64 == candidate["offsetMod64"], candidate)
         expect(isinstance(candidate["crosses64ByteLine"], bool), candidate)
+        # The block starts 32 bytes into a line: the first copy too.
+        expect(candidate["name"] != NAMES[0] or candidate["offsetMod64"] == 32, candidate)
         expect(candidate["validation"] is None, candidate)
     expect(sorted(p.name for p in Path(folder).iterdir()) == sorted([log.name, "results.json"]),
            "the log and the document, nothing beside them")
