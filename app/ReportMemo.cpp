@@ -48,10 +48,8 @@ void TReportMemo::Show(const std::vector<std::string>& lines) {
     if (width > 1 && shownEnd - prefix == width) {
         // One line moved up (or down) past the others: two edits.
         const auto same = [&](int shownFrom, int from, int length) {
-            for (int i = 0; i < length; ++i)
-                if (shownAt(shownFrom + i) != lineAt(from + i))
-                    return false;
-            return true;
+            const auto shown = Shown.begin() + shownFrom;
+            return std::equal(shown, shown + length, lines.begin() + from);
         };
         if (shownAt(shownEnd - 1) == lineAt(prefix) && same(prefix, prefix + 1, width - 1)) {
             Replace(shownEnd - 1, 1, lines, 0, 0);
