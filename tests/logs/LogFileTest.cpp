@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -268,6 +269,14 @@ TEST_F(LogFileTest, BareNameMeansTheCurrentFolder) {
     ASSERT_EQ(chdir(previous), 0);
     EXPECT_EQ(ReadFile(LogName), Block + Block);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Benchmark.txt"});
+}
+
+TEST_F(LogFileTest, NameAtTheFileNameLimitTakesBlocks) {
+    // Nothing is written under a longer name beside the log.
+    const std::string name = Folder + "/" + std::string(NAME_MAX - 4, 'K') + ".txt";
+    Append(name);
+    Append(name);
+    EXPECT_EQ(ReadFile(name), Block + Block);
 }
 
 TEST_F(LogFileTest, NameTakenByFolderIsAClearErrorAndChangesNothing) {
