@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -61,6 +62,15 @@ const TCandidateInsight* CandidateOf(const TInsightSnapshot& snapshot, const TRu
     return &snapshot.Candidates[run.CandidateIndex];
 }
 
+// The exports follow the window: the runs taken where the block lies now.
+std::vector<const TRunRecord*> RunsAtThePlacement(const TInsightSnapshot& snapshot) {
+    std::vector<const TRunRecord*> runs;
+    for (const TRunRecord& run : snapshot.Runs)
+        if (run.BlockPlacement == snapshot.BlockPlacement)
+            runs.push_back(&run);
+    return runs;
+}
+
 std::optional<double> SliceFigure(const TRunRecord& run, double TSliceFigures::*figure) {
     if (!run.Slices)
         return std::nullopt;
@@ -79,11 +89,14 @@ QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& 
     for (const TMachineField& field : MachineFields)
         lines << QStringLiteral("# %1: %2")
                      .arg(QLatin1String(field.Name), FromBytes(machine.*field.Text));
+    if (const auto lineOffset = LineOffsetOf(snapshot.BlockPlacement))
+        lines << QStringLiteral("# block: offset %1 in a 64-byte line").arg(*lineOffset);
     lines << QStringLiteral(
         "sequence,candidate,implementation,copy,address,offset_mod_64,crosses_64_byte_line,"
         "crosses_32_byte_boundary,milliseconds,best_slice_ns_per_call,median_slice_ns_per_call,"
         "interference,ticks_per_call,ticks_per_ns,load_average_at_start");
-    for (const TRunRecord& run : snapshot.Runs) {
+    for (const TRunRecord* placed : RunsAtThePlacement(snapshot)) {
+        const TRunRecord& run = *placed;
         const TCandidateInsight* candidate = CandidateOf(snapshot, run);
         const auto yesNo = [&](bool TLinePlacement::*crosses) {
             return candidate ? QString::number(candidate->Placement.*crosses ? 1 : 0) : QString();
@@ -131,7 +144,8 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
         });
 
     QJsonArray runs;
-    for (const TRunRecord& run : snapshot.Runs)
+    for (const TRunRecord* placed : RunsAtThePlacement(snapshot)) {
+        const TRunRecord& run = *placed;
         runs.append(QJsonObject{
             {QStringLiteral("sequence"), run.Sequence},
             {QStringLiteral("candidate"), FromBytes(run.CandidateName)},
@@ -148,9 +162,14 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
              JsonNumber(SliceFigure(run, &TSliceFigures::TicksPerNanosecond))},
             {QStringLiteral("loadAverageAtStart"), JsonNumber(run.LoadAverageAtStart)},
         });
+    }
 
-    const QJsonObject document{{QStringLiteral("machine"), described},
-                               {QStringLiteral("lineMap"), lineMap},
-                               {QStringLiteral("runs"), runs}};
+    const auto lineOffset = LineOffsetOf(snapshot.BlockPlacement);
+    const QJsonObject document{
+        {QStringLiteral("machine"), described},
+        {QStringLiteral("blockLineOffset"),
+         lineOffset ? QJsonValue(static_cast<int>(*lineOffset)) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("lineMap"), lineMap},
+        {QStringLiteral("runs"), runs}};
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }

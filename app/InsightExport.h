@@ -21,10 +21,13 @@ struct TMachineDescription {
 TMachineDescription DescribeMachine(const ISystemTexts& system);
 
 // The per-run records with each copy's place in the cache lines, as CSV: the
-// machine in comment lines starting with "#", then one row per run. Numbers
-// use a point as decimal separator; a figure that was not taken is empty.
+// machine in comment lines starting with "#", with the candidate block at a
+// chosen line offset one more saying so, then one row per run taken where the
+// block lies now. Numbers use a point as decimal separator; a figure that was
+// not taken is empty.
 QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& machine);
 
-// The same as one JSON object: "machine", "lineMap" (all candidates, with or
-// without runs) and "runs"; a figure that was not taken is null.
+// The same as one JSON object: "machine", "blockLineOffset" (null as
+// linked), "lineMap" (all candidates, with or without runs) and "runs"; a
+// figure that was not taken is null.
 QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription& machine);

@@ -8,6 +8,7 @@
 #include "app/InsightExport.h"
 #include "app/WholeFile.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -92,6 +93,12 @@ void ShowLines(QListWidget& list, const QStringList& lines) {
     list.addItems(lines);
 }
 
+QString PlacementText(TBlockPlacement placement) {
+    const auto lineOffset = LineOffsetOf(placement);
+    return lineOffset ? QObject::tr("at offset %1 in a 64-byte line").arg(*lineOffset)
+                      : QObject::tr("as linked");
+}
+
 bool EndsWith(const QString& fileName, const char* suffix) {
     return fileName.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
 }
@@ -111,6 +118,13 @@ void TInsightForm::CreateControls() {
     setWindowTitle(tr("Insight"));
     ApplyFormLook(*this);
     resize(DesignedSize);
+
+    PlacementBox = new QComboBox(this);
+    PlacementBox->setObjectName(QStringLiteral("PlacementBox"));
+    for (const TBlockPlacement placement : BlockPlacements)
+        PlacementBox->addItem(PlacementText(placement), static_cast<int>(placement));
+    auto* placementLabel = new QLabel(tr("Candidate &block:"), this);
+    placementLabel->setBuddy(PlacementBox);
 
     ConclusionLabel = new QLabel(this);
     ConclusionLabel->setObjectName(QStringLiteral("ConclusionLabel"));
@@ -199,7 +213,12 @@ void TInsightForm::CreateControls() {
     buttons->addWidget(CompareButton);
     buttons->addStretch();
     buttons->addWidget(CloseButton);
+    auto* placementRow = new QHBoxLayout;
+    placementRow->addWidget(placementLabel);
+    placementRow->addWidget(PlacementBox);
+    placementRow->addStretch();
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(placementRow);
     layout->addWidget(ConclusionLabel);
     layout->addWidget(BatchProgressLabel);
     layout->addWidget(split, 1);
@@ -212,6 +231,8 @@ void TInsightForm::CreateControls() {
     connect(CompareButton, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { CompareButtonClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(PlacementBox, &QComboBox::activated, this,
+            [this] { RunGuarded([this] { PlacementBoxChange(); }); });
 }
 
 void TInsightForm::showEvent(QShowEvent* event) {
@@ -227,6 +248,7 @@ void TInsightForm::Sync() {
 }
 
 void TInsightForm::ShowSnapshot(const TInsightSnapshot& snapshot) {
+    ShowPlacement(snapshot.BlockPlacement);
     ConclusionLabel->setText(FromBytes(snapshot.Ranking.Conclusion));
     BatchProgressLabel->setText(BatchProgressText(snapshot.Batch));
     ShowCandidates(snapshot);
@@ -285,6 +307,18 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
         SetCell(row, coInterference, Figure(percent, 1));
         SetCell(row, coTicksPerCall, Figure(candidate.TicksPerCallMedian, 2));
     }
+}
+
+void TInsightForm::ShowPlacement(TBlockPlacement placement) {
+    PlacementBox->setCurrentIndex(PlacementBox->findData(static_cast<int>(placement)));
+}
+
+void TInsightForm::PlacementBoxChange() {
+    const auto chosen = static_cast<TBlockPlacement>(PlacementBox->currentData().toInt());
+    if (chosen != Records.BlockPlacement())
+        emit PlacementChosen(chosen);
+    ShowPlacement(Records.BlockPlacement());
+    Sync();
 }
 
 void TInsightForm::ExportChartButtonClick() {

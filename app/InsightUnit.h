@@ -7,6 +7,7 @@
 #include <optional>
 
 class ISystemTexts;
+class QComboBox;
 class QFileDialog;
 class QLabel;
 class QListWidget;
@@ -35,11 +36,18 @@ public:
     void ExportRunsButtonClick();
     // Opens the comparison of logs, a window of its own.
     void CompareButtonClick();
+    // Asks for the chosen placement of the candidate block, then shows the
+    // placement the records hold: the old one where the move was refused.
+    void PlacementBoxChange();
     // The work of the two exports once a file name is chosen. The chart goes to
     // SVG for a name ending in ".svg", otherwise to PNG; the runs go to JSON for
     // a name ending in ".json", otherwise to CSV.
     void ExportChart(const QString& fileName);
     void ExportRuns(const QString& fileName) const;
+
+signals:
+    // The user chose where the candidate block should lie.
+    void PlacementChosen(TBlockPlacement placement);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,6 +62,9 @@ private:
     const ISystemTexts& System;
     std::optional<std::uint64_t> ShownRevision;
 
+    void ShowPlacement(TBlockPlacement placement);
+
+    QComboBox* PlacementBox;
     QLabel* ConclusionLabel;
     QLabel* BatchProgressLabel;
     QTableWidget* CandidateGrid;

@@ -97,4 +97,40 @@ TEST(InsightExportTest, JsonHoldsTheMachineTheWholeLineMapAndTheRuns) {
         EXPECT_TRUE(runs[1][absent].isNull()) << absent;
 }
 
+TEST(InsightExportTest, ExportsAtALineOffsetRecordItAndHoldOnlyItsRuns) {
+    TInsightRecords records{LineMapAt(BlockAt48)};
+    TRunRecord asLinked;
+    asLinked.CandidateIndex = ZrnC;
+    asLinked.CandidateName = "Max_ZRN_IA32_1_c";
+    asLinked.Milliseconds = 1032;
+    records.Add(asLinked);
+    // The block moved to 0: copy c now lies clear of the line.
+    records.PlaceBlock(TBlockPlacement::bpLineOffset0, LineMapAt(BlockAt48 - 48));
+    TRunRecord placed = asLinked;
+    placed.Milliseconds = 815;
+    records.Add(placed);
+    const TInsightSnapshot snapshot = records.Snapshot();
+
+    const std::string csv = RunsCsv(snapshot, Machine).toStdString();
+    EXPECT_NE(csv.find("# features: AMD, MMX, SSE, SSE2\r\n"
+                       "# block: offset 0 in a 64-byte line\r\n"
+                       "sequence,"),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("\r\n2,Max_ZRN_IA32_1_c,Max_ZRN_IA32_1,c,0804908C,12,0,0,815,,,,,,\r\n"),
+              std::string::npos)
+        << csv;
+    EXPECT_EQ(csv.find(",1032,"), std::string::npos) << csv;
+
+    const QJsonObject root = QJsonDocument::fromJson(RunsJson(snapshot, Machine)).object();
+    EXPECT_EQ(root["blockLineOffset"].toInt(-1), 0);
+    EXPECT_EQ(root["lineMap"][ZrnC]["offsetMod64"].toInt(), 12);
+    const QJsonArray runs = root["runs"].toArray();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0]["milliseconds"].toInt(), 815);
+    EXPECT_TRUE(QJsonDocument::fromJson(RunsJson(RecordedRuns(), Machine))
+                    .object()["blockLineOffset"]
+                    .isNull());
+}
+
 } // namespace

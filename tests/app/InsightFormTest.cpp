@@ -5,6 +5,7 @@
 #include "platform/KestleError.h"
 #include "tests/support/FakeSystemTexts.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,41 @@ TEST_F(InsightFormTest, ThePlacesFollowTheBlocksPlacement) {
     EXPECT_NE(grid->item(ZrnC, CrossesColumn)->background(), shaded);
     EXPECT_EQ(grid->item(ZrnC, CrossesColumn)->background(),
               grid->item(0, CrossesColumn)->background());
+}
+
+// The chooser asks for a placement; what it then shows is the records' own,
+// so a refused move leaves it where the block stayed.
+TEST_F(InsightFormTest, PlacementChooserAsksForTheChosenPlacementAndShowsTheRecordsOwn) {
+    std::vector<TBlockPlacement> chosen;
+    bool granted = true;
+    QObject::connect(&Form, &TInsightForm::PlacementChosen, [&](TBlockPlacement placement) {
+        chosen.push_back(placement);
+        if (granted)
+            Records.PlaceBlock(placement, LineMapAt(BlockAt48 - 32));
+    });
+    Form.show();
+    auto* box = Form.findChild<QComboBox*>(QStringLiteral("PlacementBox"));
+    ASSERT_EQ(box->count(), 5);
+    EXPECT_EQ(box->currentText(), QStringLiteral("as linked"));
+    EXPECT_EQ(box->itemText(3), QStringLiteral("at offset 32 in a 64-byte line"));
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(chosen,
+              (std::vector{TBlockPlacement::bpLineOffset0, TBlockPlacement::bpLineOffset16}));
+    EXPECT_EQ(box->currentText(), QStringLiteral("at offset 16 in a 64-byte line"));
+    EXPECT_EQ(Cell(ZrnC, "Offset mod 64"), QStringLiteral("28"));
+
+    granted = false;
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(chosen.back(), TBlockPlacement::bpLineOffset32);
+    EXPECT_EQ(box->currentText(), QStringLiteral("at offset 16 in a 64-byte line"));
+
+    // Placed from elsewhere (the command line), the chooser shows it too.
+    Records.PlaceBlock(TBlockPlacement::bpLineOffset48, LineMapAt(BlockAt48));
+    Form.Sync();
+    EXPECT_EQ(box->currentText(), QStringLiteral("at offset 48 in a 64-byte line"));
 }
 
 TEST_F(InsightFormTest, SaysDuringABatchWhatRunsAndWhatIsLeft) {
