@@ -354,7 +354,7 @@ void TMainForm::FunctionSelectionRadioGroupClick() {
 }
 
 void TMainForm::ClearButtonClick() {
-    Session_->Report().Clear();
+    Session_->Clear();
 }
 
 void TMainForm::SaveResultsSpeedButtonClick() {

@@ -3,7 +3,9 @@
 #include "runs/RunDisplay.h"
 
 #include "platform/Clock.h"
+#include "platform/SystemConditions.h"
 #include "platform/UserLocale.h"
+#include "runs/InsightModel.h"
 #include "runs/SingleRuns.h"
 #include "runs/SliceFigures.h"
 #include "runs/Statistics.h"
@@ -44,7 +46,7 @@ inline TSlicedBenchmarkRun SlicedBenchmarkRun(std::int32_t passesPerSlice) {
     TSlicedRun run;
     run.Passes = BenchmarkRepeatCount;
     run.PassesPerSlice = passesPerSlice;
-    run.CallsPerPass = 3.0 * (BenchmarkDataCount - 1);
+    run.CallsPerPass = CallsPerBenchmarkPass;
     run.Stamps.resize(static_cast<std::size_t>(SliceStampCount(run.Passes, passesPerSlice)));
     TTimedResults results{};
     const std::int64_t start = Now();
@@ -100,6 +102,8 @@ private:
 // Test runs over their own report and a display that shows nothing.
 struct TSilentRuns {
     TReportLines Report;
+    TInsightRecords Insight;
     TSilentDisplay Display;
-    TSingleRuns Runs{Report, Display, SystemUserLocale(), SystemClock()};
+    TLinuxSystemConditions Conditions;
+    TSingleRuns Runs{Report, Insight, Display, SystemUserLocale(), SystemClock(), Conditions};
 };

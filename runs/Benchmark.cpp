@@ -1,10 +1,14 @@
+#include "runs/InsightModel.h"
 #include "runs/RunTexts.h"
 #include "runs/SingleRuns.h"
+#include "runs/SliceFigures.h"
 #include "runs/TimedSection.h"
 
 #include "platform/Clock.h"
+#include "platform/SystemConditions.h"
 #include "platform/UserLocale.h"
 
+#include <utility>
 #include <vector>
 
 std::uint32_t RandomState = 0;
@@ -34,9 +38,11 @@ TTimeOfDay AsTimeOfDay(std::int64_t milliseconds) {
 
 } // namespace
 
-TSingleRuns::TSingleRuns(TReportLines& report, IRunDisplay& display, const IUserLocale& locale,
-                         IClock& clock, TTimedSectionRoutine timedSection)
-    : Report(report), Display(display), Locale(locale), Clock(clock), TimedSection(timedSection) {}
+TSingleRuns::TSingleRuns(TReportLines& report, TInsightRecords& insight, IRunDisplay& display,
+                         const IUserLocale& locale, IClock& clock,
+                         const ISystemConditions& conditions, TTimedSectionRoutine timedSection)
+    : Report(report), Insight(insight), Display(display), Locale(locale), Clock(clock),
+      Conditions(conditions), TimedSection(timedSection) {}
 
 std::string TSingleRuns::SelectedCandidateName() const {
     return Display.CandidateName(Display.SelectedIndex());
@@ -46,10 +52,16 @@ void TSingleRuns::RunBenchmark() {
     const std::string name = SelectedCandidateName();
     const std::string address = AddressText(ActiveMaxFunction);
     Display.SetText(TInfoBox::Address, address);
+    const std::optional<double> loadAtStart = Conditions.OneMinuteLoadAverage();
 
     std::vector<std::int32_t> data(BenchmarkDataCount);
     for (std::int32_t& value : data)
         value = static_cast<std::int32_t>(DrawRandom(BenchmarkDataRange));
+    // Where the counter does not tick evenly its stamps would mislead: none are taken.
+    TSlicedRun sliced{{}, BenchmarkRepeatCount, BenchmarkPassesPerSlice, CallsPerBenchmarkPass, 0};
+    if (Insight.MachineConditions().CounterInvariant)
+        sliced.Stamps.resize(
+            static_cast<std::size_t>(SliceStampCount(sliced.Passes, sliced.PassesPerSlice)));
 
     // The elapsed time comes from the monotonic clock, so that a change of
     // the time of day during the run, midnight or a run past an hour cannot
@@ -57,7 +69,8 @@ void TSingleRuns::RunBenchmark() {
     TTimedResults results{};
     const std::int64_t start = Clock.MonotonicNanoseconds();
     TimedSection(data.data(), BenchmarkDataCount, BenchmarkRepeatCount, &ActiveMaxFunction,
-                 &results, BenchmarkRepeatCount, nullptr);
+                 &results, sliced.PassesPerSlice,
+                 sliced.Stamps.empty() ? nullptr : sliced.Stamps.data());
     const std::int64_t stop = Clock.MonotonicNanoseconds();
 
     const std::int64_t milliseconds = RoundedMilliseconds(stop - start);
@@ -65,6 +78,16 @@ void TSingleRuns::RunBenchmark() {
     for (std::int32_t result : {results.R1, results.R2, results.R3})
         Display.SetText(TInfoBox::Y2, std::to_string(result));
     Report.Add(BenchmarkLine(name, address.back(), milliseconds));
+
+    TRunRecord record;
+    record.CandidateIndex = Display.SelectedIndex();
+    record.CandidateName = name;
+    record.Milliseconds = milliseconds;
+    sliced.Nanoseconds = stop - start;
+    if (!sliced.Stamps.empty())
+        record.Slices = SliceFiguresOf(sliced);
+    record.LoadAverageAtStart = loadAtStart;
+    Insight.Add(std::move(record));
 }
 
 void TSingleRuns::BenchmarkButtonClick() {

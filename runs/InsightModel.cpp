@@ -22,7 +22,7 @@ constexpr double SmallestDifference = 0.03;
 constexpr double InterferenceThreshold = 0.10;
 constexpr double LoadAverageThreshold = 1.0;
 
-constexpr double CallsPerRun = 3.0 * (BenchmarkDataCount - 1) * BenchmarkRepeatCount;
+constexpr double CallsPerRun = CallsPerBenchmarkPass * BenchmarkRepeatCount;
 constexpr double NanosecondsPerMillisecond = 1e6;
 
 std::string Fixed(double value, int digits) {

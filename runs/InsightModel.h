@@ -152,6 +152,7 @@ public:
     void PlaceBlock(TBlockPlacement placement, const TLineMap& map);
     TBlockPlacement BlockPlacement() const { return Placement; }
     void SetMachineConditions(TMachineConditions conditions);
+    const TMachineConditions& MachineConditions() const { return Conditions; }
     void SetBatchProgress(std::optional<TBatchProgress> progress);
     void Clear(); // the records and the batch progress; the machine's conditions stay
 

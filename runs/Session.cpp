@@ -3,7 +3,9 @@
 #include "platform/Clock.h"
 #include "platform/KestleError.h"
 #include "platform/LogFile.h"
+#include "platform/SystemConditions.h"
 #include "platform/UserLocale.h"
+#include "runs/MachineConditions.h"
 #include "runs/RunTexts.h"
 #include "sysinfo/SystemTexts.h"
 
@@ -18,21 +20,61 @@ constexpr const char* PriorityRefusedMessage =
 
 } // namespace
 
+// While a batch runs, the records tell which candidate runs, how many follow
+// and how long they may take, judged by the milliseconds of the batch's runs
+// so far; when the batch ends, by an error too, they tell of none.
+class TSession::TBatchProgressScope {
+public:
+    TBatchProgressScope(TInsightRecords& insight, int count)
+        : Insight(insight), Count(count), FirstRecord(insight.Runs().size()) {}
+    ~TBatchProgressScope() { Insight.SetBatchProgress(std::nullopt); }
+    TBatchProgressScope(const TBatchProgressScope&) = delete;
+    TBatchProgressScope& operator=(const TBatchProgressScope&) = delete;
+
+    void Starting(const std::string& candidate) {
+        TBatchProgress progress{candidate, Count - Done - 1, std::nullopt};
+        const std::vector<TRunRecord>& runs = Insight.Runs();
+        double milliseconds = 0;
+        for (std::size_t k = FirstRecord; k < runs.size(); ++k)
+            milliseconds += static_cast<double>(runs[k].Milliseconds);
+        if (Done > 0 && runs.size() > FirstRecord)
+            progress.SecondsLeft = milliseconds / 1000 / Done * (Count - Done);
+        Insight.SetBatchProgress(std::move(progress));
+        ++Done;
+    }
+
+private:
+    TInsightRecords& Insight;
+    const int Count;
+    const std::size_t FirstRecord;
+    int Done = 0;
+};
+
 TSessionPlatform SystemSessionPlatform() {
+    static const TLinuxSystemConditions conditions;
     return {.Locale = SystemUserLocale(),
             .Clock = SystemClock(),
             .Scheduler = SystemThreadScheduler(),
             .LogFiles = SystemLogFileSystem(),
             .Console = std::cerr,
             .Output = std::cout,
-            .ExecutableMemory = SystemExecutableMemory()};
+            .ExecutableMemory = SystemExecutableMemory(),
+            .Conditions = conditions};
 }
 
 TSession::TSession(IRunDisplay& display, const TSessionPlatform& platform,
                    const ISystemTexts& system, TTimedSectionRoutine timedSection)
     : Display(display), Platform(platform), System(system),
-      SingleRuns_(Report_, display, platform.Locale, platform.Clock, timedSection),
-      Candidates_(platform.ExecutableMemory), FileNames_(system.ResultFileNames(std::nullopt)) {}
+      SingleRuns_(Report_, Insight_, display, platform.Locale, platform.Clock, platform.Conditions,
+                  timedSection),
+      Candidates_(platform.ExecutableMemory), FileNames_(system.ResultFileNames(std::nullopt)) {
+    Insight_.SetMachineConditions(ReadMachineConditions(platform.Conditions, false));
+}
+
+void TSession::Clear() {
+    Report_.Clear();
+    Insight_.Clear();
+}
 
 void TSession::SelectCandidate(int index) {
     Candidates_.SelectActiveFunction(index);
@@ -42,11 +84,16 @@ void TSession::PlaceBlock(TBlockPlacement placement) {
     TResultFileNames names = System.ResultFileNames(LineOffsetOf(placement));
     Candidates_.PlaceAt(placement);
     FileNames_ = std::move(names);
+    const auto blockStart = reinterpret_cast<std::uintptr_t>(Candidates_.Block().Start);
+    Insight_.PlaceBlock(placement, LineMapAt(static_cast<std::uint32_t>(blockStart)));
     Display.SetSelectedIndex(0);
 }
 
 void TSession::RaisePriority() {
     PriorityRaise_ = RaiseThreadPriorityAboveNormal(Platform.Scheduler);
+    TMachineConditions conditions = Insight_.MachineConditions();
+    conditions.PriorityRaiseRefused = *PriorityRaise_ == TPriorityRaise::prNotPermitted;
+    Insight_.SetMachineConditions(std::move(conditions));
     if (*PriorityRaise_ != TPriorityRaise::prNotPermitted || !FromCommandLine || RefusalSaid)
         return;
     Platform.Console << PriorityRefusedMessage << std::endl;
@@ -66,8 +113,10 @@ void TSession::BenchmarkAll() {
     RaisePriority();
     Display.SetCaption(TRunButton::BenchmarkAll, "Running");
     const int count = Display.CandidateCount();
+    TBatchProgressScope progress(Insight_, count);
     for (int i = 0; i < count; ++i) {
         Display.SetSelectedIndex(i);
+        progress.Starting(Display.CandidateName(i));
         SingleRuns_.RunBenchmark();
         ReportCandidateFinished(TRunKind::rkBenchmark, i + 1, count);
         SingleRuns_.SortReport();
@@ -84,8 +133,10 @@ void TSession::ValidateAll() {
     Display.SetCaption(TRunButton::ValidateAll, "Running");
     Display.Repaint();
     const int count = Display.CandidateCount();
+    TBatchProgressScope progress(Insight_, count);
     for (int i = 0; i < count; ++i) {
         Display.SetSelectedIndex(i);
+        progress.Starting(Display.CandidateName(i));
         SingleRuns_.ValidateButtonClick();
         ReportCandidateFinished(TRunKind::rkValidation, i + 1, count);
         Display.Repaint();
@@ -96,7 +147,9 @@ void TSession::ValidateAll() {
 
 void TSession::SpreadTest() {
     Display.SetCaption(TRunButton::SpreadTest, "Running");
+    TBatchProgressScope progress(Insight_, SpreadTestRepeatCount);
     for (int i = 0; i < SpreadTestRepeatCount; ++i) {
+        progress.Starting(Display.CandidateName(Display.SelectedIndex()));
         SingleRuns_.BenchmarkButtonClick();
         SingleRuns_.SortReport();
         SingleRuns_.ShowMaxSpread();
@@ -105,9 +158,11 @@ void TSession::SpreadTest() {
     Display.SetCaption(TRunButton::SpreadTest, "Spread Test");
 }
 
-void TSession::BenchmarkEachCandidate(int first, int step, int count) {
+void TSession::BenchmarkEachCandidate(int first, int step, int count,
+                                      TBatchProgressScope& progress) {
     for (int n = 0, i = first; n < count; ++n, i += step) {
         Display.SetSelectedIndex(i);
+        progress.Starting(Display.CandidateName(i));
         SingleRuns_.BenchmarkButtonClick();
         Display.Repaint();
     }
@@ -115,13 +170,16 @@ void TSession::BenchmarkEachCandidate(int first, int step, int count) {
 
 void TSession::BenchTest() {
     Display.SetCaption(TRunButton::BenchTest, "Running");
+    TBatchProgressScope progress(Insight_,
+                                 BenchTestCycleCount * (2 * Display.CandidateCount() + 1));
     for (int cycle = 0; cycle < BenchTestCycleCount; ++cycle) {
         const int count = Display.CandidateCount();
-        BenchmarkEachCandidate(0, 1, count);
+        BenchmarkEachCandidate(0, 1, count, progress);
         // The cycle's number doubles as the index of its extra candidate.
         Display.SetSelectedIndex(cycle);
+        progress.Starting(Display.CandidateName(cycle));
         SingleRuns_.BenchmarkButtonClick();
-        BenchmarkEachCandidate(count - 1, -1, Display.CandidateCount());
+        BenchmarkEachCandidate(count - 1, -1, Display.CandidateCount(), progress);
     }
     Display.SetCaption(TRunButton::BenchTest, "Bench Test");
 }

@@ -2,6 +2,7 @@
 #include "candidates/CandidatePlacement.h"
 #include "platform/ThreadPriority.h"
 #include "runs/CommandLineSwitches.h"
+#include "runs/InsightModel.h"
 #include "runs/ReportLines.h"
 #include "runs/ResultLog.h"
 #include "runs/RunDisplay.h"
@@ -13,6 +14,7 @@
 #include <string>
 
 class IClock;
+class ISystemConditions;
 class ILogFileSystem;
 class ISystemTexts;
 class IUserLocale;
@@ -33,6 +35,8 @@ struct TSessionPlatform {
     std::ostream& Output;
     // The pages of the candidate block at a chosen line offset.
     IExecutableMemory& ExecutableMemory;
+    // Where a benchmark learns the load at its start.
+    const ISystemConditions& Conditions;
 };
 
 // The operating system's services, standard error and standard output.
@@ -49,7 +53,12 @@ public:
 
     TReportLines& Report() { return Report_; }
     const TReportLines& Report() const { return Report_; }
+    // The records of every benchmark since the start or the last Clear.
+    TInsightRecords& Insight() { return Insight_; }
+    const TInsightRecords& Insight() const { return Insight_; }
     TSingleRuns& SingleRuns() { return SingleRuns_; }
+    // The Clear button's work: the report and the records are emptied together.
+    void Clear();
     // The names of the current placement's logs.
     const TResultFileNames& FileNames() const { return FileNames_; }
 
@@ -86,9 +95,11 @@ public:
     std::optional<TPriorityRaise> PriorityRaise() const { return PriorityRaise_; }
 
 private:
+    class TBatchProgressScope;
+
     void RaisePriority();
     void ReportCandidateFinished(TRunKind kind, int done, int count);
-    void BenchmarkEachCandidate(int first, int step, int count);
+    void BenchmarkEachCandidate(int first, int step, int count, TBatchProgressScope& progress);
     TLogHeader ComposeLogHeader();
     void AppendLogBlock(const std::string& fileName, TRunKind kind);
 
@@ -96,6 +107,7 @@ private:
     TSessionPlatform Platform;
     const ISystemTexts& System;
     TReportLines Report_;
+    TInsightRecords Insight_;
     TSingleRuns SingleRuns_;
     TCandidatePlacement Candidates_;
     TResultFileNames FileNames_;

@@ -8,12 +8,16 @@
 
 class IUserLocale;
 class IClock;
+class ISystemConditions;
+class TInsightRecords;
 
 // The benchmark's data set and the number of passes over it.
 constexpr int BenchmarkDataCount = 10000;
 constexpr int BenchmarkRepeatCount = 20000;
 // The range of every draw of the benchmark's data: values 0 to 2147483646.
 constexpr std::uint32_t BenchmarkDataRange = 2147483647;
+// Three calls for each adjacent pair of the data, in every pass.
+constexpr double CallsPerBenchmarkPass = 3.0 * (BenchmarkDataCount - 1);
 
 // The argument ranges of validation.
 constexpr std::int32_t SmallRangeMin = 0;
@@ -36,13 +40,20 @@ int CharPosition(char c, std::string_view text);
 // The benchmark's timed section; tests pass one that takes no time.
 using TTimedSectionRoutine = decltype(&RunTimedSection);
 
+// The passes of one slice of a benchmark: 4000 slices of about 0.2 ms, short
+// enough that most runs hold slices no other program disturbed.
+constexpr int BenchmarkPassesPerSlice = 5;
+
 // The tests that the main window's single buttons run. They work on the
 // report and on what the display shows, so they run the same with a window or
 // without one.
 class TSingleRuns {
 public:
-    TSingleRuns(TReportLines& report, IRunDisplay& display, const IUserLocale& locale,
-                IClock& clock, TTimedSectionRoutine timedSection = RunTimedSection);
+    // Every benchmark also adds its record to `insight`; `conditions` tells
+    // the load at its start.
+    TSingleRuns(TReportLines& report, TInsightRecords& insight, IRunDisplay& display,
+                const IUserLocale& locale, IClock& clock, const ISystemConditions& conditions,
+                TTimedSectionRoutine timedSection = RunTimedSection);
 
     // Benchmark
     void BenchmarkButtonClick();
@@ -67,8 +78,10 @@ private:
     std::string SelectedCandidateName() const;
 
     TReportLines& Report;
+    TInsightRecords& Insight;
     IRunDisplay& Display;
     const IUserLocale& Locale;
     IClock& Clock;
+    const ISystemConditions& Conditions;
     TTimedSectionRoutine TimedSection;
 };

@@ -105,7 +105,7 @@ TEST_F(BenchmarkTest, ElapsedTimeIsMonotonicAndCountsWholeHours) {
     Display.SetSelectedIndex(8);
     for (const TElapsedCase& c : cases) {
         TFakeClock clock(7 * Second, c.Nanoseconds);
-        TSingleRuns runs(Report, Display, Locale, clock);
+        TSingleRuns runs(Report, Insight, Display, Locale, clock, Conditions);
         runs.RunBenchmark();
         EXPECT_EQ(Display.Text(TInfoBox::RunTime), c.TimeText);
         EXPECT_EQ(Report.Lines().back(), std::string("Max_ZRN_IA32_1_a\t8\t") + c.Milliseconds);
@@ -139,6 +139,75 @@ TEST_F(BenchmarkTest, ButtonStopsAtAValidationLineAfterAddingItsLine) {
     // The spreads did not run.
     EXPECT_EQ(Display.RepaintCount, 0);
     EXPECT_EQ(Display.Text(TInfoBox::MaxSpreadBenchPercentage), "");
+}
+
+// Stands for the timed section: makes no call and stamps every slice two
+// ticks a call later than the one before.
+extern "C" void EvenlyStampedSection(const std::int32_t*, std::int32_t, std::int32_t passes,
+                                     const TMaxFunction*, TTimedResults* results,
+                                     std::int32_t passesPerSlice, std::uint64_t* stamps) {
+    *results = {};
+    if (!stamps)
+        return;
+    const std::uint64_t ticksPerSlice =
+        2 * static_cast<std::uint64_t>(passesPerSlice * CallsPerBenchmarkPass);
+    for (int k = 0; k < SliceStampCount(passes, passesPerSlice); ++k)
+        stamps[k] = 5000 + static_cast<std::uint64_t>(k) * ticksPerSlice;
+}
+
+// A run of 599 940 000 calls that the clock times at 599.94 ms: one
+// nanosecond a call, two ticks a nanosecond.
+struct BenchmarkRecordTest : ::testing::Test, TRunsOverFakes {
+    BenchmarkRecordTest() : TRunsOverFakes(3 * Second, 599'940'000) {}
+    TSingleRuns StampedRuns{
+        Report, Insight, Display, Locale, Clock, Conditions, EvenlyStampedSection};
+};
+
+TEST_F(BenchmarkRecordTest, EveryRunAddsItsRecordWithTheSliceFiguresAndTheLoad) {
+    Display.SetSelectedIndex(10);
+    Conditions.LoadAverage = 1.75;
+    StampedRuns.RunBenchmark();
+
+    ASSERT_EQ(Insight.Runs().size(), 1u);
+    const TRunRecord& record = Insight.Runs()[0];
+    EXPECT_EQ(record.Sequence, 1);
+    EXPECT_EQ(record.CandidateIndex, 10);
+    EXPECT_EQ(record.CandidateName, "Max_ZRN_IA32_1_c");
+    EXPECT_EQ(record.Milliseconds, 600);
+    EXPECT_EQ(Report.Lines().back(), "Max_ZRN_IA32_1_c	C	600");
+    EXPECT_EQ(record.LoadAverageAtStart, 1.75);
+    EXPECT_EQ(Conditions.LoadAverageReads, 1);
+    ASSERT_TRUE(record.Slices);
+    EXPECT_DOUBLE_EQ(record.Slices->BestSliceNsPerCall, 1);
+    EXPECT_DOUBLE_EQ(record.Slices->MedianSliceNsPerCall, 1);
+    EXPECT_DOUBLE_EQ(record.Slices->InterferenceShare, 0);
+    EXPECT_DOUBLE_EQ(record.Slices->TicksPerCall, 2);
+    EXPECT_DOUBLE_EQ(record.Slices->TicksPerNanosecond, 2);
+    // The clock was read twice, as the timed section's bounds only.
+    EXPECT_EQ(Clock.MonotonicReadings, 2);
+}
+
+TEST_F(BenchmarkRecordTest, ACounterThatIsNotInvariantTakesNoStampsAndGivesNoSliceFigures) {
+    TMachineConditions conditions;
+    conditions.CounterInvariant = false;
+    Insight.SetMachineConditions(conditions);
+    StampedRuns.RunBenchmark();
+
+    ASSERT_EQ(Insight.Runs().size(), 1u);
+    EXPECT_FALSE(Insight.Runs()[0].Slices);
+    EXPECT_FALSE(Insight.Runs()[0].LoadAverageAtStart);
+    EXPECT_EQ(Insight.Runs()[0].Milliseconds, 600);
+}
+
+TEST_F(BenchmarkRecordTest, TheRealSectionsStampsMakeFigures) {
+    // Against the fake clock the tick rate means nothing; what counts is that
+    // the real counter's stamps, in order and complete, make figures.
+    SelectActiveFunction(8);
+    Runs.RunBenchmark();
+    ASSERT_EQ(Insight.Runs().size(), 1u);
+    ASSERT_TRUE(Insight.Runs()[0].Slices);
+    EXPECT_LE(Insight.Runs()[0].Slices->BestSliceNsPerCall,
+              Insight.Runs()[0].Slices->MedianSliceNsPerCall);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 
 #include "FakeRunDisplay.h"
 #include "platform/KestleError.h"
+#include "runs/InsightModel.h"
 #include "runs/SingleRuns.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeUserLocale.h"
 
 #include <gtest/gtest.h>
@@ -234,8 +236,10 @@ void ExpectSameAsReference(const TLines& lines, const IUserLocale& locale) {
     SCOPED_TRACE(Shown(lines));
     TFakeClock clock(0, 1);
     TReportLines report;
+    TInsightRecords insight;
     TRecordingDisplay display;
-    TSingleRuns runs(report, display, locale, clock);
+    TFakeSystemConditions conditions;
+    TSingleRuns runs(report, insight, display, locale, clock, conditions);
     const auto load = [&report](const TLines& content) {
         report.Clear();
         report.AddStrings(content);

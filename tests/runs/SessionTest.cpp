@@ -5,6 +5,7 @@
 #include "platform/KestleError.h"
 #include "runs/RunTexts.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeSystemTexts.h"
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
@@ -68,16 +69,18 @@ protected:
     std::ostringstream Output;
     TFakeSystemTexts System;
     TRefusingExecutableMemory ExecutableMemory{4};
-    TSession Session{Display,
-                     {.Locale = Locale,
-                      .Clock = Clock,
-                      .Scheduler = Scheduler,
-                      .LogFiles = LogFiles,
-                      .Console = Console,
-                      .Output = Output,
-                      .ExecutableMemory = ExecutableMemory},
-                     System,
-                     InstantTimedSection};
+    TFakeSystemConditions Conditions;
+    TSessionPlatform Fakes() {
+        return {.Locale = Locale,
+                .Clock = Clock,
+                .Scheduler = Scheduler,
+                .LogFiles = LogFiles,
+                .Console = Console,
+                .Output = Output,
+                .ExecutableMemory = ExecutableMemory,
+                .Conditions = Conditions};
+    }
+    TSession Session{Display, Fakes(), System, InstantTimedSection};
     std::vector<int> Selections;
 };
 
@@ -200,6 +203,92 @@ TEST_F(SessionTest, BenchTestRunsForwardExtraAndBackwardThreeTimes) {
     EXPECT_EQ(Display.Selected, 0);
     EXPECT_EQ(Display.Captions[TRunButton::BenchTest], "Bench Test");
     EXPECT_TRUE(LogFiles.Files.empty());
+}
+
+// What the records told of the batch each time a timed section began.
+const TInsightRecords* WatchedRecords = nullptr;
+std::vector<std::optional<TBatchProgress>> ProgressSeen;
+
+extern "C" void ProgressWatchingSection(const std::int32_t*, std::int32_t, std::int32_t,
+                                        const TMaxFunction*, TTimedResults* results, std::int32_t,
+                                        std::uint64_t*) {
+    ProgressSeen.push_back(WatchedRecords->Snapshot().Batch);
+    *results = {};
+}
+
+struct SessionRecordsTest : SessionTest {
+    SessionRecordsTest() {
+        WatchedRecords = &Watched.Insight();
+        ProgressSeen.clear();
+    }
+    TSession Watched{Display, Fakes(), System, ProgressWatchingSection};
+};
+
+TEST_F(SessionRecordsTest, ABatchRecordsEveryRunAndTellsItsProgressUntilItEnds) {
+    Watched.BenchmarkAll();
+
+    ASSERT_EQ(ProgressSeen.size(), 24u);
+    ASSERT_TRUE(ProgressSeen[0] && ProgressSeen[1] && ProgressSeen[2] && ProgressSeen[23]);
+    EXPECT_EQ(ProgressSeen[0]->RunningCandidate, "Max_RTL_IA32_1_a");
+    EXPECT_EQ(ProgressSeen[0]->CandidatesLeft, 23);
+    EXPECT_FALSE(ProgressSeen[0]->SecondsLeft);
+    // 1000 ms for the first: 23 more of the same.
+    EXPECT_EQ(ProgressSeen[1]->RunningCandidate, "Max_RTL_IA32_1_b");
+    EXPECT_EQ(ProgressSeen[1]->CandidatesLeft, 22);
+    EXPECT_DOUBLE_EQ(*ProgressSeen[1]->SecondsLeft, 23.0);
+    EXPECT_DOUBLE_EQ(*ProgressSeen[2]->SecondsLeft, 2.001 / 2 * 22);
+    EXPECT_EQ(ProgressSeen[23]->RunningCandidate, "Max_Ulk_Pas_1_d");
+    EXPECT_EQ(ProgressSeen[23]->CandidatesLeft, 0);
+
+    const TInsightSnapshot snapshot = Watched.Insight().Snapshot();
+    EXPECT_FALSE(snapshot.Batch);
+    ASSERT_EQ(snapshot.Runs.size(), 24u);
+    EXPECT_EQ(snapshot.Runs[2].CandidateName, "Max_RTL_IA32_1_c");
+    EXPECT_EQ(snapshot.Runs[2].Milliseconds, 1002);
+    // The stand-in section takes no stamps: no figures rather than wrong ones.
+    EXPECT_FALSE(snapshot.Runs[2].Slices);
+}
+
+TEST_F(SessionRecordsTest, BenchTestTellsAll147RunsAndTheMachinesConditionsBecomeWarnings) {
+    Conditions.Governors = {"powersave"};
+    TSession session{Display, Fakes(), System, ProgressWatchingSection};
+    WatchedRecords = &session.Insight();
+    Scheduler.SetError = EPERM;
+    session.BenchmarkAll();
+    ProgressSeen.clear();
+    session.BenchTest();
+
+    ASSERT_EQ(ProgressSeen.size(), 147u);
+    EXPECT_EQ(ProgressSeen[24]->RunningCandidate, "Max_RTL_IA32_1_a"); // the first extra
+    EXPECT_EQ(ProgressSeen[146]->CandidatesLeft, 0);
+    std::vector<TWarningKind> kinds;
+    for (const TWarning& warning : session.Insight().Snapshot().Warnings)
+        kinds.push_back(warning.Kind);
+    EXPECT_THAT(kinds, testing::IsSupersetOf(
+                           {TWarningKind::wkScalingGovernor, TWarningKind::wkPriorityRefused}));
+}
+
+TEST_F(SessionRecordsTest, TheRecordsFollowTheBlocksPlacement) {
+    Watched.PlaceBlock(TBlockPlacement::bpLineOffset48);
+    EXPECT_EQ(Watched.Insight().BlockPlacement(), TBlockPlacement::bpLineOffset48);
+    const TLinePlacement zrnC = Watched.Insight().Snapshot().Candidates[10].Placement;
+    EXPECT_EQ(zrnC.OffsetInLine, 60u);
+    EXPECT_TRUE(zrnC.CrossesLine);
+
+    ExecutableMemory.Granted = 0;
+    EXPECT_THROW(Watched.PlaceBlock(TBlockPlacement::bpLineOffset0), KestleError);
+    EXPECT_EQ(Watched.Insight().BlockPlacement(), TBlockPlacement::bpLineOffset48);
+}
+
+TEST_F(SessionRecordsTest, ClearEmptiesTheReportAndTheRecordsAndABatchErrorEndsTheProgress) {
+    Watched.Report().Add("Max_RTL_IA32_1_a\tPassed");
+    EXPECT_THROW(Watched.BenchmarkAll(), KestleError);
+    EXPECT_EQ(Watched.Insight().Runs().size(), 1u);
+    EXPECT_FALSE(Watched.Insight().Snapshot().Batch);
+
+    Watched.Clear();
+    EXPECT_EQ(Watched.Report().Count(), 0);
+    EXPECT_TRUE(Watched.Insight().Runs().empty());
 }
 
 TEST_F(SessionTest, AFailingHeaderTextLeavesTheLogUntouched) {
