@@ -54,7 +54,6 @@ void WriteTextFile(const QString& fileName, const std::string& content) {
 
 TCompareForm::TCompareForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("CompareForm"));
-    setWindowTitle(tr("Compare Logs"));
     ApplyFormLook(*this);
     resize(DesignedSize);
     setAcceptDrops(true);
@@ -86,11 +85,11 @@ void TCompareForm::CreateControls() {
     ChartView->setObjectName(QStringLiteral("ChartView"));
     ChartView->setRenderHint(QPainter::Antialiasing);
 
-    OpenLogsButton = new QPushButton(tr("Open Logs..."), this);
+    OpenLogsButton = new QPushButton(tr("&Open Logs..."), this);
     OpenLogsButton->setObjectName(QStringLiteral("OpenLogsButton"));
-    ExportCsvButton = new QPushButton(tr("Export CSV..."), this);
+    ExportCsvButton = new QPushButton(tr("Export &CSV..."), this);
     ExportCsvButton->setObjectName(QStringLiteral("ExportCsvButton"));
-    ExportMarkdownButton = new QPushButton(tr("Export Markdown..."), this);
+    ExportMarkdownButton = new QPushButton(tr("Export &Markdown..."), this);
     ExportMarkdownButton->setObjectName(QStringLiteral("ExportMarkdownButton"));
     CloseButton = new QPushButton(tr("Close"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
@@ -180,6 +179,11 @@ void TCompareForm::ShowComparison() {
     for (const TUnreadableLog& unreadable : Comparison.Unreadable)
         summary += QLatin1Char('\n') + FromBytes(unreadable.Message);
     SummaryLabel->setText(summary);
+    // The number of columns in the title tells at a glance what was read.
+    const auto columns = Comparison.Table.Columns.size();
+    setWindowTitle(LogFileNames.isEmpty() ? tr("Compare Logs")
+                   : columns == 1         ? tr("Compare Logs: 1 column")
+                                          : tr("Compare Logs: %1 columns").arg(columns));
 
     ReferenceBox->clear();
     ReferenceBox->addItem(tr("Median milliseconds over the blocks (number of blocks)"));

@@ -183,7 +183,7 @@ void TInsightForm::CreateControls() {
     ExportChartButton->setObjectName(QStringLiteral("ExportChartButton"));
     ExportRunsButton = new QPushButton(tr("Export &Runs..."), this);
     ExportRunsButton->setObjectName(QStringLiteral("ExportRunsButton"));
-    CompareButton = new QPushButton(tr("Compare Logs..."), this);
+    CompareButton = new QPushButton(tr("Co&mpare Logs..."), this);
     CompareButton->setObjectName(QStringLiteral("CompareButton"));
     CloseButton = new QPushButton(tr("Close"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));

@@ -104,6 +104,7 @@ TEST_F(CompareFormTest, TwoMachinesSideBySideWithTheFastestAndTheFailure) {
     EXPECT_EQ(Cell(2, 0).text(), "Max_ZRN_IA32_1");
     EXPECT_EQ(Cell(2, 1).text(), "Max_ZRN_IA32_1");
     EXPECT_EQ(Summary(), "3 logs read: 3 blocks.");
+    EXPECT_EQ(Form.windowTitle(), "Compare Logs: 2 columns");
 
     QHorizontalBarSeries& bars = Bars();
     ASSERT_EQ(bars.count(), 2);
