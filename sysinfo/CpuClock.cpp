@@ -2,19 +2,24 @@
 
 #include <x86intrin.h>
 
+namespace {
+
+constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
+
+} // namespace
+
 std::uint64_t ReadTimeStampCounter() {
     return __rdtsc();
 }
 
-TCpuClock::TCpuClock(const IPerformanceCounter& counter,
-                     std::function<std::uint64_t()> readTimeStamp)
-    : Counter(counter), ReadTimeStamp(std::move(readTimeStamp)) {}
+TCpuClock::TCpuClock(IClock& clock, std::function<std::uint64_t()> readTimeStamp)
+    : Clock(clock), ReadTimeStamp(std::move(readTimeStamp)) {}
 
-std::int64_t TCpuClock::WaitPast(std::int64_t start, std::int64_t ticks) const {
-    const std::int64_t deadline = start + ticks;
+std::int64_t TCpuClock::WaitPast(std::int64_t start, std::int64_t nanoseconds) const {
+    const std::int64_t deadline = start + nanoseconds;
     std::int64_t now;
     do
-        now = Counter.Ticks();
+        now = Clock.MonotonicNanoseconds();
     while (now < deadline);
     return now;
 }
@@ -22,26 +27,24 @@ std::int64_t TCpuClock::WaitPast(std::int64_t start, std::int64_t ticks) const {
 double TCpuClock::ClockHz() {
     if (ClockMeasured)
         return MeasuredClockHz;
-    const std::int64_t ticksPerSecond = Counter.TicksPerSecond();
     // Lets the processor settle into its working clock first.
-    WaitPast(Counter.Ticks(), ticksPerSecond / 2);
+    WaitPast(Clock.MonotonicNanoseconds(), NanosecondsPerSecond / 2);
 
-    const std::int64_t start = Counter.Ticks();
+    const std::int64_t start = Clock.MonotonicNanoseconds();
     const std::uint64_t startCycles = ReadTimeStamp();
-    const std::int64_t end = WaitPast(start, ticksPerSecond / 4);
+    const std::int64_t end = WaitPast(start, NanosecondsPerSecond / 4);
     const std::uint64_t endCycles = ReadTimeStamp();
 
-    // cycles × ticks per second can pass 2^64 (several GHz against a fast
-    // counter); the 64-bit significand of the extended type holds each factor
-    // exactly and the product without overflow.
+    // The 64-bit significand of the extended type holds each factor exactly
+    // and their product without overflow.
     const long double cycles = static_cast<long double>(endCycles - startCycles);
-    MeasuredClockHz = static_cast<double>(cycles * static_cast<long double>(ticksPerSecond) /
+    MeasuredClockHz = static_cast<double>(cycles * static_cast<long double>(NanosecondsPerSecond) /
                                           static_cast<long double>(end - start));
     ClockMeasured = true;
     return MeasuredClockHz;
 }
 
 double CpuClockHz() {
-    static TCpuClock clock(SystemPerformanceCounter());
+    static TCpuClock clock(SystemClock());
     return clock.ClockHz();
 }

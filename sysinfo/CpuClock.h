@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/PerformanceCounter.h"
+#include "platform/Clock.h"
 
 #include <cstdint>
 #include <functional>
@@ -7,27 +7,28 @@
 // EDX:EAX of RDTSC.
 std::uint64_t ReadTimeStampCounter();
 
-// The rate of the time-stamp counter, measured against a performance counter
-// on the first request and kept from then on. A failing counter reading
-// leaves it unmeasured.
+// The rate of the time-stamp counter, measured against the monotonic clock
+// on the first request and kept from then on. A failing clock reading leaves
+// it unmeasured.
 class TCpuClock {
 public:
-    explicit TCpuClock(const IPerformanceCounter& counter,
+    explicit TCpuClock(IClock& clock,
                        std::function<std::uint64_t()> readTimeStamp = ReadTimeStampCounter);
 
     // Cycles per second; the first call busy-waits about three quarters of a second.
     double ClockHz();
 
 private:
-    // Busy-waits until the counter has advanced `ticks` past `start`; returns the last reading.
-    std::int64_t WaitPast(std::int64_t start, std::int64_t ticks) const;
+    // Busy-waits until the clock has advanced `nanoseconds` past `start`;
+    // returns the last reading.
+    std::int64_t WaitPast(std::int64_t start, std::int64_t nanoseconds) const;
 
-    const IPerformanceCounter& Counter;
+    IClock& Clock;
     std::function<std::uint64_t()> ReadTimeStamp;
     double MeasuredClockHz = 0;
     bool ClockMeasured = false;
 };
 
 // The rate of this processor's time-stamp counter, measured once per run
-// against the system's performance counter.
+// against the system's monotonic clock.
 double CpuClockHz();

@@ -112,6 +112,11 @@ std::string Hex(std::uint32_t value, int digits) {
     return text;
 }
 
+// Deliberately not CpuIdentity's family and model: for base family 15 the
+// description takes 15 + 16 x the extended family, which prints as the
+// extended family's digits before an F (00F, 01F ...), where the
+// identification adds the extended family alone. The logs have always carried
+// this form, and the model-name table is keyed by it; leave the two apart.
 std::string IdentificationPiece(const std::string& vendorId, std::uint32_t signature,
                                 std::uint32_t& family, std::uint32_t& model) {
     const std::uint32_t type = RegisterBits(signature, 12, 2);
@@ -159,6 +164,8 @@ std::string CpuModelName(const std::string& vendorId, std::uint32_t family, std:
     return {};
 }
 
+// Reads CPUID anew on every call instead of CpuIdentity, on purpose: see
+// IdentificationPiece.
 std::string CpuDescriptionText(const TCpuDescriptionSources& sources) {
     std::string description;
     const TCpuidResult leaf0 = ExecuteCpuid(VendorLeaf);

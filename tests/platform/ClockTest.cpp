@@ -9,8 +9,14 @@
 
 namespace {
 
-TEST(SystemClockTest, CountsTheTimeThatPasses) {
+TEST(SystemClockTest, CountsTheTimeThatPassesSteadily) {
     IClock& clock = SystemClock();
+    std::int64_t previous = clock.MonotonicNanoseconds();
+    for (int reading = 0; reading < 1000; ++reading) {
+        const std::int64_t now = clock.MonotonicNanoseconds();
+        ASSERT_GE(now, previous);
+        previous = now;
+    }
     const std::int64_t first = clock.MonotonicNanoseconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::int64_t second = clock.MonotonicNanoseconds();
