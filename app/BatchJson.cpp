@@ -9,8 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
-#include <charconv>
 #include <optional>
 
 namespace {
@@ -52,34 +50,17 @@ QJsonValue SliceFigures(const std::optional<TSliceFigures>& slices) {
 } // namespace
 
 TBatchResult BatchResultOf(const TSession& session, TRunKind kind) {
-    const TReportLines& report = session.Report();
     TBatchResult result{.RunKind = kind,
                         .Header = session.LastLogHeader().value_or(TLogHeader{}),
                         .Placement = session.Candidates().Placement(),
                         .LineMap = LineMapAt(static_cast<std::uint32_t>(
                             reinterpret_cast<std::uintptr_t>(session.Candidates().Block().Start))),
                         .Runs = {},
-                        .ReportLines = report.Lines()};
-    // Each benchmark line of the report is a run of its candidate.
-    for (const std::string& line : report.Lines()) {
-        const std::string_view name = NameField(line);
-        const auto candidate =
-            std::find_if(CandidateTable.begin(), CandidateTable.end(),
-                         [&](const TCandidate& c) { return c.DisplayName == name; });
-        const std::string_view value = ValueField(line);
-        std::int64_t milliseconds = 0;
-        const auto [end, error] =
-            std::from_chars(value.data(), value.data() + value.size(), milliseconds);
-        if (candidate == CandidateTable.end() || error != std::errc() ||
-            end != value.data() + value.size() || name.size() + 3 + value.size() != line.size())
-            continue;
-        TRunRecord run;
-        run.Sequence = static_cast<int>(result.Runs.size()) + 1;
-        run.CandidateIndex = candidate->Index;
-        run.CandidateName = std::string(name);
-        run.Milliseconds = milliseconds;
-        result.Runs.push_back(run);
-    }
+                        .ReportLines = session.Report().Lines()};
+    // Runs at an earlier placement lay elsewhere than the line map says.
+    for (const TRunRecord& run : session.Insight().Runs())
+        if (run.BlockPlacement == result.Placement)
+            result.Runs.push_back(run);
     return result;
 }
 

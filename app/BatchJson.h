@@ -26,7 +26,8 @@ struct TBatchResult {
     std::vector<std::string> ReportLines;
 };
 
-// The batch that the session ran last, `kind`, with the header of its log block.
+// The batch that the session ran last, `kind`: the header of its log block,
+// where the block lies and the records of its benchmarks.
 TBatchResult BatchResultOf(const TSession& session, TRunKind kind);
 
 QByteArray BatchJson(const TBatchResult& result);

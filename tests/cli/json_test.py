@@ -15,6 +15,11 @@ NAMES = [f"Max_{impl}_{copy}"
          for impl in ("RTL_IA32_1", "TQW_IA32_1", "ZRN_IA32_1", "TQW_Pas_1", "Ulk_IA32_1", "Ulk_Pas_1")
          for copy in "abcd"]
 
+SLICE_KEYS = sorted(["bestSliceNsPerCall", "medianSliceNsPerCall", "interference", "ticksPerCall",
+                     "ticksPerNanosecond"])
+# Where the time-stamp counter ticks at a constant rate every run has slice figures.
+INVARIANT_COUNTER = "nonstop_tsc" in Path("/proc/cpuinfo").read_text()
+
 
 def run(folder, *arguments, timeout=900):
     env = dict(os.environ)
@@ -67,6 +72,10 @@ def case_benchmark(folder):
         name, digit, milliseconds = logged[candidate["name"]]
         expect(candidate["milliseconds"] == int(milliseconds), candidate)
         expect([run["milliseconds"] for run in candidate["runs"]] == [int(milliseconds)], candidate)
+        slices = candidate["runs"][0]["slices"]
+        if INVARIANT_COUNTER:
+            expect(sorted(slices) == SLICE_KEYS and slices["bestSliceNsPerCall"] > 0, slices)
+            expect(slices["bestSliceNsPerCall"] <= slices["medianSliceNsPerCall"], slices)
         expect(candidate["address"][-1] == digit, f"{name}: {candidate['address']} and {digit}")
         expect(int(candidate["address"], 16) % 64 == candidate["offsetMod64"], candidate)
         expect(isinstance(candidate["crosses64ByteLine"], bool), candidate)
