@@ -5,6 +5,7 @@
 #include "app/FormLook.h"
 #include "app/Glyphs.h"
 #include "app/HandlerGuard.h"
+#include "app/InsightUnit.h"
 #include "app/ReportMemo.h"
 #include "app/ReportPrint.h"
 #include "candidates/KestleUnit.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
@@ -50,6 +52,8 @@ constexpr double PointsPerInch = 72;
 constexpr const char* SaveFilter = "Text files (*.txt)|*.TXT";
 constexpr const char* PrintJobTitle = "Max Results";
 constexpr const char* LineEnd = "\r\n";
+
+const QKeySequence InsightShortcut(Qt::CTRL | Qt::Key_I);
 
 QString FromBytes(const std::string& text) {
     return QString::fromLatin1(text);
@@ -193,6 +197,10 @@ void TMainForm::CreateControls() {
     AlignCheckEdit = MakeInfoBox(this, {16, 280});
     AlignCheckEdit->setFocusPolicy(Qt::StrongFocus);
 
+    InsightSpeedButton = MakeToolButton(TopPanel, InsightGlyphPath, {112, 8});
+    InsightSpeedButton->setToolTip(
+        QStringLiteral("Insight (%1)").arg(InsightShortcut.toString(QKeySequence::NativeText)));
+
     ArrangeAlignedControls();
     for (const auto& [control, name] : {KESTLE_NAMED(BenchmarkButton),
                                         KESTLE_NAMED(RunTimeEdit1),
@@ -232,7 +240,8 @@ void TMainForm::CreateControls() {
                                         KESTLE_NAMED(AboutSpeedButton),
                                         KESTLE_NAMED(Y2Edit),
                                         KESTLE_NAMED(AlignCheckButton),
-                                        KESTLE_NAMED(AlignCheckEdit)})
+                                        KESTLE_NAMED(AlignCheckEdit),
+                                        KESTLE_NAMED(InsightSpeedButton)})
         control->setObjectName(QString::fromLatin1(name));
 }
 
@@ -294,6 +303,7 @@ void TMainForm::ConnectHandler(QAbstractButton* button, void (TMainForm::*handle
 bool TMainForm::RunHandler(void (TMainForm::*handler)()) {
     const bool completed = RunGuarded([this, handler] { (this->*handler)(); });
     SyncReportMemo();
+    SyncInsightForm();
     SettleProgress();
     return completed;
 }
@@ -310,6 +320,9 @@ void TMainForm::ConnectHandlers() {
     ConnectHandler(ValidateAllButton, &TMainForm::ValidateAllButtonClick);
     ConnectHandler(SpreadTestButton, &TMainForm::SpreadTestButtonClick);
     ConnectHandler(BenchTestButton, &TMainForm::BenchTestButtonClick);
+    ConnectHandler(InsightSpeedButton, &TMainForm::InsightSpeedButtonClick);
+    connect(new QShortcut(InsightShortcut, this), &QShortcut::activated, this,
+            [this] { RunHandler(&TMainForm::InsightSpeedButtonClick); });
     connect(CloseBitBtn, &QAbstractButton::clicked, this, &QWidget::close);
     connect(FunctionSelectionItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (!checked)
@@ -335,6 +348,11 @@ void TMainForm::SyncReportMemo() {
         return;
     ReportMemo->Show(report.Lines());
     ShownReportRevision = report.Revision();
+}
+
+void TMainForm::SyncInsightForm() {
+    if (InsightForm != nullptr)
+        InsightForm->Sync();
 }
 
 void TMainForm::FormCreate() {
@@ -402,6 +420,14 @@ void TMainForm::PrintReport(QPrinter& printer) const {
 
 void TMainForm::AboutSpeedButtonClick() {
     AboutForm->exec();
+}
+
+void TMainForm::InsightSpeedButtonClick() {
+    if (InsightForm == nullptr)
+        InsightForm = new TInsightForm(Session_->Insight(), ThisSystemTexts(), this);
+    InsightForm->show();
+    InsightForm->raise();
+    InsightForm->activateWindow();
 }
 
 void TMainForm::BenchmarkButtonClick() {

@@ -23,6 +23,7 @@ class QPushButton;
 class QAbstractButton;
 class QToolButton;
 
+class TInsightForm;
 class TReportMemo;
 class TSession;
 
@@ -59,6 +60,8 @@ public:
     void BenchTestButtonClick();
     void AboutSpeedButtonClick();
     void AlignCheckButtonClick();
+    // Shows the Insight window, made at the first click, and brings it to the front.
+    void InsightSpeedButtonClick();
     // The handler of the message posted at creation: the command-line switches.
     void AutomationMessageReceived();
 
@@ -77,8 +80,8 @@ public:
     void SetProgressMin(std::int32_t value) override;
     void SetProgressMax(std::int32_t value) override;
     void SetProgressPosition(std::int32_t value) override;
-    // Brings the report memo up to date, then paints what is waiting to be
-    // painted. Input stays queued.
+    // Brings the report memo and the Insight window up to date, then paints
+    // what is waiting to be painted. Input stays queued.
     void Repaint() override;
     // A screen shows a state only once it has stood for a frame.
     std::int64_t ShortestVisibleNanoseconds() const override;
@@ -106,6 +109,8 @@ private:
     void ArrangeAlignedControls();
     // Redraws the memo from the report when the report changed since.
     void SyncReportMemo();
+    // Redraws the Insight window, where it is open, when its records changed since.
+    void SyncInsightForm();
     QLineEdit* Box(TInfoBox box) const;
     QPushButton* Button(TRunButton button) const;
     std::int64_t ProgressStep(std::int32_t position) const;
@@ -158,6 +163,10 @@ private:
     QLineEdit* Y2Edit;
     QPushButton* AlignCheckButton;
     QLineEdit* AlignCheckEdit;
+
+    QToolButton* InsightSpeedButton;
+    // Made at the first click of InsightSpeedButton.
+    TInsightForm* InsightForm = nullptr;
 };
 
 // The program's main window, once created.

@@ -137,6 +137,7 @@ std::int64_t TMainForm::ProgressStep(std::int32_t position) const {
 // those paints what changed and leaves every input event in the queue.
 void TMainForm::Repaint() {
     SyncReportMemo();
+    SyncInsightForm();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 

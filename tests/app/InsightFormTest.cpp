@@ -66,9 +66,7 @@ protected:
         return *Form.findChild<TInsightChartView*>(QStringLiteral("ChartView"));
     }
 
-    struct TWithApplication {
-        TWithApplication() { EnsureApplication(); }
-    } Application;
+    TWithApplication Application;
     TInsightRecords Records{LineMapAt(BlockAt48)};
     TFakeSystemTexts System;
     TInsightForm Form{Records, System};

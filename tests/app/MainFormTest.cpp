@@ -2,6 +2,7 @@
 
 #include "app/Glyphs.h"
 #include "app/HandlerGuard.h"
+#include "app/InsightUnit.h"
 #include "candidates/KestleUnit.h"
 #include "platform/KestleError.h"
 #include "runs/RunDisplay.h"
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -336,6 +338,62 @@ TEST_F(MainFormTest, BenchmarkAndAlignCheckWriteTheWindow) {
     EXPECT_TRUE(Control<QLineEdit>(Form, "AlignCheckEdit")->text().isEmpty());
     EXPECT_EQ(Control<QLineEdit>(Form, "AlignCheckEdit")->palette().color(QPalette::Base),
               QColor(0, 128, 0));
+}
+
+// The fourth tool button opens one Insight window beside the main one, which
+// stays usable; the shortcut opens the same window.
+TEST_F(MainFormTest, TheInsightButtonAfterAboutOpensOneNonModalWindow) {
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    auto* button = Control<QToolButton>(Form, "InsightSpeedButton");
+    EXPECT_EQ(button->parentWidget(), Control<QFrame>(Form, "TopPanel"));
+    EXPECT_EQ(button->geometry(), QRect(112, 8, 23, 22));
+    EXPECT_EQ(Control<QToolButton>(Form, "AboutSpeedButton")->geometry(), QRect(80, 8, 23, 22));
+    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_EQ(Form.findChild<TInsightForm*>(), nullptr) << "made before it was asked for";
+
+    button->click();
+    auto* insight = Form.findChild<TInsightForm*>();
+    ASSERT_NE(insight, nullptr);
+    EXPECT_TRUE(insight->isVisible());
+    EXPECT_TRUE(insight->isWindow());
+    EXPECT_FALSE(insight->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    insight->close();
+    Form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    QTest::keyClick(&Form, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(insight->isVisible());
+    EXPECT_EQ(Form.findChildren<TInsightForm*>().size(), 1);
+}
+
+// A benchmark shows in the open window when the window repaints, as during a
+// batch, and Clear empties it with the report.
+TEST_F(MainFormTest, TheInsightWindowFollowsEveryRepaintAndEmptiesWithClear) {
+    Control<QToolButton>(Form, "InsightSpeedButton")->click();
+    const auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
+    ASSERT_NE(grid, nullptr);
+    constexpr int RunsColumn = 4;
+    ASSERT_EQ(grid->horizontalHeaderItem(RunsColumn)->text(), QStringLiteral("Runs"));
+    const auto runsOf = [&](int row) { return grid->item(row, RunsColumn)->text(); };
+
+    TRunRecord run;
+    run.CandidateIndex = 5;
+    run.CandidateName = "Max_TQW_IA32_1_b";
+    run.Milliseconds = 900;
+    Form.Session().Insight().Add(run);
+    EXPECT_EQ(runsOf(5), QStringLiteral("0")) << "redrawn before the repaint";
+    Form.Repaint();
+    EXPECT_EQ(runsOf(5), QStringLiteral("1"));
+
+    Control<QButtonGroup>(Form, "FunctionSelectionItems")->button(3)->click();
+    Control<QPushButton>(Form, "BenchmarkButton")->click();
+    EXPECT_EQ(runsOf(3), QStringLiteral("1"));
+
+    Control<QPushButton>(Form, "ClearButton")->click();
+    EXPECT_EQ(runsOf(3), QStringLiteral("0"));
+    EXPECT_EQ(runsOf(5), QStringLiteral("0"));
 }
 
 } // namespace
