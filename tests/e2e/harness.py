@@ -30,6 +30,7 @@ CONTROLS = {
     "SaveResults": (16, 8, 23, 22),
     "PrintResults": (48, 8, 23, 22),
     "About": (80, 8, 23, 22),
+    "Insight": (112, 8, 23, 22),
     "ValidEdit": (16, 104) + INFO_BOX,
     "Validate": (40, 136, 75, 25),
     "Benchmark": (40, 216, 75, 25),
@@ -354,12 +355,13 @@ class Program:
         wait_for(lambda: window not in self.session.visible_windows(".*", self.process.pid),
                  timeout, f"window {window} to close")
 
-    def save_report(self, path=None, timeout=60, replace=None):
+    def save_report(self, path=None, timeout=60, replace=None, known=()):
         """Saves the report through the save dialog; without a path takes the
         proposed name with Enter. `replace` answers the question that comes
-        when the file exists: True replaces it, False declines and cancels."""
+        when the file exists: True replaces it, False declines and cancels.
+        `known`: other windows of the program that are open meanwhile."""
         self.click("SaveResults")
-        dialog = self.new_window(timeout=timeout)
+        dialog = self.new_window(known=known, timeout=timeout)
         self.session.xdotool("windowfocus", "--sync", dialog)
         time.sleep(0.3)
         if path is not None:
