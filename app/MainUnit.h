@@ -74,7 +74,6 @@ public:
 
     // The display port, over the controls.
     void SetText(TInfoBox box, const std::string& text) override;
-    std::string Text(TInfoBox box) const override;
     void SetColour(TInfoBox box, TColour colour) override;
     void SetCaption(TRunButton button, const std::string& caption) override;
     void SetProgressMin(std::int32_t value) override;
@@ -113,6 +112,7 @@ private:
     void SyncInsightForm();
     QLineEdit* Box(TInfoBox box) const;
     QPushButton* Button(TRunButton button) const;
+    QAbstractButton* CandidateItem(int index) const;
     std::int64_t ProgressStep(std::int32_t position) const;
 
     const TCommandLineSwitches Switches;

@@ -1,6 +1,8 @@
 // The display port of the main window, over its controls.
 #include "app/MainUnit.h"
 
+#include "candidates/KestleUnit.h"
+
 #include "platform/KestleError.h"
 
 #include <QAbstractButton>
@@ -69,10 +71,6 @@ void TMainForm::SetText(TInfoBox box, const std::string& text) {
     const QString shown = QString::fromLatin1(text);
     if (edit->text() != shown)
         edit->setText(shown);
-}
-
-std::string TMainForm::Text(TInfoBox box) const {
-    return Box(box)->text().toLatin1().toStdString();
 }
 
 void TMainForm::SetColour(TInfoBox box, TColour colour) {
@@ -154,16 +152,15 @@ int TMainForm::SelectedIndex() const {
     return FunctionSelectionItems->checkedId();
 }
 
+// The items are the candidate list in its order; an index outside it raises.
+QAbstractButton* TMainForm::CandidateItem(int index) const {
+    return FunctionSelectionItems->button(CandidateAt(index).Index);
+}
+
 void TMainForm::SetSelectedIndex(int index) {
-    QAbstractButton* item = FunctionSelectionItems->button(index);
-    if (item == nullptr)
-        throw KestleError("Invalid Function Number");
-    item->setChecked(true);
+    CandidateItem(index)->setChecked(true);
 }
 
 std::string TMainForm::CandidateName(int index) const {
-    QAbstractButton* item = FunctionSelectionItems->button(index);
-    if (item == nullptr)
-        throw KestleError("Invalid Function Number");
-    return item->text().toLatin1().toStdString();
+    return CandidateItem(index)->text().toLatin1().toStdString();
 }

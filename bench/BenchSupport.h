@@ -10,6 +10,7 @@
 #include "runs/SliceFigures.h"
 #include "runs/Statistics.h"
 #include "runs/TimedSection.h"
+#include "tests/support/FakeRunDisplay.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -72,38 +73,11 @@ inline void PinToCurrentProcessor(bool pinned, const cpu_set_t& all) {
     sched_setaffinity(0, sizeof one, &one);
 }
 
-// Shows nothing; selecting runs the selection handler as the window does.
-class TSilentDisplay : public IRunDisplay {
-public:
-    void SetText(TInfoBox, const std::string&) override {}
-    std::string Text(TInfoBox) const override { return {}; }
-    void SetColour(TInfoBox, TColour) override {}
-    void SetCaption(TRunButton, const std::string&) override {}
-    void SetProgressMin(std::int32_t) override {}
-    void SetProgressMax(std::int32_t) override {}
-    void SetProgressPosition(std::int32_t) override {}
-    void Repaint() override {}
-    int CandidateCount() const override { return ::CandidateCount; }
-    int SelectedIndex() const override { return Selected; }
-    void SetSelectedIndex(int index) override {
-        if (index == Selected)
-            return;
-        Selected = index;
-        SelectActiveFunction(index);
-    }
-    std::string CandidateName(int index) const override {
-        return std::string(CandidateTable.at(static_cast<std::size_t>(index)).DisplayName);
-    }
-
-private:
-    int Selected = 0;
-};
-
-// Test runs over their own report and a display that shows nothing.
+// Single runs over their own report and a display that shows nothing.
 struct TSilentRuns {
     TReportLines Report;
     TInsightRecords Insight;
-    TSilentDisplay Display;
+    TFakeRunDisplay Display;
     TLinuxSystemConditions Conditions;
     TSingleRuns Runs{Report, Insight, Display, SystemUserLocale(), SystemClock(), Conditions};
 };

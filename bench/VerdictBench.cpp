@@ -36,7 +36,7 @@ struct TPairKey {
 int main(int argc, char** argv) {
     const int benchTests = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     InitializeCandidateLibrary();
-    TSilentDisplay display;
+    TFakeRunDisplay display;
     TSession session(display, SystemSessionPlatform(), ThisSystemTexts());
 
     std::vector<std::string> firsts;

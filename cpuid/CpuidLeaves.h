@@ -1,5 +1,9 @@
 #pragma once
+#include "cpuid/TarnwickCPUID.h"
+
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 
 // The CPUID leaves the program asks for.
 constexpr std::uint32_t VendorLeaf = 0;
@@ -18,4 +22,18 @@ constexpr std::uint32_t AddressSizesLeaf = 0x80000008;
 // `count` bits of `value` from bit `low` up.
 constexpr std::uint32_t RegisterBits(std::uint32_t value, unsigned low, unsigned count) {
     return (value >> low) & ((1u << count) - 1u);
+}
+
+// The bytes of `registers` in order, each low byte first: text as CPUID packs it.
+inline std::string RegisterBytes(std::initializer_list<std::uint32_t> registers) {
+    std::string bytes;
+    for (const std::uint32_t value : registers)
+        for (unsigned low = 0; low < 32; low += 8)
+            bytes += static_cast<char>(RegisterBits(value, low, 8));
+    return bytes;
+}
+
+// The 12 bytes of the vendor identification string that leaf 0 answers.
+inline std::string VendorIdBytes(const TCpuidResult& leaf0) {
+    return RegisterBytes({leaf0.Ebx, leaf0.Edx, leaf0.Ecx});
 }

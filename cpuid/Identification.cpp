@@ -54,11 +54,6 @@ void IncludeReported(const std::array<TFeatureBit, Count>& table, std::uint32_t 
             CpuIdentity.Features.Include(entry.Feature);
 }
 
-void AppendRegisterBytes(std::array<char, 12>& text, std::size_t offset, std::uint32_t reg) {
-    for (std::size_t byte = 0; byte < 4; ++byte)
-        text[offset + byte] = static_cast<char>(RegisterBits(reg, 8 * byte, 8));
-}
-
 void RunIdentificationSteps() {
     if (!CanExecuteCpuid()) {
         if (DetectFpu())
@@ -83,12 +78,7 @@ void RunIdentificationSteps() {
 } // namespace
 
 void IdentifyVendor() {
-    const TCpuidResult leaf0 = ExecuteCpuid(VendorLeaf);
-    std::array<char, 12> idText{};
-    AppendRegisterBytes(idText, 0, leaf0.Ebx);
-    AppendRegisterBytes(idText, 4, leaf0.Edx);
-    AppendRegisterBytes(idText, 8, leaf0.Ecx);
-    const std::string_view id(idText.data(), idText.size());
+    const std::string id = VendorIdBytes(ExecuteCpuid(VendorLeaf));
 
     CpuIdentity.Vendor = pvUnknown;
     for (int vendor = pvSis; vendor > pvUnknown; --vendor) {

@@ -61,7 +61,6 @@ enum TCpuFeature : std::uint8_t {
     pf3DNowExt,
     pf3DNow,
 };
-constexpr int CpuFeatureCount = 16;
 
 class TCpuFeatureSet {
 public:
@@ -70,18 +69,12 @@ public:
         for (TCpuFeature member : members)
             Include(member);
     }
-    static constexpr TCpuFeatureSet FromBits(std::uint16_t bits) {
-        TCpuFeatureSet set;
-        set.Bits_ = bits;
-        return set;
-    }
 
     constexpr bool Contains(TCpuFeature member) const { return (Bits_ & Mask(member)) != 0; }
     constexpr void Include(TCpuFeature member) { Bits_ |= Mask(member); }
     constexpr void Exclude(TCpuFeature member) {
         Bits_ &= static_cast<std::uint16_t>(~Mask(member));
     }
-    constexpr bool Empty() const { return Bits_ == 0; }
     constexpr std::uint16_t Bits() const { return Bits_; }
 
     friend constexpr bool operator==(TCpuFeatureSet, TCpuFeatureSet) = default;

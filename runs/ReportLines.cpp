@@ -28,8 +28,3 @@ void TReportLines::Clear() {
     Lines_.clear();
     ++Revision_;
 }
-
-void TReportLines::AddStrings(const std::vector<std::string>& lines) {
-    Lines_.insert(Lines_.end(), lines.begin(), lines.end());
-    ++Revision_;
-}

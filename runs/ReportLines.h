@@ -14,7 +14,6 @@ public:
     // Line order[k] becomes line k; `order` holds every index once.
     void Reorder(const std::vector<int>& order);
     void Clear();
-    void AddStrings(const std::vector<std::string>& lines);
 
     const std::vector<std::string>& Lines() const { return Lines_; }
     std::uint64_t Revision() const { return Revision_; }

@@ -46,7 +46,6 @@ public:
     virtual ~IRunDisplay() = default;
 
     virtual void SetText(TInfoBox box, const std::string& text) = 0;
-    virtual std::string Text(TInfoBox box) const = 0;
     virtual void SetColour(TInfoBox box, TColour colour) = 0;
     virtual void SetCaption(TRunButton button, const std::string& caption) = 0;
 

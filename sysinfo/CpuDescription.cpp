@@ -74,21 +74,12 @@ constexpr TModelName ModelNames[] = {
     {Amd, 15, 5, 5, "AMD Athlon 64 FX / Opteron"},
 };
 
-// The bytes of `registers` in order, each low byte first.
-std::string RegisterBytes(std::initializer_list<std::uint32_t> registers) {
-    std::string bytes;
-    for (const std::uint32_t value : registers)
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes += static_cast<char>(value >> shift);
-    return bytes;
-}
-
 std::string UpToFirstZero(const std::string& bytes) {
     return bytes.substr(0, bytes.find('\0'));
 }
 
 std::string VendorIdString(const TCpuidResult& leaf0) {
-    return UpToFirstZero(RegisterBytes({leaf0.Ebx, leaf0.Edx, leaf0.Ecx}));
+    return UpToFirstZero(VendorIdBytes(leaf0));
 }
 
 // Without its leading blanks and control characters.

@@ -1,7 +1,7 @@
 #pragma once
-#include "cpuid/RecordedCpu.h"
 #include "cpuid/TarnwickCPUID.h"
 #include "tests/support/CpuidAnswers.h"
+#include "tests/support/RecordedCpu.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "runs/MachineConditions.h"
 
-#include "cpuid/RecordedCpu.h"
 #include "tests/support/FakeSystemConditions.h"
+#include "tests/support/RecordedCpu.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // here: the exchange sort of adjacent lines and the walk over every pair of
 // lines, on thousands of random reports.
 
-#include "FakeRunDisplay.h"
 #include "platform/KestleError.h"
 #include "runs/InsightModel.h"
 #include "runs/SingleRuns.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeRunDisplay.h"
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeUserLocale.h"
 
@@ -242,7 +242,8 @@ void ExpectSameAsReference(const TLines& lines, const IUserLocale& locale) {
     TSingleRuns runs(report, insight, display, locale, clock, conditions);
     const auto load = [&report](const TLines& content) {
         report.Clear();
-        report.AddStrings(content);
+        for (const std::string& line : content)
+            report.Add(line);
     };
 
     TLines expectedOrder = lines;

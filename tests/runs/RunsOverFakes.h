@@ -1,8 +1,8 @@
 #pragma once
-#include "FakeRunDisplay.h"
 #include "runs/InsightModel.h"
 #include "runs/SingleRuns.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeRunDisplay.h"
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeUserLocale.h"
 

@@ -1,10 +1,10 @@
 #include "runs/Session.h"
 
-#include "FakeRunDisplay.h"
 #include "WrongRoutines.h"
 #include "platform/KestleError.h"
 #include "runs/RunTexts.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeRunDisplay.h"
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeSystemTexts.h"
 #include "tests/support/FakeThreadScheduler.h"

@@ -1,7 +1,7 @@
-#include "FakeProcessorThreads.h"
 #include "RecordedLeaves.h"
 #include "platform/KestleError.h"
 #include "sysinfo/CpuDescription.h"
+#include "tests/support/FakeProcessorThreads.h"
 #include "tests/support/FakeUserLocale.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #pragma once
-#include "cpuid/RecordedCpu.h"
 #include "tests/support/CpuidAnswers.h"
+#include "tests/support/RecordedCpu.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "FakeProcessorThreads.h"
 #include "RecordedLeaves.h"
 #include "platform/KestleError.h"
 #include "sysinfo/CpuTopology.h"
+#include "tests/support/FakeProcessorThreads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "cpuid/RecordedCpu.h"
 #include "platform/OsCall.h"
 #include "platform/ProcessorThreads.h"
+#include "tests/support/RecordedCpu.h"
 
 #include <cerrno>
 #include <cstdint>

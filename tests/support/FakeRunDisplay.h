@@ -21,7 +21,7 @@ public:
         Texts[box] = text;
         TextLog.emplace_back(box, text);
     }
-    std::string Text(TInfoBox box) const override {
+    std::string Text(TInfoBox box) const {
         const auto found = Texts.find(box);
         return found == Texts.end() ? std::string() : found->second;
     }
