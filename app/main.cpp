@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     }
     // Answered before any window or display is needed.
     if (switches.Help) {
-        std::fputs(CommandLineHelpText(ProgramFileBareName()).c_str(), stdout);
+        std::fputs(CommandLineHelpText(ProgramFileBareName(), ProgramVersionText()).c_str(),
+                   stdout);
         return 0;
     }
     if (switches.Version) {

@@ -61,7 +61,7 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
             switches.CompareFiles.emplace(argument + 1, arguments.end());
             break;
         }
-        if (*argument == "--help")
+        if (*argument == "--help" || *argument == "-h")
             switches.Help = true;
         else if (*argument == "--version")
             switches.Version = true;
@@ -106,7 +106,9 @@ std::optional<TRunKind> RequestedBatchRun(const TCommandLineSwitches& switches) 
     return std::nullopt;
 }
 
-std::string CommandLineHelpText(const std::string& programFileName) {
+std::string CommandLineHelpText(const std::string& programFileName,
+                                const std::string& programVersion) {
+    const std::string log = "Kestle_" + programVersion + "_";
     return "Usage: " + programFileName +
            " [/C] [/B | /V] [--line-offset=N] [--json=FILE]\n"
            "       " +
@@ -121,11 +123,29 @@ std::string CommandLineHelpText(const std::string& programFileName) {
            "             with /B or /V: also write the run's results to FILE as JSON\n"
            "  --compare FILE...\n"
            "             print the logs' results side by side as a Markdown table, and end\n"
-           "  --help     show this text and end\n"
+           "  -h, --help show this text and end\n"
            "  --version  show the program's version and end\n"
            "  --line-offset=N\n"
            "             place the candidate block N bytes into a 64-byte line, N being\n"
            "             0, 16, 32 or 48; its logs' names then end in _LN\n"
            "Switches may be written with \"-\" or \"/\", in either case.\n"
-           "Without a display, /B and /V run without a window.\n";
+           "Without a display, /B and /V run without a window.\n"
+           "\n"
+           "Logs: Benchmark All and Validate All append one block each time to a log in\n"
+           "the current folder:\n"
+           "  " +
+           log +
+           "Benchmark_<target>.txt\n"
+           "  " +
+           log +
+           "Validation_<target>.txt\n"
+           "<target> is the processor's tuning target, as the window's title names it.\n"
+           "\n"
+           "Exit codes:\n"
+           "  0  the window was closed, or /B or /V ran to its end and wrote its log\n"
+           "  1  the program could not do what was asked: no display for the window,\n"
+           "     /B or /V failed without a display (the message is on standard error,\n"
+           "     the log is left as it was), or --compare could read none of its logs\n"
+           "  2  the command line asks for what cannot be, such as --line-offset=8\n"
+           "     (said on standard error; nothing runs)\n";
 }

@@ -13,7 +13,7 @@ struct TCommandLineSwitches {
     bool ClearLogs = false;    // C
     bool BenchmarkAll = false; // B
     bool ValidateAll = false;  // V
-    bool Help = false;         // --help
+    bool Help = false;         // --help or -h
     bool Version = false;      // --version
     bool HasArguments = false; // any argument at all, a switch or not
     // --json=FILE: with B or V, the batch's results also go to FILE as JSON.
@@ -33,5 +33,6 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
 // The batch run that the switches start, if any: B before V.
 std::optional<TRunKind> RequestedBatchRun(const TCommandLineSwitches& switches);
 
-// What --help prints.
-std::string CommandLineHelpText(const std::string& programFileName);
+// What --help prints: the switches, where the logs go and the exit codes.
+std::string CommandLineHelpText(const std::string& programFileName,
+                                const std::string& programVersion);

@@ -41,8 +41,9 @@ const TSwitchCase SwitchCases[] = {
     {{"B", "/Bench", "--B", "/B-", "/Bx", "-", "/", "//B", "/X", "log.txt", ""}, ""},
     {{"notes.txt", "-v"}, "V"},
     {{"--help"}, "H"},
+    {{"-h", "/X"}, "H"},
     {{"--version", "/C"}, "CR"},
-    {{"--HELP", "-help", "/help", "--versions", "-version"}, ""},
+    {{"--HELP", "-help", "/help", "--versions", "-version", "-H", "/h"}, ""},
 };
 
 TEST(CommandLineSwitchesTest, EveryArgumentIsExaminedAndOnlyExactSwitchesCount) {
@@ -124,6 +125,28 @@ TEST(CommandLineSwitchesTest, LineOffsetPlacesTheBlockAndRejectsWhatIsNoOffset) 
                                         rest);
         }
     }
+}
+
+// Where the logs go, under which names, and what the exit code says.
+TEST(CommandLineSwitchesTest, HelpNamesTheLogsAndTheExitCodes) {
+    const std::string help = CommandLineHelpText("kestle-bv", "1.8.1");
+    EXPECT_EQ(help.substr(0, help.find('\n')), "Usage: kestle-bv [/C] [/B | /V] [--line-offset=N]");
+    EXPECT_NE(help.find("  -h, --help show this text and end\n"), std::string::npos);
+    const std::string tail = help.substr(help.find("\nLogs:"));
+    EXPECT_EQ(tail,
+              "\nLogs: Benchmark All and Validate All append one block each time to a log in\n"
+              "the current folder:\n"
+              "  Kestle_1.8.1_Benchmark_<target>.txt\n"
+              "  Kestle_1.8.1_Validation_<target>.txt\n"
+              "<target> is the processor's tuning target, as the window's title names it.\n"
+              "\n"
+              "Exit codes:\n"
+              "  0  the window was closed, or /B or /V ran to its end and wrote its log\n"
+              "  1  the program could not do what was asked: no display for the window,\n"
+              "     /B or /V failed without a display (the message is on standard error,\n"
+              "     the log is left as it was), or --compare could read none of its logs\n"
+              "  2  the command line asks for what cannot be, such as --line-offset=8\n"
+              "     (said on standard error; nothing runs)\n");
 }
 
 } // namespace
