@@ -2,6 +2,7 @@
 
 #include "app/FormLook.h"
 #include "app/Glyphs.h"
+#include "platform/LocalText.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 #include <QFrame>
@@ -65,8 +66,8 @@ TAboutForm::TAboutForm(QWidget* parent)
     Comments = MakeLabel(Panel1, "Max(A, B) speed and checks", {8, 136, 155, 13}, true);
     FitWrappedLabel(*Comments);
 
-    ProgramVersion = new QLabel(
-        QStringLiteral("Version ") + QString::fromStdString(ProgramVersionText()), Panel1);
+    ProgramVersion =
+        new QLabel(QStringLiteral("Version ") + FromLocalText(ProgramVersionText()), Panel1);
     ProgramVersion->move(80, 28);
     ProgramVersion->adjustSize();
 

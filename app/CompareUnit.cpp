@@ -4,6 +4,7 @@
 #include "app/FormLook.h"
 #include "app/HandlerGuard.h"
 #include "app/WholeFile.h"
+#include "platform/LocalText.h"
 #include "runs/ComparisonExport.h"
 
 #include <QBarCategoryAxis>
@@ -38,11 +39,6 @@ const QColor FailedText(255, 0, 0);
 const QColor FastestBackground(210, 240, 210);
 // Legend entries name the machine; the column titles carry the rest.
 constexpr int LegendTextLength = 60;
-
-// Log texts are 8-bit texts in the user's encoding.
-QString FromBytes(const std::string& text) {
-    return QString::fromLocal8Bit(text);
-}
 
 void WriteTextFile(const QString& fileName, const std::string& content) {
     const auto size = static_cast<qint64>(content.size());
@@ -138,7 +134,7 @@ void TCompareForm::AddLogs(const QStringList& fileNames) {
             LogFileNames << fileName;
     std::vector<std::string> names;
     for (const QString& fileName : LogFileNames)
-        names.push_back(fileName.toLocal8Bit().toStdString());
+        names.push_back(ToLocalText(fileName));
     Comparison = CompareLogFiles(names);
     if (ReferenceColumn && *ReferenceColumn >= Comparison.Table.Columns.size())
         ReferenceColumn.reset();
@@ -175,9 +171,9 @@ void TCompareForm::dropEvent(QDropEvent* event) {
 void TCompareForm::ShowComparison() {
     QString summary = LogFileNames.isEmpty()
                           ? tr("Open logs or drop them here to compare their runs.")
-                          : FromBytes(ComparisonSummary(Comparison));
+                          : FromLocalText(ComparisonSummary(Comparison));
     for (const TUnreadableLog& unreadable : Comparison.Unreadable)
-        summary += QLatin1Char('\n') + FromBytes(unreadable.Message);
+        summary += QLatin1Char('\n') + FromLocalText(unreadable.Message);
     SummaryLabel->setText(summary);
     // The number of columns in the title tells at a glance what was read.
     const auto columns = Comparison.Table.Columns.size();
@@ -188,7 +184,7 @@ void TCompareForm::ShowComparison() {
     ReferenceBox->clear();
     ReferenceBox->addItem(tr("Median milliseconds over the blocks (number of blocks)"));
     for (const TComparisonColumn& column : Comparison.Table.Columns)
-        ReferenceBox->addItem(tr("Relative to %1").arg(FromBytes(ColumnTitle(column))));
+        ReferenceBox->addItem(tr("Relative to %1").arg(FromLocalText(ColumnTitle(column))));
     ReferenceBox->setCurrentIndex(ReferenceColumn ? static_cast<int>(*ReferenceColumn) + 1 : 0);
     ShowTable();
     ShowChart();
@@ -201,11 +197,11 @@ void TCompareForm::ShowTable() {
     CompareGrid->setColumnCount(static_cast<int>(table.Columns.size()));
     QStringList titles;
     for (const TComparisonColumn& column : table.Columns)
-        titles << FromBytes(ColumnTitle(column));
+        titles << FromLocalText(ColumnTitle(column));
     CompareGrid->setHorizontalHeaderLabels(titles);
     QStringList rows;
     for (const std::string& candidate : table.Candidates)
-        rows << FromBytes(candidate);
+        rows << FromLocalText(candidate);
     CompareGrid->setVerticalHeaderLabels(rows << tr("Fastest implementation"));
     for (std::size_t column = 0; column < table.Columns.size(); ++column) {
         for (std::size_t row = 0; row < table.Candidates.size(); ++row) {
@@ -213,7 +209,7 @@ void TCompareForm::ShowTable() {
             const std::string text = ReferenceColumn
                                          ? RelativeCellText(table, row, column, *ReferenceColumn)
                                          : CellText(cell);
-            auto* item = new QTableWidgetItem(FromBytes(text));
+            auto* item = new QTableWidgetItem(FromLocalText(text));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (cell.Fastest) {
                 QFont font = item->font();
@@ -225,11 +221,12 @@ void TCompareForm::ShowTable() {
                 item->setForeground(FailedText);
             if (cell.Residues)
                 item->setToolTip(
-                    tr("Residue modulo 16: %1").arg(FromBytes(ResidueText(cell.Residues))));
+                    tr("Residue modulo 16: %1").arg(FromLocalText(ResidueText(cell.Residues))));
             CompareGrid->setItem(static_cast<int>(row), static_cast<int>(column), item);
         }
-        CompareGrid->setItem(static_cast<int>(table.Candidates.size()), static_cast<int>(column),
-                             new QTableWidgetItem(FromBytes(FastestText(table.Columns[column]))));
+        CompareGrid->setItem(
+            static_cast<int>(table.Candidates.size()), static_cast<int>(column),
+            new QTableWidgetItem(FromLocalText(FastestText(table.Columns[column]))));
     }
     CompareGrid->resizeRowsToContents();
     CompareGrid->horizontalHeader()->resizeSections(QHeaderView::Interactive);
@@ -241,7 +238,7 @@ void TCompareForm::ShowChart() {
     auto* series = new QHorizontalBarSeries(chart);
     for (std::size_t column = 0; column < table.Columns.size(); ++column) {
         QString label = QString::number(column + 1) + QStringLiteral(": ") +
-                        FromBytes(table.Columns[column].Machine);
+                        FromLocalText(table.Columns[column].Machine);
         if (label.size() > LegendTextLength)
             label = label.left(LegendTextLength - 3) + QStringLiteral("...");
         auto* set = new QBarSet(label, series);
@@ -256,7 +253,7 @@ void TCompareForm::ShowChart() {
     chart->addSeries(series);
     QStringList categories;
     for (const std::string& candidate : table.Candidates)
-        categories << FromBytes(candidate);
+        categories << FromLocalText(candidate);
     auto* candidates = new QBarCategoryAxis(chart);
     candidates->append(categories);
     // The first candidate on top, as in the table.

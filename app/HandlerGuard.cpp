@@ -1,6 +1,7 @@
 #include "app/HandlerGuard.h"
 
 #include "platform/KestleError.h"
+#include "platform/LocalText.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -26,5 +27,5 @@ void ShowErrorMessage(const std::string& message) {
         return;
     }
     QMessageBox::critical(QApplication::activeWindow(), QCoreApplication::applicationName(),
-                          QString::fromLocal8Bit(message));
+                          FromLocalText(message));
 }

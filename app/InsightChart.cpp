@@ -1,6 +1,7 @@
 #include "app/InsightChart.h"
 
 #include "app/WholeFile.h"
+#include "platform/LocalText.h"
 
 #include <QCategoryAxis>
 #include <QImage>
@@ -34,13 +35,9 @@ int CopyIndex(char copy) {
     return std::clamp(copy - 'a', 0, TInsightChartView::CopyCount - 1);
 }
 
-QString FromBytes(const std::string& text) {
-    return QString::fromLatin1(text);
-}
-
 // The prefix that every implementation shares says nothing below its column.
 QString ColumnLabel(const std::string& implementation) {
-    QString label = FromBytes(implementation);
+    QString label = FromLocalText(implementation);
     if (label.startsWith(QLatin1String("Max_")))
         label.remove(0, 4);
     return label;

@@ -1,5 +1,6 @@
 #include "app/InsightExport.h"
 
+#include "platform/LocalText.h"
 #include "sysinfo/SystemTexts.h"
 
 #include <QJsonArray>
@@ -14,10 +15,6 @@
 namespace {
 
 constexpr const char* CsvLineEnd = "\r\n";
-
-QString FromBytes(const std::string& text) {
-    return QString::fromLatin1(text);
-}
 
 QString AddressText(std::uint32_t address) {
     return QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper();
@@ -88,7 +85,7 @@ QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& 
     QStringList lines;
     for (const TMachineField& field : MachineFields)
         lines << QStringLiteral("# %1: %2")
-                     .arg(QLatin1String(field.Name), FromBytes(machine.*field.Text));
+                     .arg(QLatin1String(field.Name), FromLocalText(machine.*field.Text));
     if (const auto lineOffset = LineOffsetOf(snapshot.BlockPlacement))
         lines << QStringLiteral("# block: offset %1 in a 64-byte line").arg(*lineOffset);
     lines << QStringLiteral(
@@ -101,22 +98,22 @@ QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& 
         const auto yesNo = [&](bool TLinePlacement::*crosses) {
             return candidate ? QString::number(candidate->Placement.*crosses ? 1 : 0) : QString();
         };
-        QStringList fields{QString::number(run.Sequence),
-                           CsvField(FromBytes(run.CandidateName)),
-                           candidate ? CsvField(FromBytes(candidate->Implementation)) : QString(),
-                           candidate ? QString(QLatin1Char(candidate->Copy)) : QString(),
-                           candidate ? AddressText(candidate->Placement.Address) : QString(),
-                           candidate ? QString::number(candidate->Placement.OffsetInLine)
-                                     : QString(),
-                           yesNo(&TLinePlacement::CrossesLine),
-                           yesNo(&TLinePlacement::CrossesHalfLine),
-                           QString::number(run.Milliseconds),
-                           CsvNumber(SliceFigure(run, &TSliceFigures::BestSliceNsPerCall)),
-                           CsvNumber(SliceFigure(run, &TSliceFigures::MedianSliceNsPerCall)),
-                           CsvNumber(SliceFigure(run, &TSliceFigures::InterferenceShare)),
-                           CsvNumber(SliceFigure(run, &TSliceFigures::TicksPerCall)),
-                           CsvNumber(SliceFigure(run, &TSliceFigures::TicksPerNanosecond)),
-                           CsvNumber(run.LoadAverageAtStart)};
+        QStringList fields{
+            QString::number(run.Sequence),
+            CsvField(FromLocalText(run.CandidateName)),
+            candidate ? CsvField(FromLocalText(candidate->Implementation)) : QString(),
+            candidate ? QString(QLatin1Char(candidate->Copy)) : QString(),
+            candidate ? AddressText(candidate->Placement.Address) : QString(),
+            candidate ? QString::number(candidate->Placement.OffsetInLine) : QString(),
+            yesNo(&TLinePlacement::CrossesLine),
+            yesNo(&TLinePlacement::CrossesHalfLine),
+            QString::number(run.Milliseconds),
+            CsvNumber(SliceFigure(run, &TSliceFigures::BestSliceNsPerCall)),
+            CsvNumber(SliceFigure(run, &TSliceFigures::MedianSliceNsPerCall)),
+            CsvNumber(SliceFigure(run, &TSliceFigures::InterferenceShare)),
+            CsvNumber(SliceFigure(run, &TSliceFigures::TicksPerCall)),
+            CsvNumber(SliceFigure(run, &TSliceFigures::TicksPerNanosecond)),
+            CsvNumber(run.LoadAverageAtStart)};
         lines << fields.join(QLatin1Char(','));
     }
     QByteArray csv;
@@ -128,13 +125,13 @@ QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& 
 QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription& machine) {
     QJsonObject described;
     for (const TMachineField& field : MachineFields)
-        described.insert(QLatin1String(field.Name), FromBytes(machine.*field.Text));
+        described.insert(QLatin1String(field.Name), FromLocalText(machine.*field.Text));
 
     QJsonArray lineMap;
     for (const TCandidateInsight& candidate : snapshot.Candidates)
         lineMap.append(QJsonObject{
-            {QStringLiteral("candidate"), FromBytes(candidate.Name)},
-            {QStringLiteral("implementation"), FromBytes(candidate.Implementation)},
+            {QStringLiteral("candidate"), FromLocalText(candidate.Name)},
+            {QStringLiteral("implementation"), FromLocalText(candidate.Implementation)},
             {QStringLiteral("copy"), QString(QLatin1Char(candidate.Copy))},
             {QStringLiteral("address"), AddressText(candidate.Placement.Address)},
             {QStringLiteral("offsetMod64"), static_cast<int>(candidate.Placement.OffsetInLine)},
@@ -148,7 +145,7 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
         const TRunRecord& run = *placed;
         runs.append(QJsonObject{
             {QStringLiteral("sequence"), run.Sequence},
-            {QStringLiteral("candidate"), FromBytes(run.CandidateName)},
+            {QStringLiteral("candidate"), FromLocalText(run.CandidateName)},
             {QStringLiteral("milliseconds"), static_cast<qint64>(run.Milliseconds)},
             {QStringLiteral("bestSliceNsPerCall"),
              JsonNumber(SliceFigure(run, &TSliceFigures::BestSliceNsPerCall))},

@@ -7,6 +7,7 @@
 #include "app/InsightChart.h"
 #include "app/InsightExport.h"
 #include "app/WholeFile.h"
+#include "platform/LocalText.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -45,10 +46,6 @@ enum TColumn {
 
 const QColor CrossingBackground(255, 210, 210);
 
-QString FromBytes(const std::string& text) {
-    return QString::fromLatin1(text);
-}
-
 QLocale WindowLocale() {
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -68,7 +65,7 @@ QString BatchProgressText(const std::optional<TBatchProgress>& batch) {
     if (!batch)
         return {};
     QString text = QObject::tr("Running %1; %2 left")
-                       .arg(FromBytes(batch->RunningCandidate))
+                       .arg(FromLocalText(batch->RunningCandidate))
                        .arg(batch->CandidatesLeft);
     if (batch->SecondsLeft)
         text += QObject::tr(", about %1 to go").arg(DurationText(*batch->SecondsLeft));
@@ -249,16 +246,16 @@ void TInsightForm::Sync() {
 
 void TInsightForm::ShowSnapshot(const TInsightSnapshot& snapshot) {
     ShowPlacement(snapshot.BlockPlacement);
-    ConclusionLabel->setText(FromBytes(snapshot.Ranking.Conclusion));
+    ConclusionLabel->setText(FromLocalText(snapshot.Ranking.Conclusion));
     BatchProgressLabel->setText(BatchProgressText(snapshot.Batch));
     ShowCandidates(snapshot);
     QStringList verdicts;
     for (const TImplementationVerdict& verdict : snapshot.Verdicts)
-        verdicts << FromBytes(verdict.Text);
+        verdicts << FromLocalText(verdict.Text);
     ShowLines(*VerdictList, verdicts);
     QStringList warnings;
     for (const TWarning& warning : snapshot.Warnings)
-        warnings << FromBytes(warning.Text);
+        warnings << FromLocalText(warning.Text);
     ShowLines(*WarningList, warnings);
     ChartView->ShowSnapshot(snapshot);
 }
@@ -286,7 +283,7 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
     for (int row = 0; row < rows; ++row) {
         const TCandidateInsight& candidate = snapshot.Candidates[row];
         const TLinePlacement& placement = candidate.Placement;
-        SetCell(row, coName, FromBytes(candidate.Name));
+        SetCell(row, coName, FromLocalText(candidate.Name));
         SetCell(row, coAddress,
                 QStringLiteral("%1").arg(placement.Address, 8, 16, QLatin1Char('0')).toUpper());
         SetCell(row, coOffset, QString::number(placement.OffsetInLine));

@@ -1,16 +1,17 @@
 #include "app/WholeFile.h"
 
 #include "platform/KestleError.h"
+#include "platform/LocalText.h"
 
 #include <QSaveFile>
 
 void WriteWholeFile(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw KestleError("Cannot create file \"" + fileName.toStdString() + "\". " +
-                          file.errorString().toStdString());
+        throw KestleError("Cannot create file \"" + ToLocalText(fileName) + "\". " +
+                          ToLocalText(file.errorString()));
     // A full disk reports itself only as an unknown error.
     if (!write(file) || !file.commit())
-        throw KestleError("Cannot write file \"" + fileName.toStdString() +
-                          "\": the disk may be full (" + file.errorString().toStdString() + ")");
+        throw KestleError("Cannot write file \"" + ToLocalText(fileName) +
+                          "\": the disk may be full (" + ToLocalText(file.errorString()) + ")");
 }

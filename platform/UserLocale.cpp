@@ -1,5 +1,7 @@
 #include "platform/UserLocale.h"
 
+#include "platform/LocalText.h"
+
 #include <QDate>
 #include <QLocale>
 #include <QString>
@@ -40,15 +42,15 @@ public:
         Locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
     }
 
-    std::string DecimalSeparator() const override { return Locale.decimalPoint().toStdString(); }
+    std::string DecimalSeparator() const override { return ToLocalText(Locale.decimalPoint()); }
 
     std::string FormatFixed(double value, int decimals) const override {
-        return Locale.toString(value, 'f', decimals).toStdString();
+        return ToLocalText(Locale.toString(value, 'f', decimals));
     }
 
     std::optional<double> ReadFloat(const std::string& text) const override {
         bool ok = false;
-        const double value = Locale.toDouble(QString::fromStdString(text), &ok);
+        const double value = Locale.toDouble(FromLocalText(text), &ok);
         // Infinities and NaN are no numbers a report line can carry.
         if (!ok || !std::isfinite(value))
             return std::nullopt;
@@ -56,13 +58,13 @@ public:
     }
 
     std::string FormatShortDate(const TCalendarDate& date) const override {
-        return Locale.toString(QDate(date.Year, date.Month, date.Day), QLocale::ShortFormat)
-            .toStdString();
+        return ToLocalText(
+            Locale.toString(QDate(date.Year, date.Month, date.Day), QLocale::ShortFormat));
     }
 
     std::string FormatLongTime(const TTimeOfDay& time) const override {
-        return Locale.toString(QTime(time.Hour, time.Minute, time.Second), LongTimeFormat)
-            .toStdString();
+        return ToLocalText(
+            Locale.toString(QTime(time.Hour, time.Minute, time.Second), LongTimeFormat));
     }
 
 private:

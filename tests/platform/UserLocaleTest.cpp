@@ -72,4 +72,15 @@ TEST(TwelveHourLocale, MarkerAfterTheTimeAndNoTimeZone) {
     EXPECT_EQ(locale.FormatShortDate({2026, 1, 5}), "1/5/26");
 }
 
+// The day-period marker and the units are Korean letters: the texts come in
+// the locale's encoding, UTF-8 (this file's own).
+TEST(KoreanLocale, LettersInTheLocalesEncoding) {
+    ASSERT_EQ(QLocale::system().name(), "ko_KR");
+    const IUserLocale& locale = SystemUserLocale();
+    EXPECT_EQ(locale.DecimalSeparator(), ".");
+    ExpectReads({{"1.5", 1.5}, {"1,5", std::nullopt}});
+    ExpectTimes({{{0, 0, 27}, "오전 12시 0분 27초"}, {{13, 2, 3}, "오후 1시 2분 3초"}});
+    EXPECT_EQ(locale.FormatShortDate({2026, 1, 5}), "26. 1. 5.");
+}
+
 } // namespace
