@@ -2,6 +2,7 @@
 #include "app/BatchJson.h"
 
 #include "app/AboutUnit.h"
+#include "app/EnterPressesButton.h"
 #include "app/FormLook.h"
 #include "app/Glyphs.h"
 #include "app/HandlerGuard.h"
@@ -10,12 +11,14 @@
 #include "app/ReportPrint.h"
 #include "candidates/KestleUnit.h"
 #include "platform/KestleError.h"
+#include "platform/LocalText.h"
 #include "runs/Session.h"
 #include "sysinfo/ResultNames.h"
 #include "sysinfo/SystemTexts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
@@ -25,14 +28,17 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QStyle>
 #include <QTextDocument>
 #include <QToolButton>
 
+#include <algorithm>
 #include <utility>
 
 TMainForm* MainForm = nullptr;
@@ -54,10 +60,6 @@ constexpr const char* PrintJobTitle = "Max Results";
 constexpr const char* LineEnd = "\r\n";
 
 const QKeySequence InsightShortcut(Qt::CTRL | Qt::Key_I);
-
-QString FromBytes(const std::string& text) {
-    return QString::fromLatin1(text);
-}
 
 // A filter "description|pattern" in the dialog's own form; the description is
 // shown as it stands, even where it holds parentheses of its own.
@@ -103,6 +105,25 @@ QToolButton* MakeToolButton(QWidget* parent, const QString& glyphPath, QPoint pl
     return button;
 }
 
+// The default style's circles are as high as the items of the candidate
+// list: smaller ones leave a free pixel between neighbours.
+constexpr int CircleGap = 1;
+class TCompactRadioStyle final : public QProxyStyle {
+public:
+    explicit TCompactRadioStyle(int circleSize) : CircleSize(circleSize) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        const int size = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_ExclusiveIndicatorWidth || metric == PM_ExclusiveIndicatorHeight)
+            return std::min(size, CircleSize);
+        return size;
+    }
+
+private:
+    int CircleSize;
+};
+
 } // namespace
 
 // The designed name of a control, checked against its member.
@@ -117,6 +138,7 @@ TMainForm::TMainForm(TCommandLineSwitches switches, std::optional<std::string> n
     ReportMemo = std::make_unique<TReportMemo>(*ReportRichEdit);
     SetTabOrder();
     ConnectHandlers();
+    LetEnterPressFocusedButtons(*this);
     RunGuarded([this] { FormCreate(); });
 }
 
@@ -246,29 +268,33 @@ void TMainForm::CreateControls() {
 }
 
 // The radio group lays its items out as the classic control does: one column
-// spread evenly over the height below the caption.
+// spread evenly over the inside of its frame.
 void TMainForm::CreateFunctionSelection() {
     constexpr QRect GroupPlace{160, 56, 161, 361};
     constexpr int ItemLeft = 8;
     constexpr int ItemMargins = 10;
-    constexpr int CaptionGap = 5;
     FunctionSelectionRadioGroup = new QGroupBox(QStringLiteral("Function Selection"), this);
     FunctionSelectionRadioGroup->setGeometry(GroupPlace);
     FunctionSelectionItems = new QButtonGroup(FunctionSelectionRadioGroup);
     FunctionSelectionItems->setExclusive(true);
 
-    const int textHeight = fontMetrics().height();
-    const int itemsHeight = GroupPlace.height() - textHeight - CaptionGap;
-    const int itemHeight = itemsHeight / ::CandidateCount;
-    const int top = textHeight + 1 + (itemsHeight % ::CandidateCount) / 2;
+    const QRect inside = FunctionSelectionRadioGroup->contentsRect();
+    const int itemHeight = inside.height() / ::CandidateCount;
+    const int top = inside.top() + (inside.height() % ::CandidateCount) / 2;
+    QList<QRadioButton*> items;
     for (const TCandidate& candidate : CandidateTable) {
-        auto* item = new QRadioButton(
-            QString::fromLatin1(candidate.DisplayName.data(), candidate.DisplayName.size()),
-            FunctionSelectionRadioGroup);
+        auto* item =
+            new QRadioButton(FromLocalText(candidate.DisplayName), FunctionSelectionRadioGroup);
         item->setGeometry(ItemLeft, top + candidate.Index * itemHeight,
                           GroupPlace.width() - ItemMargins, itemHeight);
         FunctionSelectionItems->addButton(item, candidate.Index);
+        items.append(item);
     }
+    // Made after the items, so that the group destroys it after them.
+    auto* compact = new TCompactRadioStyle(itemHeight - 2 * CircleGap);
+    compact->setParent(FunctionSelectionRadioGroup);
+    for (QRadioButton* item : items)
+        item->setStyle(compact);
     FunctionSelectionItems->button(0)->setChecked(true);
 }
 
@@ -301,11 +327,35 @@ void TMainForm::ConnectHandler(QAbstractButton* button, void (TMainForm::*handle
 }
 
 bool TMainForm::RunHandler(void (TMainForm::*handler)()) {
-    const bool completed = RunGuarded([this, handler] { (this->*handler)(); });
-    SyncReportMemo();
-    SyncInsightForm();
-    SettleProgress();
+    if (RunningHandlers++ == 0)
+        WindowSystemPace.Restart();
+    const bool completed = RunShowingResults([this, handler] { (this->*handler)(); });
+    if (--RunningHandlers == 0 && CloseWaiting) {
+        CloseWaiting = false;
+        close();
+    }
     return completed;
+}
+
+bool TMainForm::RunShowingResults(const std::function<void()>& work) {
+    return RunGuarded([this, &work] {
+        // Also runs while an error leaves the work, before the wrapper shows it.
+        const auto showResults = qScopeGuard([this] {
+            SyncReportMemo();
+            SyncInsightForm();
+            SettleProgress();
+        });
+        work();
+    });
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (RunningHandlers == 0) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    CloseWaiting = true;
+    event->ignore();
 }
 
 void TMainForm::ConnectHandlers() {
@@ -362,7 +412,7 @@ void TMainForm::FormCreate() {
     SyncReportMemo();
     ActiveMaxFunction = LibraryMax;
     ReportRichEdit->document()->setDefaultTextOption(ReportTextOption());
-    setWindowTitle(FromBytes(ComposeWindowCaption(windowTitle().toLatin1().toStdString())));
+    setWindowTitle(FromLocalText(ComposeWindowCaption(ToLocalText(windowTitle()))));
     if (Switches.HasArguments)
         QCoreApplication::postEvent(this, new QEvent(AutomationMessage));
 }
@@ -378,7 +428,7 @@ void TMainForm::ClearButtonClick() {
 void TMainForm::SaveResultsSpeedButtonClick() {
     SaveDialog->setNameFilter(DialogFilter(QString::fromLatin1(SaveFilter)));
     SaveDialog->setDirectory(QCoreApplication::applicationDirPath());
-    SaveDialog->selectFile(FromBytes(Session_->FileNames().ResultsFileName));
+    SaveDialog->selectFile(FromLocalText(Session_->FileNames().ResultsFileName));
     if (SaveDialog->exec() != QDialog::Accepted)
         return;
     SaveReport(SaveDialog->selectedFiles().value(0));
@@ -390,16 +440,16 @@ void TMainForm::SaveReport(const QString& fileName) const {
     QSaveFile file(fileName);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
-        throw KestleError("Cannot create file \"" + fileName.toStdString() + "\". " +
-                          file.errorString().toStdString());
+        throw KestleError("Cannot create file \"" + ToLocalText(fileName) + "\". " +
+                          ToLocalText(file.errorString()));
     for (const std::string& line : Session_->Report().Lines()) {
         file.write(line.data(), static_cast<qint64>(line.size()));
         file.write(LineEnd);
     }
     if (!file.commit())
-        throw KestleError("Cannot write file \"" + fileName.toStdString() +
+        throw KestleError("Cannot write file \"" + ToLocalText(fileName) +
                           "\": the disk may be full or the file locked (" +
-                          file.errorString().toStdString() + ")");
+                          ToLocalText(file.errorString()) + ")");
 }
 
 void TMainForm::PrintResultsSpeedButtonClick() {
@@ -479,11 +529,10 @@ void TMainForm::AutomationMessageReceived() {
     setEnabled(false);
     QCoreApplication::processEvents();
     setEnabled(true);
-    const bool completed = RunGuarded([&] {
+    const bool completed = RunShowingResults([&] {
         Session_->RunBatchFromCommandLine(*batch);
         if (Switches.JsonFileName)
-            WriteBatchJson(QString::fromLocal8Bit(*Switches.JsonFileName),
-                           BatchResultOf(*Session_, *batch));
+            WriteBatchJson(FromLocalText(*Switches.JsonFileName), BatchResultOf(*Session_, *batch));
     });
     if (completed)
         QCoreApplication::exit(0);

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/WindowSystemPace.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/RunDisplay.h"
 
@@ -6,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,7 +82,9 @@ public:
     void SetProgressMax(std::int32_t value) override;
     void SetProgressPosition(std::int32_t value) override;
     // Brings the report memo and the Insight window up to date, then paints
-    // what is waiting to be painted. Input stays queued.
+    // what is waiting to be painted. Input stays queued. In a handler that has
+    // run for a while it also takes the window system's own events
+    // (TWindowSystemPace).
     void Repaint() override;
     // A screen shows a state only once it has stood for a frame.
     std::int64_t ShortestVisibleNanoseconds() const override;
@@ -95,6 +99,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    // A close request during a handler waits, as a click does, for its end.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateControls();
@@ -105,6 +111,9 @@ private:
     void ConnectHandler(QAbstractButton* button, void (TMainForm::*handler)());
     // Runs a handler as a click of its control does; returns whether it ran to its end.
     bool RunHandler(void (TMainForm::*handler)());
+    // Runs work through the error wrapper; the report and the progress bar
+    // show where the work stands before a message about an error opens.
+    bool RunShowingResults(const std::function<void()>& work);
     void ArrangeAlignedControls();
     // Redraws the memo from the report when the report changed since.
     void SyncReportMemo();
@@ -122,6 +131,10 @@ private:
     std::uint64_t ShownReportRevision;
     std::optional<std::int32_t> HeldPosition;
     std::optional<std::int64_t> ShownStep;
+    // Handlers running now, nested ones included; a close request that came meanwhile.
+    int RunningHandlers = 0;
+    bool CloseWaiting = false;
+    TWindowSystemPace WindowSystemPace;
 
     QPushButton* BenchmarkButton;
     QLineEdit* RunTimeEdit1;

@@ -4,6 +4,7 @@
 #include "candidates/KestleUnit.h"
 
 #include "platform/KestleError.h"
+#include "platform/LocalText.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -68,7 +69,7 @@ QPushButton* TMainForm::Button(TRunButton button) const {
 // shows the value is left alone, so that it is not painted again.
 void TMainForm::SetText(TInfoBox box, const std::string& text) {
     QLineEdit* edit = Box(box);
-    const QString shown = QString::fromLatin1(text);
+    const QString shown = FromLocalText(text);
     if (edit->text() != shown)
         edit->setText(shown);
 }
@@ -84,7 +85,7 @@ void TMainForm::SetColour(TInfoBox box, TColour colour) {
 }
 
 void TMainForm::SetCaption(TRunButton button, const std::string& caption) {
-    Button(button)->setText(QString::fromLatin1(caption));
+    Button(button)->setText(FromLocalText(caption));
 }
 
 void TMainForm::SetProgressMin(std::int32_t value) {
@@ -137,11 +138,9 @@ void TMainForm::Repaint() {
     SyncReportMemo();
     SyncInsightForm();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-}
-
-std::int64_t TMainForm::ShortestVisibleNanoseconds() const {
-    constexpr std::int64_t FrameNanoseconds = 1'000'000'000 / 60;
-    return FrameNanoseconds;
+    // Outside a handler the event loop itself takes the window system's events.
+    if (RunningHandlers > 0)
+        WindowSystemPace.AnswerWhenDue();
 }
 
 int TMainForm::CandidateCount() const {
@@ -162,5 +161,5 @@ void TMainForm::SetSelectedIndex(int index) {
 }
 
 std::string TMainForm::CandidateName(int index) const {
-    return CandidateItem(index)->text().toLatin1().toStdString();
+    return ToLocalText(CandidateItem(index)->text());
 }

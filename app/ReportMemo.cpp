@@ -1,5 +1,7 @@
 #include "app/ReportMemo.h"
 
+#include "platform/LocalText.h"
+
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -14,7 +16,7 @@ QString JoinedLines(const std::vector<std::string>& lines, int from, int to) {
     for (int i = from; i < to; ++i) {
         if (i > from)
             text += QLatin1Char('\n');
-        text += QString::fromLatin1(lines[static_cast<std::size_t>(i)]);
+        text += FromLocalText(lines[static_cast<std::size_t>(i)]);
     }
     return text;
 }

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +21,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -235,6 +239,81 @@ TEST_F(MainFormTest, ClickingAnItemSelectsItsCandidate) {
     ActiveMaxFunction = LibraryMax;
     QTest::mouseClick(item, Qt::LeftButton, {}, QPoint(5, item->height() / 2));
     EXPECT_EQ(ActiveMaxFunction, &LibraryMax);
+}
+
+// At 96 dpi in the default style the circles of the candidate list lie
+// inside the group's frame, with a free pixel between neighbours.
+TEST_F(MainFormTest, CandidateCirclesLieInsideTheFrameApartFromEachOther) {
+    const QGroupBox& group = *Control<QGroupBox>(Form, "FunctionSelectionRadioGroup");
+    EXPECT_EQ(group.geometry(), QRect(160, 56, 161, 361));
+    const QRect inside = group.contentsRect();
+    QRect previous;
+    for (const QAbstractButton* item :
+         Control<QButtonGroup>(Form, "FunctionSelectionItems")->buttons()) {
+        QStyleOptionButton option;
+        option.initFrom(item);
+        const QRect circle = item->style()
+                                 ->subElementRect(QStyle::SE_RadioButtonIndicator, &option, item)
+                                 .translated(item->pos());
+        EXPECT_TRUE(inside.contains(circle)) << item->text().toStdString();
+        if (previous.isValid()) {
+            EXPECT_GT(circle.top(), previous.bottom() + 1) << item->text().toStdString();
+        }
+        previous = circle;
+    }
+}
+
+// Enter and the keypad's Enter press the focused button as Space does: once
+// per key press, not while the key is held, and not with Alt.
+TEST_F(MainFormTest, EnterPressesTheFocusedButtonOncePerKeyPress) {
+    struct TCase {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        bool AutoRepeat;
+        int Clicks;
+    };
+    const TCase cases[] = {
+        {Qt::Key_Return, Qt::NoModifier, false, 1},
+        {Qt::Key_Enter, Qt::KeypadModifier, false, 1},
+        {Qt::Key_Return, Qt::NoModifier, true, 0},
+        {Qt::Key_Return, Qt::AltModifier, false, 0},
+    };
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    QPushButton* clear = Control<QPushButton>(Form, "ClearButton");
+    clear->setFocus();
+    QSignalSpy clicks(clear, &QAbstractButton::clicked);
+    for (const TCase& c : cases) {
+        clicks.clear();
+        Form.Session().Report().Add("kept until Clear");
+        QKeyEvent press(QEvent::KeyPress, c.Key, c.Modifiers, QString(), c.AutoRepeat);
+        QCoreApplication::sendEvent(clear, &press);
+        EXPECT_EQ(clicks.count(), c.Clicks) << c.Key << " repeat " << c.AutoRepeat;
+        EXPECT_EQ(Form.Session().Report().Count() == 0, c.Clicks == 1);
+    }
+}
+
+// Korean letters in the locale's encoding reach the boxes, the memo and the
+// candidate list as themselves, and come back as the same bytes.
+TEST_F(MainFormTest, KoreanTextsPassTheDisplayPortUnchanged) {
+    const std::string runTime = "오전 12시 0분 27초";
+    IRunDisplay& display = Form;
+    display.SetText(TInfoBox::RunTime, runTime);
+    EXPECT_EQ(Control<QLineEdit>(Form, "RunTimeEdit1")->text(),
+              QStringLiteral("오전 12시 0분 27초"));
+    EXPECT_EQ(display.Text(TInfoBox::RunTime), runTime);
+
+    Form.Session().Report().Add("[26. 1. 5. 오후 1시 2분 3초]");
+    display.Repaint();
+    EXPECT_EQ(Control<QPlainTextEdit>(Form, "ReportRichEdit")->toPlainText(),
+              QStringLiteral("[26. 1. 5. 오후 1시 2분 3초]"));
+
+    display.SetCaption(TRunButton::Benchmark, "실행 중");
+    EXPECT_EQ(Control<QPushButton>(Form, "BenchmarkButton")->text(), QStringLiteral("실행 중"));
+    Control<QButtonGroup>(Form, "FunctionSelectionItems")
+        ->button(3)
+        ->setText(QStringLiteral("최대_3"));
+    EXPECT_EQ(display.CandidateName(3), "최대_3");
 }
 
 TEST_F(MainFormTest, AboutIsModalCentredAndClosedByEnter) {

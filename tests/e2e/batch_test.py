@@ -6,10 +6,13 @@ Each case runs for minutes, so the test list runs them as separate tests.
 
 import os
 import re
+import subprocess
 import sys
+import time
 
-from harness import (CANDIDATES, Program, Session, check, read_lines, run_cases, select_cases, wait_for,
-                     wait_for_file)
+import xclient
+from harness import (CANDIDATES, CONTROLS, Program, Session, TestFailure, check, read_lines, run_cases,
+                     select_cases, wait_for, wait_for_file)
 
 arguments = None
 BENCHMARK_LINE = re.compile(r"(Max_\w+_[a-d])\t[0-9A-F]\t(\d+)")
@@ -100,10 +103,60 @@ def test_bench_test():
         check(program.close() == 0, "the program did not end with code 0 after Close")
 
 
+def cover_and_uncover(session, program, region):
+    """Maps a magenta window over a region of the main window, then takes it
+    away again, as another program's window does that is moved over it."""
+    left, top, width, height = region
+    x, y = program.screen_point(left, top)
+    cover = session.spawn(["display", "-title", "kestle-cover", "-geometry",
+                           f"{width}x{height}+{x}+{y}", "-size", f"{width}x{height}", "xc:magenta"],
+                          env=session.x_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: session.visible_windows("^kestle-cover$"), 30, "the covering window")
+    wait_for(lambda: session.screenshot().colours(x + 2, y + 2, width - 4, height - 4)
+             == {(255, 0, 255)}, 10, "the covering window to be drawn")
+    session.stop(cover)
+
+
+def test_benchmark_all_repaints_answers_and_closes_after_its_log():
+    """While Benchmark All runs, the window repaints what another window
+    uncovered and answers the desktop's ping; a close request meanwhile waits
+    like a click: the run ends and writes its log, then the window closes."""
+    with Session("e2e-batch") as session:
+        program = start(session)
+        program.park_mouse()
+        # The alignment check's box and button do not change during the run.
+        still = (CONTROLS["AlignCheckEdit"][0], CONTROLS["AlignCheckEdit"][1], 121, 57)
+        before = program.stable_screenshot()
+        program.click("BenchmarkAll")
+        program.park_mouse()
+        program.wait_for_region_change("Report", before, timeout=60)
+
+        check(xclient.answers_ping(session.display, program.window, 5),
+              "the window did not answer a ping during the run")
+        cover_and_uncover(session, program, still)
+        wait_for(lambda: program.screenshot().region(*still) == before.region(*still), 5,
+                 "the uncovered part of the window to be repainted")
+
+        xclient.request_close(session.display, program.window)
+        time.sleep(1)
+        check(program.process.poll() is None
+              and program.window in session.visible_windows(".*", program.process.pid),
+              "the window closed under the running batch")
+        try:
+            code = program.process.wait(600)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("the window did not close after the batch")
+        check(code == 0, f"the program ended with code {code}: {program.output()}")
+        log = single_log(program, "Benchmark")
+        check(len(log) == 2 + 24 + 1 and log[-1] == "",
+              f"the benchmark log is not one whole block: {len(log)} lines")
+
+
 def main():
     global arguments
     arguments, cases = select_cases(
-        [test_benchmark_all_by_keyboard_then_spread_test, test_validate_all, test_bench_test])
+        [test_benchmark_all_by_keyboard_then_spread_test, test_validate_all, test_bench_test,
+         test_benchmark_all_repaints_answers_and_closes_after_its_log])
     return run_cases(cases)
 
 if __name__ == "__main__":

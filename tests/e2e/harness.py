@@ -61,12 +61,12 @@ GREEN, YELLOW, RED, BLUE = (0, 128, 0), (255, 255, 0), (255, 0, 0), (0, 0, 255)
 def radio_item_center(index):
     """Centre of the label of candidate `index` in the one-column radio group.
 
-    The items share the height below the caption evenly: 343 px (group
-    height less a 13 px caption line and 5 px of frame) over 24 items gives
-    14 px per item, the first one 17 px below the group's top edge.
+    The items share the inside of the group's frame evenly: 339 px (below
+    the caption and the frame's top line, above its bottom line) over 24
+    items gives 14 px per item, the first one 20 px below the group's top edge.
     """
     left, top, _, _ = CONTROLS["FunctionSelection"]
-    item_height, first_item_top = 14, 17
+    item_height, first_item_top = 14, 20
     return left + 24, top + first_item_top + item_height * index + item_height // 2
 
 

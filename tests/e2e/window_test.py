@@ -219,11 +219,41 @@ def test_about_box():
         check(code == 0, f"the program ended with {code} after Alt+C")
 
 
+def test_report_as_it_stands_under_an_error_box():
+    """A Benchmark on a report that holds a validation line adds its line and
+    then fails at the sort: the box that says so opens over a report that
+    already shows the new line."""
+    with Session("e2e") as session:
+        program = start(session)
+        program.click("Validate")
+        program.wait_for_box_colour("ValidEdit", GREEN, timeout=300)
+        program.park_mouse()
+        left, top, width, _ = CONTROLS["Report"]
+        # The first two lines, inside the frame and left of the scroll bar.
+        two_lines = (left + 4, top + 4, width - 30, 28)
+        validated = program.stable_screenshot()
+        program.click("Benchmark")
+        box = program.new_window(timeout=120)
+        check(session.window_name(box) != "About", "the About box opened instead of an error")
+        program.park_mouse()
+        under_box = program.stable_screenshot()
+        check(under_box.region(*two_lines) != validated.region(*two_lines),
+              "the report under the error box does not show the benchmark's line")
+        session.xdotool("windowfocus", "--sync", box)
+        session.key("Return")
+        program.wait_window_gone(box)
+        program.park_mouse()
+        check(program.stable_screenshot().region(*two_lines) == under_box.region(*two_lines),
+              "the report changed once the error box was closed")
+        check(program.close() == 0, "the program did not end with code 0 after Close")
+
+
 def main():
     global arguments
     arguments, cases = select_cases(
         [test_start_up_caption_and_empty_save, test_benchmark_validate_and_align_check,
-         test_spreads_duplicate_digit_clear_and_overwrite, test_about_box],
+         test_spreads_duplicate_digit_clear_and_overwrite, test_about_box,
+         test_report_as_it_stands_under_an_error_box],
         options=["--screenshot"])
     return run_cases(cases)
 
