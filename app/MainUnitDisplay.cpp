@@ -143,6 +143,11 @@ void TMainForm::Repaint() {
         WindowSystemPace.AnswerWhenDue();
 }
 
+std::int64_t TMainForm::ShortestVisibleNanoseconds() const {
+    constexpr std::int64_t FrameNanoseconds = 1'000'000'000 / 60;
+    return FrameNanoseconds;
+}
+
 int TMainForm::CandidateCount() const {
     return static_cast<int>(FunctionSelectionItems->buttons().size());
 }
