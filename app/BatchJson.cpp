@@ -1,6 +1,7 @@
 #include "app/BatchJson.h"
 
 #include "app/WholeFile.h"
+#include "platform/LocalText.h"
 #include "runs/RunTexts.h"
 #include "runs/Session.h"
 
@@ -14,10 +15,6 @@
 namespace {
 
 constexpr int FormatVersion = 1;
-
-QString FromBytes(const std::string& text) {
-    return QString::fromLocal8Bit(text);
-}
 
 QString PlacementText(TBlockPlacement placement) {
     const auto offset = LineOffsetOf(placement);
@@ -80,7 +77,7 @@ QByteArray BatchJson(const TBatchResult& result) {
         }
         const TLinePlacement& place = result.LineMap[static_cast<std::size_t>(candidate.Index)];
         candidates.append(QJsonObject{
-            {QStringLiteral("name"), FromBytes(name)},
+            {QStringLiteral("name"), FromLocalText(name)},
             {QStringLiteral("address"),
              QStringLiteral("%1").arg(place.Address, 8, 16, QLatin1Char('0')).toUpper()},
             {QStringLiteral("offsetMod64"), static_cast<int>(place.OffsetInLine)},
@@ -98,14 +95,14 @@ QByteArray BatchJson(const TBatchResult& result) {
         {QStringLiteral("run"), result.RunKind == TRunKind::rkBenchmark
                                     ? QStringLiteral("benchmark")
                                     : QStringLiteral("validation")},
-        {QStringLiteral("date"), FromBytes(header.ShortDate)},
-        {QStringLiteral("time"), FromBytes(header.LongTime)},
-        {QStringLiteral("program"), FromBytes(header.ProgramFileName)},
-        {QStringLiteral("version"), FromBytes(header.ProgramVersion)},
-        {QStringLiteral("build"), FromBytes(header.BuildSettings)},
-        {QStringLiteral("os"), FromBytes(header.OsDescription)},
-        {QStringLiteral("cpu"), FromBytes(header.CpuDescription)},
-        {QStringLiteral("features"), FromBytes(header.CpuFeatures)},
+        {QStringLiteral("date"), FromLocalText(header.ShortDate)},
+        {QStringLiteral("time"), FromLocalText(header.LongTime)},
+        {QStringLiteral("program"), FromLocalText(header.ProgramFileName)},
+        {QStringLiteral("version"), FromLocalText(header.ProgramVersion)},
+        {QStringLiteral("build"), FromLocalText(header.BuildSettings)},
+        {QStringLiteral("os"), FromLocalText(header.OsDescription)},
+        {QStringLiteral("cpu"), FromLocalText(header.CpuDescription)},
+        {QStringLiteral("features"), FromLocalText(header.CpuFeatures)},
         {QStringLiteral("placement"), PlacementText(result.Placement)},
         {QStringLiteral("candidates"), candidates},
     };

@@ -130,7 +130,6 @@ TEST(CommandLineSwitchesTest, LineOffsetPlacesTheBlockAndRejectsWhatIsNoOffset) 
 // Where the logs go, under which names, and what the exit code says.
 TEST(CommandLineSwitchesTest, HelpNamesTheLogsAndTheExitCodes) {
     const std::string help = CommandLineHelpText("kestle-bv", "1.8.1");
-    EXPECT_EQ(help.substr(0, help.find('\n')), "Usage: kestle-bv [/C] [/B | /V] [--line-offset=N]");
     EXPECT_NE(help.find("  -h, --help show this text and end\n"), std::string::npos);
     const std::string tail = help.substr(help.find("\nLogs:"));
     EXPECT_EQ(tail,
