@@ -1,6 +1,7 @@
 // The cost of bringing the Insight window up to date after a benchmark: the
 // new record, the snapshot with its verdicts and ranking, the table and chart
-// rewritten and painted (offscreen). Beside one benchmark run of the fastest
+// rewritten and painted (offscreen); in a batch also the refresh for the
+// candidate that starts. Beside one benchmark run of the fastest
 // candidate, interleaved round by round, with as many earlier records as a
 // session holds after one benchmark, a Spread Test, a Bench Test and a long day.
 //
@@ -36,11 +37,22 @@ TRunRecord SyntheticRun(std::mt19937& random) {
     return run;
 }
 
-double RefreshMilliseconds(TInsightRecords& records, TInsightForm& form, std::mt19937& random) {
-    const std::int64_t start = Now();
-    records.Add(SyntheticRun(random));
+void Refresh(TInsightForm& form) {
     form.Sync();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+}
+
+// In a batch the window is refreshed twice per benchmark: for the candidate
+// that starts, and for its record.
+double RefreshMilliseconds(TInsightRecords& records, TInsightForm& form, bool inBatch,
+                           std::mt19937& random) {
+    const std::int64_t start = Now();
+    if (inBatch) {
+        records.SetBatchProgress(TBatchProgress{"Max_ZRN_IA32_1_a", 20, 120.0});
+        Refresh(form);
+    }
+    records.Add(SyntheticRun(random));
+    Refresh(form);
     return ElapsedSeconds(start) * 1000;
 }
 
@@ -67,14 +79,16 @@ int main(int argc, char** argv) {
     struct TCase {
         const char* Name;
         int EarlierRecords;
+        bool InBatch;
         std::unique_ptr<TInsightRecords> Records;
         std::unique_ptr<TInsightForm> Form;
         std::vector<double> Milliseconds, Shares;
     };
-    TCase cases[] = {{"first benchmark", 0, {}, {}, {}, {}},
-                     {"after a Spread Test", 21, {}, {}, {}, {}},
-                     {"after a Bench Test", 168, {}, {}, {}, {}},
-                     {"after a long day", 2000, {}, {}, {}, {}}};
+    TCase cases[] = {{"first benchmark", 0, false, {}, {}, {}, {}},
+                     {"after a Spread Test", 21, false, {}, {}, {}, {}},
+                     {"after a Bench Test", 168, false, {}, {}, {}, {}},
+                     {"in a Bench Test", 168, true, {}, {}, {}, {}},
+                     {"after a long day", 2000, false, {}, {}, {}, {}}};
     std::mt19937 random(20261222);
     for (TCase& c : cases) {
         c.Records = std::make_unique<TInsightRecords>();
@@ -94,7 +108,7 @@ int main(int argc, char** argv) {
                 c.Records->Add(SyntheticRun(random));
             c.Form->Sync();
             QApplication::processEvents();
-            c.Milliseconds.push_back(RefreshMilliseconds(*c.Records, *c.Form, random));
+            c.Milliseconds.push_back(RefreshMilliseconds(*c.Records, *c.Form, c.InBatch, random));
             c.Shares.push_back(100 * c.Milliseconds.back() / benchmark.back());
         }
     }
