@@ -9,10 +9,35 @@ namespace {
 constexpr std::size_t DescriptorBytesPerResult = 16;
 constexpr std::size_t FirstDescriptorByte = 1; // byte 0 is the repeat count
 
-// One early AMD model reports a wrong level-2 size in leaf 0x80000006.
-constexpr std::uint32_t AmdSignatureWithWrongL2 = 0x630;
-constexpr std::uint32_t SignatureLow12Bits = 0xFFF;
-constexpr std::uint16_t AmdWrongL2ActualKB = 64;
+// Processors whose leaf 0x80000006 misreports the level-2 size, by the bits
+// of their signature that tell them.
+enum class TL2Reading : std::uint8_t {
+    KnownSize,  // the size is the table's own
+    TopByteOnly // ECX bits 24-31 hold the size, not bits 16-31
+};
+
+struct TL2Quirk {
+    TCpuVendor Vendor;
+    std::uint32_t SignatureMask;
+    std::uint32_t Signature;
+    TL2Reading Reading;
+    std::uint16_t SizeKB;
+};
+
+constexpr TL2Quirk L2Quirks[] = {
+    {pvAmd, 0xFFF, 0x630, TL2Reading::KnownSize, 64},
+    // Family 6, models 7 and 8.
+    {pvCentaur, 0xFF0, 0x670, TL2Reading::TopByteOnly, 0},
+    {pvCentaur, 0xFF0, 0x680, TL2Reading::TopByteOnly, 0},
+};
+
+const TL2Quirk* FindL2Quirk(const TCpuIdentity& identity) {
+    for (const TL2Quirk& quirk : L2Quirks)
+        if (quirk.Vendor == identity.Vendor &&
+            (identity.Signature & quirk.SignatureMask) == quirk.Signature)
+            return &quirk;
+    return nullptr;
+}
 
 enum class TCacheField : std::uint8_t { L1Instr, L1Data, L2, L3, L1InstrAndData };
 
@@ -127,24 +152,19 @@ void ApplyDescriptor(std::uint8_t code) {
     }
 }
 
-std::array<std::uint8_t, DescriptorBytesPerResult> DescriptorBytes(const TCpuidResult& result) {
-    std::array<std::uint8_t, DescriptorBytesPerResult> bytes{};
-    const std::array<std::uint32_t, 4> registers{result.Eax, result.Ebx, result.Ecx, result.Edx};
-    for (std::size_t index = 0; index < bytes.size(); ++index)
-        bytes[index] =
-            static_cast<std::uint8_t>(RegisterBits(registers[index / 4], 8 * (index % 4), 8));
-    return bytes;
+std::string DescriptorBytes(const TCpuidResult& result) {
+    return RegisterBytes({result.Eax, result.Ebx, result.Ecx, result.Edx});
 }
 
 } // namespace
 
 void DecodeCacheDescriptors() {
     auto bytes = DescriptorBytes(ExecuteCpuid(CacheDescriptorLeaf));
-    const unsigned passes = bytes[0];
+    const unsigned passes = static_cast<unsigned char>(bytes[0]);
     for (unsigned pass = 1; pass <= passes; ++pass) {
         // The validity bit of each register is not consulted: every byte is decoded.
-        for (std::size_t index = FirstDescriptorByte; index < bytes.size(); ++index)
-            ApplyDescriptor(bytes[index]);
+        for (std::size_t index = FirstDescriptorByte; index < DescriptorBytesPerResult; ++index)
+            ApplyDescriptor(static_cast<std::uint8_t>(bytes[index]));
         if (pass < passes)
             bytes = DescriptorBytes(ExecuteCpuid(CacheDescriptorLeaf));
     }
@@ -159,15 +179,11 @@ void ReadExtendedCacheSizes() {
     }
 
     const TCpuidResult level2 = ExecuteCpuid(ExtendedL2CacheLeaf);
-    const TCpuIdentity& identity = CpuIdentity;
-    if (identity.Vendor == pvAmd &&
-        (identity.Signature & SignatureLow12Bits) == AmdSignatureWithWrongL2) {
-        CpuIdentity.L2CacheKB = AmdWrongL2ActualKB;
-    } else if (identity.Vendor == pvCentaur && identity.Family == 6 &&
-               (identity.Model == 7 || identity.Model == 8)) {
-        // These models give the level-2 size in the top byte only.
-        CpuIdentity.L2CacheKB = static_cast<std::uint16_t>(RegisterBits(level2.Ecx, 24, 8));
-    } else {
+    const TL2Quirk* quirk = FindL2Quirk(CpuIdentity);
+    if (quirk == nullptr)
         CpuIdentity.L2CacheKB = static_cast<std::uint16_t>(RegisterBits(level2.Ecx, 16, 16));
-    }
+    else if (quirk->Reading == TL2Reading::KnownSize)
+        CpuIdentity.L2CacheKB = quirk->SizeKB;
+    else
+        CpuIdentity.L2CacheKB = static_cast<std::uint16_t>(RegisterBits(level2.Ecx, 24, 8));
 }

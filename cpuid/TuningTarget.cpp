@@ -1,42 +1,71 @@
 #include "cpuid/TarnwickCPUID.h"
 
+#include <cstdint>
+
 TTuningTarget TuningTarget = ttRtlReplacement;
 
 namespace {
 
+// The feature levels, highest first: the first whose features the processor
+// has all of is its level.
+struct TFeatureLevel {
+    TCpuFeatureSet Required;
+    TTuningTarget Target;
+};
+
+constexpr TFeatureLevel FeatureLevels[] = {
+    {{pfSse2}, ttBlendedSse2},
+    {{pfSse}, ttBlendedSse},
+    {{pfFpu, pfCmov, pfMmx}, ttBlendedMmx},
+    {{pfFpu, pfCmov}, ttBlendedIa32},
+};
+
+// The named designs, by vendor, family and a range of the model (or of the
+// base model, where the adjusted model would mix designs); the first entry
+// that matches names the design.
+struct TDesign {
+    TCpuVendor Vendor;
+    std::uint8_t Family;
+    bool ByBaseModel;
+    std::uint8_t FirstModel;
+    std::uint8_t LastModel;
+    TCpuFeatureSet Required;
+    TTuningTarget Target;
+};
+
+constexpr TDesign Designs[] = {
+    // The dual-core models tell themselves apart by SSE3.
+    {pvAmd, 15, true, 3, 3, {pfSse3}, ttAmd64X2}, {pvAmd, 15, true, 11, 11, {pfSse3}, ttAmd64X2},
+    {pvAmd, 15, false, 0, 255, {}, ttAmd64},      {pvIntel, 6, false, 13, 13, {}, ttDothan},
+    {pvIntel, 6, false, 14, 14, {}, ttYonah},     {pvIntel, 15, false, 0, 2, {}, ttNorthwood},
+    {pvIntel, 15, false, 6, 6, {}, ttPresler},
+};
+
+bool HasAll(TCpuFeatureSet features, TCpuFeatureSet required) {
+    return (features.Bits() & required.Bits()) == required.Bits();
+}
+
 TTuningTarget FeatureLevel(TCpuFeatureSet features) {
-    if (features.Contains(pfSse2))
-        return ttBlendedSse2;
-    if (features.Contains(pfSse))
-        return ttBlendedSse;
-    if (features.Contains(pfFpu) && features.Contains(pfCmov))
-        return features.Contains(pfMmx) ? ttBlendedMmx : ttBlendedIa32;
+    for (const TFeatureLevel& level : FeatureLevels)
+        if (HasAll(features, level.Required))
+            return level.Target;
     return ttRtlReplacement;
 }
 
-// The named design for this processor, or `level` when it is none of them.
-TTuningTarget ProcessorDesign(const TCpuIdentity& identity, TTuningTarget level) {
-    if (identity.Vendor == pvAmd && identity.Family == 15) {
-        const bool dualCoreModel = identity.BaseModel == 11 || identity.BaseModel == 3;
-        return dualCoreModel && identity.Features.Contains(pfSse3) ? ttAmd64X2 : ttAmd64;
-    }
-    if (identity.Vendor == pvIntel && identity.Family == 6) {
-        if (identity.Model == 13)
-            return ttDothan;
-        if (identity.Model == 14)
-            return ttYonah;
-    }
-    if (identity.Vendor == pvIntel && identity.Family == 15) {
-        if (identity.Model < 3)
-            return ttNorthwood;
-        if (identity.Model == 6)
-            return ttPresler;
-    }
-    return level;
+bool Matches(const TDesign& design, const TCpuIdentity& identity) {
+    const std::uint8_t model = design.ByBaseModel ? identity.BaseModel : identity.Model;
+    return design.Vendor == identity.Vendor && design.Family == identity.Family &&
+           design.FirstModel <= model && model <= design.LastModel &&
+           HasAll(identity.Features, design.Required);
 }
 
 } // namespace
 
 void ClassifyTuningTarget() {
-    TuningTarget = ProcessorDesign(CpuIdentity, FeatureLevel(CpuIdentity.Features));
+    for (const TDesign& design : Designs)
+        if (Matches(design, CpuIdentity)) {
+            TuningTarget = design.Target;
+            return;
+        }
+    TuningTarget = FeatureLevel(CpuIdentity.Features);
 }
