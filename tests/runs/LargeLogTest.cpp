@@ -4,7 +4,7 @@
 #include "platform/LogFile.h"
 #include "runs/ResultLog.h"
 
-#include "LogTestSources.h"
+#include "tests/support/FixedLogHeader.h"
 
 #include <gtest/gtest.h>
 

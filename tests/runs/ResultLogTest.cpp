@@ -1,6 +1,6 @@
 #include "runs/ResultLog.h"
 
-#include "LogTestSources.h"
+#include "tests/support/FixedLogHeader.h"
 
 #include <gtest/gtest.h>
 

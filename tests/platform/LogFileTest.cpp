@@ -2,7 +2,7 @@
 #include "platform/KestleError.h"
 #include "runs/ResultLog.h"
 
-#include "LogTestSources.h"
+#include "tests/support/FixedLogHeader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
