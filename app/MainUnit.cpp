@@ -9,6 +9,7 @@
 #include "app/InsightUnit.h"
 #include "app/ReportMemo.h"
 #include "app/ReportPrint.h"
+#include "app/WholeFile.h"
 #include "candidates/KestleUnit.h"
 #include "platform/KestleError.h"
 #include "platform/LocalText.h"
@@ -31,7 +32,6 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QStyle>
@@ -434,22 +434,15 @@ void TMainForm::SaveResultsSpeedButtonClick() {
     SaveReport(SaveDialog->selectedFiles().value(0));
 }
 
-// The file is written beside the old one and put in its place only when whole,
-// so a failed save leaves an earlier file as it was.
 void TMainForm::SaveReport(const QString& fileName) const {
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        throw KestleError("Cannot create file \"" + ToLocalText(fileName) + "\". " +
-                          ToLocalText(file.errorString()));
-    for (const std::string& line : Session_->Report().Lines()) {
-        file.write(line.data(), static_cast<qint64>(line.size()));
-        file.write(LineEnd);
-    }
-    if (!file.commit())
-        throw KestleError("Cannot write file \"" + ToLocalText(fileName) +
-                          "\": the disk may be full or the file locked (" +
-                          ToLocalText(file.errorString()) + ")");
+    WriteWholeFile(fileName, [this](QIODevice& file) {
+        for (const std::string& line : Session_->Report().Lines()) {
+            const auto size = static_cast<qint64>(line.size());
+            if (file.write(line.data(), size) != size || file.write(LineEnd) != qstrlen(LineEnd))
+                return false;
+        }
+        return true;
+    });
 }
 
 void TMainForm::PrintResultsSpeedButtonClick() {

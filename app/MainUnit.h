@@ -67,7 +67,8 @@ public:
     // The handler of the message posted at creation: the command-line switches.
     void AutomationMessageReceived();
 
-    // The work of Save Results once a file name is chosen.
+    // The work of Save Results once a file name is chosen; a failed save leaves
+    // an earlier file as it was.
     void SaveReport(const QString& fileName) const;
     // The work of Print Results on a given printer.
     void PrintReport(QPrinter& printer) const;
