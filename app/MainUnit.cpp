@@ -474,15 +474,15 @@ void TMainForm::InsightSpeedButtonClick() {
 }
 
 void TMainForm::BenchmarkButtonClick() {
-    Session_->SingleRuns().BenchmarkButtonClick();
+    Session_->SingleRuns().Benchmark();
 }
 
 void TMainForm::ValidateButtonClick() {
-    Session_->SingleRuns().ValidateButtonClick();
+    Session_->SingleRuns().Validate();
 }
 
 void TMainForm::AlignCheckButtonClick() {
-    Session_->SingleRuns().AlignCheckButtonClick();
+    Session_->SingleRuns().AlignCheck();
 }
 
 void TMainForm::BenchmarkAllButtonClick() {

@@ -36,7 +36,7 @@ std::optional<std::string> FindRepeatedDigit(const TReportLines& report) {
 
 } // namespace
 
-void TSingleRuns::AlignCheckButtonClick() {
+void TSingleRuns::AlignCheck() {
     Display.SetText(TInfoBox::AlignCheck, "");
     Display.SetColour(TInfoBox::AlignCheck, clResultGreen);
     Display.Repaint();

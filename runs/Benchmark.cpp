@@ -90,7 +90,7 @@ void TSingleRuns::RunBenchmark() {
     Insight.Add(std::move(record));
 }
 
-void TSingleRuns::BenchmarkButtonClick() {
+void TSingleRuns::Benchmark() {
     RunBenchmark();
     SortReport();
     ShowMaxSpread();

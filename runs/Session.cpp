@@ -137,7 +137,7 @@ void TSession::ValidateAll() {
     for (int i = 0; i < count; ++i) {
         Display.SetSelectedIndex(i);
         progress.Starting(Display.CandidateName(i));
-        SingleRuns_.ValidateButtonClick();
+        SingleRuns_.Validate();
         ReportCandidateFinished(TRunKind::rkValidation, i + 1, count);
         Display.Repaint();
     }
@@ -150,7 +150,7 @@ void TSession::SpreadTest() {
     TBatchProgressScope progress(Insight_, SpreadTestRepeatCount);
     for (int i = 0; i < SpreadTestRepeatCount; ++i) {
         progress.Starting(Display.CandidateName(Display.SelectedIndex()));
-        SingleRuns_.BenchmarkButtonClick();
+        SingleRuns_.Benchmark();
         SingleRuns_.SortReport();
         SingleRuns_.ShowMaxSpread();
         Display.Repaint();
@@ -163,7 +163,7 @@ void TSession::BenchmarkEachCandidate(int first, int step, int count,
     for (int n = 0, i = first; n < count; ++n, i += step) {
         Display.SetSelectedIndex(i);
         progress.Starting(Display.CandidateName(i));
-        SingleRuns_.BenchmarkButtonClick();
+        SingleRuns_.Benchmark();
         Display.Repaint();
     }
 }
@@ -178,7 +178,7 @@ void TSession::BenchTest() {
         // The cycle's number doubles as the index of its extra candidate.
         Display.SetSelectedIndex(cycle);
         progress.Starting(Display.CandidateName(cycle));
-        SingleRuns_.BenchmarkButtonClick();
+        SingleRuns_.Benchmark();
         BenchmarkEachCandidate(count - 1, -1, Display.CandidateCount(), progress);
     }
     Display.SetCaption(TRunButton::BenchTest, "Bench Test");

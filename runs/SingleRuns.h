@@ -55,8 +55,8 @@ public:
                 const IUserLocale& locale, IClock& clock, const ISystemConditions& conditions,
                 TTimedSectionRoutine timedSection = RunTimedSection);
 
-    // Benchmark
-    void BenchmarkButtonClick();
+    // Benchmark: the button's work is RunBenchmark, then the sort and the spreads.
+    void Benchmark();
     void RunBenchmark();
 
     // Ranking and spreads
@@ -64,15 +64,15 @@ public:
     void ShowMaxSpread();
     void ShowAlignmentSpread();
 
-    // Validation
-    void ValidateButtonClick();
+    // Validation: the button's work shows "Running" on it while it validates.
+    void Validate();
     void ValidateActiveFunction();
     bool ValidateSmallRange();
     bool ValidateWideRange();
     bool ValidateTopRange();
 
     // Alignment check
-    void AlignCheckButtonClick();
+    void AlignCheck();
 
 private:
     std::string SelectedCandidateName() const;

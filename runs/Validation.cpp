@@ -68,7 +68,7 @@ void TSingleRuns::ValidateActiveFunction() {
     Display.Repaint();
 }
 
-void TSingleRuns::ValidateButtonClick() {
+void TSingleRuns::Validate() {
     Display.SetCaption(TRunButton::Validate, "Running");
     ValidateActiveFunction();
     Display.SetCaption(TRunButton::Validate, "Validate");

@@ -32,7 +32,7 @@ TEST_F(AlignmentCheckTest, EmptyReportGetsTheDigitsOfEveryCandidateAndStaysGreen
         SelectActiveFunction(index);
     };
     Display.Texts[TInfoBox::AlignCheck] = "old";
-    Runs.AlignCheckButtonClick();
+    Runs.AlignCheck();
 
     EXPECT_EQ(Report.Lines(), CheckLines());
     EXPECT_EQ(Display.Text(TInfoBox::AlignCheck), "");
@@ -56,7 +56,7 @@ TEST_F(AlignmentCheckTest, EveryLineOffsetKeepsTheDigitsOfTheCopiesItPlaced) {
         placement.PlaceAt(at);
         Display.Selected = 0;
         Report.Clear();
-        Runs.AlignCheckButtonClick();
+        Runs.AlignCheck();
         EXPECT_EQ(Report.Lines(), CheckLines());
         EXPECT_EQ(Display.Text(TInfoBox::AlignCheck), "");
         EXPECT_EQ(Display.Colours.at(TInfoBox::AlignCheck), clResultGreen);
@@ -65,8 +65,8 @@ TEST_F(AlignmentCheckTest, EveryLineOffsetKeepsTheDigitsOfTheCopiesItPlaced) {
 }
 
 TEST_F(AlignmentCheckTest, SecondCheckOnTheSameReportStaysGreen) {
-    Runs.AlignCheckButtonClick();
-    Runs.AlignCheckButtonClick();
+    Runs.AlignCheck();
+    Runs.AlignCheck();
     TLines twice = CheckLines();
     const TLines once = CheckLines();
     twice.insert(twice.end(), once.begin(), once.end());
@@ -100,7 +100,7 @@ TEST_F(AlignmentCheckTest, ScanNamesTheFirstGroupWithARepeatedDigit) {
         Display.Colours.clear();
         for (const std::string& line : c.Before)
             Report.Add(line);
-        Runs.AlignCheckButtonClick();
+        Runs.AlignCheck();
         const bool named = *c.Named != '\0';
         SCOPED_TRACE(c.Before.front());
         EXPECT_EQ(Display.Text(TInfoBox::AlignCheck), c.Named);
@@ -131,7 +131,7 @@ TEST_F(AlignmentCheckTest, PlacementWithTwoEqualResiduesIsCaught) {
         };
         Display.Selected = -1;
         Report.Clear();
-        Runs.AlignCheckButtonClick();
+        Runs.AlignCheck();
         EXPECT_EQ(Display.Text(TInfoBox::AlignCheck), c.Named);
         EXPECT_EQ(Display.Colours.at(TInfoBox::AlignCheck), clResultRed);
     }

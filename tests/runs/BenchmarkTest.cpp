@@ -115,7 +115,7 @@ TEST_F(BenchmarkTest, ElapsedTimeIsMonotonicAndCountsWholeHours) {
 TEST_F(BenchmarkTest, ButtonSortsTheReportAndShowsTheSpreads) {
     Display.SetSelectedIndex(9);
     Report.Add("Max_ZRN_IA32_1_b\t0\t99999");
-    Runs.BenchmarkButtonClick();
+    Runs.Benchmark();
 
     EXPECT_EQ(Report.Lines(),
               (std::vector<std::string>{"Max_ZRN_IA32_1_b\t0\t830", "Max_ZRN_IA32_1_b\t0\t99999"}));
@@ -129,7 +129,7 @@ TEST_F(BenchmarkTest, ButtonSortsTheReportAndShowsTheSpreads) {
 TEST_F(BenchmarkTest, ButtonStopsAtAValidationLineAfterAddingItsLine) {
     Report.Add("Max_RTL_IA32_1_a\tPassed");
     try {
-        Runs.BenchmarkButtonClick();
+        Runs.Benchmark();
         FAIL() << "the sort accepted Passed";
     } catch (const KestleError& error) {
         EXPECT_STREQ(error.what(), "'Passed' is not a valid floating point value");

@@ -17,7 +17,7 @@ TEST_P(EveryCandidate, Passes) {
     const int index = GetParam();
     ActiveMaxFunction = LibraryMax;
     Display.SetSelectedIndex(index);
-    Runs.ValidateButtonClick();
+    Runs.Validate();
     const std::string name(CandidateTable[static_cast<std::size_t>(index)].DisplayName);
     EXPECT_EQ(Report.Lines(), (std::vector<std::string>{name + "\tPassed"}));
     EXPECT_EQ(Display.Colours.at(TInfoBox::Valid), clResultGreen);
@@ -45,7 +45,7 @@ TEST_P(PlacedCandidate, Passes) {
     placement.PlaceAt(GetParam().Placement);
     Display.SetSelectedIndex(GetParam().Index);
     ASSERT_EQ(ActiveMaxFunction, placement.Function(CandidateTable.at(GetParam().Index)));
-    Runs.ValidateButtonClick();
+    Runs.Validate();
     const std::string name(CandidateTable.at(GetParam().Index).DisplayName);
     EXPECT_EQ(Report.Lines(), (std::vector<std::string>{name + "\tPassed"}));
 }
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(AtLineOffsets, PlacedCandidate, ::testing::ValuesIn(Pla
 
 TEST_F(FullValidation, LibraryRoutinePassesUnderTheFirstNameRightAfterStartUp) {
     ActiveMaxFunction = LibraryMax;
-    Runs.ValidateButtonClick();
+    Runs.Validate();
     EXPECT_EQ(ActiveMaxFunction, LibraryMax);
     EXPECT_EQ(Report.Lines(), (std::vector<std::string>{"Max_RTL_IA32_1_a\tPassed"}));
     EXPECT_EQ(Display.Colours.at(TInfoBox::Valid), clResultGreen);

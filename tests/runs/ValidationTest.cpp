@@ -25,7 +25,7 @@ TEST_F(ValidationTest, SmallerArgumentFailsAtTheSecondPairOfTheFirstRange) {
         seen.push_back(
             {Display.Captions[TRunButton::Validate], Display.Colours.at(TInfoBox::Valid)});
     };
-    Runs.ValidateButtonClick();
+    Runs.Validate();
 
     // (0, 0) agreed four times; (0, 1) disagreed in comparison 1.
     EXPECT_EQ(Recorder.CallCount, 5);
