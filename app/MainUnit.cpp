@@ -327,9 +327,13 @@ void TMainForm::ConnectHandler(QAbstractButton* button, void (TMainForm::*handle
 }
 
 bool TMainForm::RunHandler(void (TMainForm::*handler)()) {
+    return RunHandler([this, handler] { (this->*handler)(); });
+}
+
+bool TMainForm::RunHandler(const std::function<void()>& work) {
     if (RunningHandlers++ == 0)
         WindowSystemPace.Restart();
-    const bool completed = RunShowingResults([this, handler] { (this->*handler)(); });
+    const bool completed = RunShowingResults(work);
     if (--RunningHandlers == 0 && CloseWaiting) {
         CloseWaiting = false;
         close();
@@ -466,11 +470,20 @@ void TMainForm::AboutSpeedButtonClick() {
 }
 
 void TMainForm::InsightSpeedButtonClick() {
-    if (InsightForm == nullptr)
+    if (InsightForm == nullptr) {
         InsightForm = new TInsightForm(Session_->Insight(), ThisSystemTexts(), this);
+        connect(InsightForm, &TInsightForm::PlacementChosen, this,
+                [this](TBlockPlacement placement) {
+                    RunHandler([this, placement] { InsightPlacementChosen(placement); });
+                });
+    }
     InsightForm->show();
     InsightForm->raise();
     InsightForm->activateWindow();
+}
+
+void TMainForm::InsightPlacementChosen(TBlockPlacement placement) {
+    Session_->PlaceBlock(placement);
 }
 
 void TMainForm::BenchmarkButtonClick() {

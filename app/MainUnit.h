@@ -64,6 +64,8 @@ public:
     void AlignCheckButtonClick();
     // Shows the Insight window, made at the first click, and brings it to the front.
     void InsightSpeedButtonClick();
+    // The Insight window's placement chooser: moves the candidate block.
+    void InsightPlacementChosen(TBlockPlacement placement);
     // The handler of the message posted at creation: the command-line switches.
     void AutomationMessageReceived();
 
@@ -112,6 +114,7 @@ private:
     void ConnectHandler(QAbstractButton* button, void (TMainForm::*handler)());
     // Runs a handler as a click of its control does; returns whether it ran to its end.
     bool RunHandler(void (TMainForm::*handler)());
+    bool RunHandler(const std::function<void()>& work);
     // Runs work through the error wrapper; the report and the progress bar
     // show where the work stands before a message about an error opens.
     bool RunShowingResults(const std::function<void()>& work);

@@ -306,6 +306,15 @@ class Program:
     def select_candidate(self, index):
         self.click_at(*radio_item_center(index))
 
+    def benchmark(self, index):
+        """Selects candidate `index`, runs Benchmark and returns the settled window."""
+        self.select_candidate(index)
+        before = self.screenshot()
+        self.click("Benchmark")
+        self.wait_for_region_change("Report", before, timeout=120)
+        self.park_mouse()
+        return self.stable_screenshot()
+
     def park_mouse(self):
         """Moves the pointer off every control, so no hover look changes a shot."""
         x, y = SCREEN_WIDTH - 5, SCREEN_HEIGHT - 5

@@ -33,16 +33,6 @@ def start(session):
     return program
 
 
-def benchmark(program, index):
-    """Selects candidate `index`, runs Benchmark and returns the settled window."""
-    program.select_candidate(index)
-    before = program.screenshot()
-    program.click("Benchmark")
-    program.wait_for_region_change("Report", before, timeout=120)
-    program.park_mouse()
-    return program.stable_screenshot()
-
-
 def test_start_up_caption_and_empty_save():
     with Session("e2e") as session:
         program = start(session)
@@ -88,7 +78,7 @@ def test_benchmark_validate_and_align_check():
         out = session.folder("out")
         index = CANDIDATES.index("Max_ZRN_IA32_1_c")
 
-        shot = benchmark(program, index)
+        shot = program.benchmark(index)
         check(program.box_colour("MaxSpreadEdit", shot) not in (GREEN, YELLOW, RED),
               "one benchmark line gave a spread colour")
 
@@ -143,7 +133,7 @@ def test_spreads_duplicate_digit_clear_and_overwrite():
         # Copy a twice and copy b once: both spreads have a pair to show.
         copy_a, copy_b = CANDIDATES.index("Max_TQW_IA32_1_a"), CANDIDATES.index("Max_TQW_IA32_1_b")
         for index in (copy_a, copy_b, copy_a):
-            shot = benchmark(program, index)
+            shot = program.benchmark(index)
         if arguments.screenshot:
             session.save_screenshot(program.window, arguments.screenshot)
         spread_colour = program.box_colour("MaxSpreadEdit", shot)
