@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -343,6 +344,25 @@ TEST_F(MainFormTest, AboutIsModalCentredAndClosedByEnter) {
     EXPECT_EQ(Form.windowTitle(), title);
     EXPECT_EQ(Control<QPlainTextEdit>(Form, "ReportRichEdit")->toPlainText(),
               QStringLiteral("kept"));
+}
+
+// A close request that comes while a handler runs (here About, waiting in its
+// modal box) waits like a click: the window closes once the handler is done.
+TEST_F(MainFormTest, ACloseRequestDuringAHandlerWaitsForItsEnd) {
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    bool stayedOpen = false;
+    AnswerNextModal([&](QWidget* modal) {
+        QCloseEvent request;
+        QCoreApplication::sendEvent(&Form, &request);
+        stayedOpen = !request.isAccepted() && Form.isVisible();
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+
+    Control<QToolButton>(Form, "AboutSpeedButton")->click();
+
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_FALSE(Form.isVisible());
 }
 
 TEST_F(MainFormTest, AboutShowsTheVersionBesideTheIconInsideThePanel) {
