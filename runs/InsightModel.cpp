@@ -14,8 +14,11 @@ namespace {
 
 // A rank test needs this many runs of each sample before it may say anything.
 constexpr int MinRunsPerCopy = 3;
-// The chance of calling equal figures different, shared by all the tests of one question.
-constexpr double FamilySignificance = 0.05;
+// The share of the differences called real that may be noise, over the
+// tests of one question (the pairs of one implementation's copies, or the
+// neighbours of the ranking). Bonferroni's bound, much stricter, missed a copy
+// that crosses a line in 2 of 5 Bench Tests where two of its runs met a slow host.
+constexpr double FalseDiscoveryRate = 0.05;
 // A difference smaller than this share is not worth telling, however sure.
 constexpr double SmallestDifference = 0.03;
 // Above this share of a run lost to interference the run is called disturbed.
@@ -49,8 +52,8 @@ double ComparedFigure(const TRunRecord& run) {
                : static_cast<double>(run.Milliseconds) * NanosecondsPerMillisecond / CallsPerRun;
 }
 
-TComparison Compare(const std::vector<double>& first, const std::vector<double>& second,
-                    int testsInFamily) {
+// BeyondNoise is left to the family of tests the comparison belongs to.
+TComparison Compare(const std::vector<double>& first, const std::vector<double>& second) {
     const TRankTest test = MannWhitneyU(first, second);
     TComparison comparison;
     comparison.U = test.U;
@@ -58,9 +61,18 @@ TComparison Compare(const std::vector<double>& first, const std::vector<double>&
     comparison.EffectSize = test.EffectSize;
     const double secondMedian = Median(second);
     comparison.MedianRatio = secondMedian > 0 ? Median(first) / secondMedian : 1;
-    comparison.BeyondNoise = test.PValue < FamilySignificance / testsInFamily &&
-                             std::abs(comparison.MedianRatio - 1) >= SmallestDifference;
     return comparison;
+}
+
+// Marks the comparisons of one question that find a difference worth telling.
+void MarkBeyondNoise(const std::vector<TComparison*>& family) {
+    std::vector<double> pValues;
+    for (const TComparison* comparison : family)
+        pValues.push_back(comparison->PValue);
+    const std::vector<bool> effects = BenjaminiHochberg(pValues, FalseDiscoveryRate);
+    for (std::size_t k = 0; k < family.size(); ++k)
+        family[k]->BeyondNoise =
+            effects[k] && std::abs(family[k]->MedianRatio - 1) >= SmallestDifference;
 }
 
 struct TCopyRuns {
@@ -113,7 +125,6 @@ TImplementationVerdict VerdictOf(std::string_view implementation, const TLineMap
         return verdict;
     }
 
-    const int pairCount = static_cast<int>(copies.size() * (copies.size() - 1) / 2);
     for (std::size_t i = 0; i < copies.size(); ++i)
         for (std::size_t j = i + 1; j < copies.size(); ++j) {
             const bool firstSlower = Median(copies[i].Figures) >= Median(copies[j].Figures);
@@ -121,8 +132,12 @@ TImplementationVerdict VerdictOf(std::string_view implementation, const TLineMap
             const TCopyRuns& faster = firstSlower ? copies[j] : copies[i];
             verdict.Pairs.push_back({slower.Candidate->Copy, faster.Candidate->Copy,
                                      slower.Placement->CrossesLine, faster.Placement->CrossesLine,
-                                     Compare(slower.Figures, faster.Figures, pairCount)});
+                                     Compare(slower.Figures, faster.Figures)});
         }
+    std::vector<TComparison*> family;
+    for (TCopyComparison& pair : verdict.Pairs)
+        family.push_back(&pair.Test);
+    MarkBeyondNoise(family);
     for (const TCopyComparison& pair : verdict.Pairs)
         if (pair.Test.BeyondNoise &&
             (!verdict.Largest || pair.Test.MedianRatio > verdict.Largest->Test.MedianRatio))
@@ -179,7 +194,6 @@ TRanking RankingOf(const TLineMap& map, const std::vector<TRunRecord>& runs) {
         ranking.Conclusion = "No benchmark runs yet";
         return ranking;
     }
-    const int neighbourTests = std::max(1, static_cast<int>(pools.size()) - 1);
     for (std::size_t k = 0; k < pools.size(); ++k) {
         TRankedImplementation entry{std::string(pools[k].Implementation),
                                     Median(pools[k].Figures),
@@ -187,9 +201,14 @@ TRanking RankingOf(const TLineMap& map, const std::vector<TRunRecord>& runs) {
                                     {}};
         if (k + 1 < pools.size() && pools[k].Figures.size() >= MinRunsPerCopy &&
             pools[k + 1].Figures.size() >= MinRunsPerCopy)
-            entry.AgainstNext = Compare(pools[k + 1].Figures, pools[k].Figures, neighbourTests);
+            entry.AgainstNext = Compare(pools[k + 1].Figures, pools[k].Figures);
         ranking.Entries.push_back(std::move(entry));
     }
+    std::vector<TComparison*> neighbours;
+    for (TRankedImplementation& entry : ranking.Entries)
+        if (entry.AgainstNext)
+            neighbours.push_back(&*entry.AgainstNext);
+    MarkBeyondNoise(neighbours);
 
     ranking.LeadersIndistinguishable = 1;
     for (const TRankedImplementation& entry : ranking.Entries) {

@@ -72,6 +72,23 @@ double Median(std::vector<double> values) {
     return (lower + upper) / 2;
 }
 
+std::vector<bool> BenjaminiHochberg(const std::vector<double>& pValues, double q) {
+    std::vector<std::size_t> order(pValues.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return pValues[a] < pValues[b]; });
+    const double tests = static_cast<double>(pValues.size());
+    std::size_t found = 0;
+    for (std::size_t rank = 1; rank <= order.size(); ++rank)
+        if (pValues[order[rank - 1]] <= static_cast<double>(rank) * q / tests)
+            found = rank;
+    std::vector<bool> effects(pValues.size(), false);
+    for (std::size_t rank = 0; rank < found; ++rank)
+        effects[order[rank]] = true;
+    return effects;
+}
+
 TRankTest MannWhitneyU(const std::vector<double>& first, const std::vector<double>& second) {
     const std::size_t n1 = first.size(), n2 = second.size();
     if (n1 == 0 || n2 == 0)

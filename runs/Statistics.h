@@ -12,6 +12,12 @@ struct TRankTest {
     bool Exact = false;    // the p-value from the exact distribution of U
 };
 
+// Which of several tests of one question find an effect, by the
+// Benjamini-Hochberg procedure: with the p-values in ascending order, every
+// test up to the last k-th whose p-value is at most k q / m, for m tests and
+// a false discovery rate `q`. In the order of `pValues`.
+std::vector<bool> BenjaminiHochberg(const std::vector<double>& pValues, double q);
+
 // The Mann-Whitney U test of two independent samples; ties take the mean of
 // their ranks. Small samples without ties get the exact p-value, the others
 // the normal approximation with the tie correction and a continuity

@@ -112,6 +112,22 @@ TEST_F(InsightModelTest, VerdictNamesTheCrossingCopyAsSlower) {
             << pair.SlowerCopy << " " << pair.FasterCopy;
 }
 
+// A run of a clear copy met a host a quarter slower, as slow as the copy that
+// crosses a line (p = 0.015 against it, above Bonferroni's 0.05 / 6): that
+// copy is still told apart from all three that do not cross.
+TEST_F(InsightModelTest, VerdictSurvivesARunOnASlowHost) {
+    AddRuns(ZrnA, {0.362, 0.359, 0.450, 0.360, 0.361, 0.358});
+    AddRuns(ZrnB, ZrnClearCopyRuns[1]);
+    AddRuns(ZrnC, ZrnCrossingCopyRuns);
+    AddRuns(ZrnD, ZrnClearCopyRuns[2]);
+
+    const TImplementationVerdict verdict = VerdictOf("Max_ZRN_IA32_1");
+    EXPECT_EQ(verdict.Kind, TVerdictKind::vkCopiesDiffer);
+    for (const TCopyComparison& pair : verdict.Pairs)
+        EXPECT_EQ(pair.Test.BeyondNoise, pair.SlowerCopy == 'c')
+            << pair.SlowerCopy << " " << pair.FasterCopy << " p " << pair.Test.PValue;
+}
+
 TEST_F(InsightModelTest, VerdictFindsNoDifferenceBetweenClearCopies) {
     AddRuns(ZrnA, ZrnClearCopyRuns[0]);
     AddRuns(ZrnB, ZrnClearCopyRuns[1]);

@@ -66,4 +66,21 @@ TEST(MannWhitneyU, EdgeCases) {
     }
 }
 
+// Benjamini and Hochberg (1995), section 4: fifteen p-values of one study.
+// At a false discovery rate of 0.05 the procedure finds the first four, where
+// Bonferroni's bound finds three.
+TEST(BenjaminiHochberg, PublishedExampleFindsFourOfFifteen) {
+    const std::vector<double> pValues = {0.0001, 0.0004, 0.0019, 0.0095, 0.0201,
+                                         0.0278, 0.0298, 0.0344, 0.0459, 0.3240,
+                                         0.4262, 0.5719, 0.6528, 0.7590, 1.0000};
+    std::vector<bool> expected(15, false);
+    expected[0] = expected[1] = expected[2] = expected[3] = true;
+    EXPECT_EQ(BenjaminiHochberg(pValues, 0.05), expected);
+
+    // In any order; a p-value above its own bound counts when a larger one is within its bound.
+    EXPECT_EQ(BenjaminiHochberg({0.3, 0.009, 0.04}, 0.05), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(BenjaminiHochberg({0.026, 0.02, 0.03}, 0.05), (std::vector<bool>{true, true, true}));
+    EXPECT_TRUE(BenjaminiHochberg({}, 0.05).empty());
+}
+
 } // namespace
