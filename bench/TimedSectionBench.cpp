@@ -1,6 +1,7 @@
 // The benchmark's timed section, as RunBenchmark runs and measures it, side
 // by side with a plain hand-written loop making the same calls on the same
-// data. Prints the median of the rounds' ratios per candidate.
+// data. Prints the median of the rounds' ratios per candidate; then what the
+// slice stamps cost, from passes of one step stamped each against unstamped.
 //
 //   bench_timed_section [rounds]
 
@@ -36,6 +37,27 @@ double ReferenceMilliseconds() {
     if (results.R3 != data[BenchmarkDataCount - 2])
         std::fprintf(stderr, "the reference loop computed %d\n", results.R3);
     return milliseconds;
+}
+
+// Nanoseconds that one stamp adds: a million passes of one step, stamped
+// after every pass and only at both ends, side by side.
+double StampNanoseconds() {
+    constexpr std::int32_t Passes = 1'000'000;
+    const std::int32_t data[] = {5, 9};
+    std::vector<std::uint64_t> stamps(static_cast<std::size_t>(SliceStampCount(Passes, 1)));
+    TTimedResults results{};
+    const auto timed = [&](std::int32_t passesPerSlice) {
+        const std::int64_t start = Now();
+        RunTimedSection(data, 2, Passes, &ActiveMaxFunction, &results, passesPerSlice,
+                        stamps.data());
+        return static_cast<double>(Now() - start);
+    };
+    std::vector<double> differences;
+    for (int round = 0; round < 9; ++round) {
+        const double everyPass = timed(1);
+        differences.push_back((everyPass - timed(Passes)) / Passes);
+    }
+    return Median(differences);
 }
 
 } // namespace
@@ -78,5 +100,13 @@ int main(int argc, char** argv) {
             *std::max_element(ratios.begin(), ratios.end()));
     }
     std::printf("median ratio over all rounds: %.4f (target <= 1.02)\n", Median(allRatios));
+
+    SelectActiveFunction(8);
+    const double stampNs = StampNanoseconds();
+    const int stamps = SliceStampCount(BenchmarkRepeatCount, BenchmarkPassesPerSlice);
+    const double runNs = ProductMilliseconds(silent.Runs, silent.Report) * 1e6;
+    std::printf("one stamp: %.1f ns; %d stamps a run: %.4f%% of a run of %s (target <= 0.1%%)\n",
+                stampNs, stamps, 100 * stampNs * stamps / runNs,
+                std::string(CandidateTable[8].DisplayName).c_str());
     return 0;
 }
