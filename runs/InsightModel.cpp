@@ -165,13 +165,14 @@ struct TPooledRuns {
 };
 
 // An implementation's runs on the copies that cross no line; all its runs
-// when every copy crosses one.
+// when no such copy has run yet (a Spread Test of a crossing copy alone).
 TPooledRuns PooledRuns(std::string_view implementation, const TLineMap& map,
                        const std::vector<TRunRecord>& runs) {
     TPooledRuns pooled{implementation, {}};
     const std::vector<TCopyRuns> copies = CopiesOf(implementation, map, runs);
-    const bool anyClear = std::any_of(copies.begin(), copies.end(),
-                                      [](auto& copy) { return !copy.Placement->CrossesLine; });
+    const bool anyClear = std::any_of(copies.begin(), copies.end(), [](auto& copy) {
+        return !copy.Placement->CrossesLine && !copy.Figures.empty();
+    });
     for (const TCopyRuns& copy : copies)
         if (!anyClear || !copy.Placement->CrossesLine)
             pooled.Figures.insert(pooled.Figures.end(), copy.Figures.begin(), copy.Figures.end());

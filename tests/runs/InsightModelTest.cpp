@@ -181,6 +181,15 @@ TEST_F(InsightModelTest, RankingLeavesTheCrossingCopyOutAndNamesAClearLeader) {
               "Max_RTL_IA32_1");
 }
 
+TEST_F(InsightModelTest, RankingTakesTheCrossingCopyWhenNoClearCopyHasRun) {
+    AddRuns(ZrnC, ZrnCrossingCopyRuns);
+
+    const TRanking ranking = Records.Snapshot().Ranking;
+    ASSERT_EQ(ranking.Entries.size(), 1u);
+    EXPECT_EQ(ranking.Entries[0].Runs, 6);
+    EXPECT_EQ(ranking.Conclusion, "Max_ZRN_IA32_1 alone has runs: 0.450 ns per call");
+}
+
 TEST_F(InsightModelTest, RankingSaysWhenTheLeadersCannotBeToldApart) {
     AddRuns(ZrnA, ZrnClearCopyRuns[0]);
     AddRuns(RtlB, ZrnClearCopyRuns[1]);
