@@ -1,6 +1,8 @@
 #include "platform/FileVersion.h"
 #include "platform/VersionNote.h"
 
+#include "tests/support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,7 +28,8 @@ std::string Contents(const std::string& fileName) {
 }
 
 std::string WrittenFile(const std::string& name, const std::string& contents) {
-    const std::string path = ::testing::TempDir() + name;
+    static const TScratchFolder folder("version");
+    const std::string path = folder.Path + "/" + name;
     std::ofstream(path, std::ios::binary) << contents;
     return path;
 }

@@ -3,6 +3,7 @@
 #include "runs/ResultLog.h"
 
 #include "tests/support/FixedLogHeader.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -80,17 +81,6 @@ std::string RunAsOrdinaryUser(const std::function<void()>& work) {
 // A fresh folder per test, removed with its content afterwards.
 class LogFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kestle-logs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Folder = pattern;
-        LogName = Folder + "/Benchmark.txt";
-    }
-    void TearDown() override {
-        chmod(Folder.c_str(), 0700);
-        std::system(("rm -rf '" + Folder + "'").c_str());
-    }
-
     void WriteFile(const std::string& name, const std::string& content) {
         std::ofstream(name, std::ios::binary) << content;
     }
@@ -147,8 +137,9 @@ protected:
 
     static inline const std::vector<std::string> ReportLine{"Max_A_a\t4\t812"};
     const std::string Block = ExpectedHeader("benchmark") + "Max_A_a\t4\t812\r\n\r\n";
-    std::string Folder;
-    std::string LogName;
+    const TScratchFolder Scratch{"logs"};
+    const std::string Folder = Scratch.Path;
+    const std::string LogName = Folder + "/Benchmark.txt";
 };
 
 TEST_F(LogFileTest, MissingLogIsCreatedWithTheUsersUmask) {

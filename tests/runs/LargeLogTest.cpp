@@ -5,6 +5,7 @@
 #include "runs/ResultLog.h"
 
 #include "tests/support/FixedLogHeader.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,8 @@
 namespace {
 
 TEST(LargeLogTest, LogLargerThanFourGigabytesIsAppendedWithoutBeingRead) {
-    char folder[] = "/tmp/kestle-large-log-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string logName = std::string(folder) + "/Benchmark.txt";
+    const TScratchFolder folder("large-log");
+    const std::string logName = folder.Path + "/Benchmark.txt";
     // Past any 32-bit count of bytes; sparse, so that it costs no disk.
     constexpr std::int64_t EarlierSize = (std::int64_t{1} << 32) + 3;
     const int log = open(logName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -38,7 +38,6 @@ TEST(LargeLogTest, LogLargerThanFourGigabytesIsAppendedWithoutBeingRead) {
     ASSERT_EQ(fstat(log, &status), 0);
     EXPECT_EQ(status.st_size, EarlierSize - 3 + static_cast<std::int64_t>(expected.size()));
     close(log);
-    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "runs/ComparisonExport.h"
 
 #include "tests/support/MemoryLogReading.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -328,9 +329,8 @@ TEST(LogComparisonTest, EqualMediansOfTwoImplementationsAreBothFastest) {
 }
 
 TEST(LogComparisonTest, MissingLogsAndFoldersAreNamedAndTheRestIsRead) {
-    char pattern[] = "/tmp/kestle-compare-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const TScratchFolder scratch("compare");
+    const std::string folder = scratch.Path;
     const std::string log = folder + "/Kestle_1.8.1_Benchmark_Dothan.txt";
     std::ofstream(log, std::ios::binary) << EpycBlock;
     // A log the user may only read is read all the same, and left as it was.
@@ -364,7 +364,6 @@ TEST(LogComparisonTest, MissingLogsAndFoldersAreNamedAndTheRestIsRead) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
               2);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(LogComparisonTest, ReadFailingHalfwayKeepsTheBlocksBefore) {
