@@ -32,9 +32,10 @@ inline std::int64_t Now() {
 }
 
 // One run of the benchmark's timed section through the active function, on
-// fresh data from the program's generator, with stamps at the slice
-// boundaries: the whole run's milliseconds and its slice figures (zeros, and
-// a line on standard error, where the stamps cannot be trusted).
+// fresh data from the program's generator, after the benchmark's settling
+// pause, with stamps at the slice boundaries: the whole run's milliseconds
+// and its slice figures (zeros, and a line on standard error, where the
+// stamps cannot be trusted).
 struct TSlicedBenchmarkRun {
     double Milliseconds;
     TSliceFigures Slices;
@@ -50,6 +51,7 @@ inline TSlicedBenchmarkRun SlicedBenchmarkRun(std::int32_t passesPerSlice) {
     run.CallsPerPass = CallsPerBenchmarkPass;
     run.Stamps.resize(static_cast<std::size_t>(SliceStampCount(run.Passes, passesPerSlice)));
     TTimedResults results{};
+    SystemClock().SleepFor(BenchmarkSettlingNanoseconds);
     const std::int64_t start = Now();
     RunTimedSection(data.data(), BenchmarkDataCount, run.Passes, &ActiveMaxFunction, &results,
                     passesPerSlice, run.Stamps.data());

@@ -1,5 +1,6 @@
 // Benchmark All with the window present (offscreen): how much of the run lies
-// outside the 24 timed sections (set-up, analyses, repaints, the log).
+// outside the 24 timed sections and their settling pauses (set-up, analyses,
+// repaints, the log).
 #include "BenchSupport.h"
 
 #include "app/MainUnit.h"
@@ -42,12 +43,16 @@ int main(int argc, char** argv) {
     double timedSeconds = 0;
     for (const std::string& line : form.Session().Report().Lines())
         timedSeconds += std::stod(line.substr(line.rfind('\t') + 1)) / 1000;
-    const double outside = startUpSeconds + batchSeconds - timedSeconds;
+    // The runs' settling pauses are sleeps, not work: kept apart as well.
+    const double settlingSeconds = static_cast<double>(CandidateCount) *
+                                   static_cast<double>(BenchmarkSettlingNanoseconds) / 1e9;
+    const double outside = startUpSeconds + batchSeconds - timedSeconds - settlingSeconds;
     std::printf("start-up %.3f s, clock measurement %.3f s (kept apart)\n", startUpSeconds,
                 clockSeconds);
-    std::printf("Benchmark All %.3f s, of it in the timed sections %.3f s\n", batchSeconds,
-                timedSeconds);
-    std::printf("outside the timed sections: %.3f s = %.2f%% of the run\n", outside,
-                100 * outside / (startUpSeconds + batchSeconds));
+    std::printf("Benchmark All %.3f s, of it in the timed sections %.3f s, settling pauses "
+                "%.3f s (kept apart)\n",
+                batchSeconds, timedSeconds, settlingSeconds);
+    std::printf("outside the timed sections and pauses: %.3f s = %.2f%% of the run\n", outside,
+                100 * outside / (startUpSeconds + batchSeconds - settlingSeconds));
     return 0;
 }

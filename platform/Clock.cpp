@@ -2,17 +2,28 @@
 
 #include "platform/OsCall.h"
 
+#include <cerrno>
 #include <ctime>
 
 namespace {
+
+constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
 
 class TSystemClock final : public IClock {
 public:
     std::int64_t MonotonicNanoseconds() override {
         timespec now{};
         CheckOsCall(clock_gettime(CLOCK_MONOTONIC, &now) == 0);
-        constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
         return static_cast<std::int64_t>(now.tv_sec) * NanosecondsPerSecond + now.tv_nsec;
+    }
+
+    void SleepFor(std::int64_t nanoseconds) override {
+        timespec left{static_cast<std::time_t>(nanoseconds / NanosecondsPerSecond),
+                      static_cast<long>(nanoseconds % NanosecondsPerSecond)};
+        int result;
+        while ((result = clock_nanosleep(CLOCK_MONOTONIC, 0, &left, &left)) == EINTR) {
+        }
+        CheckOsErrorCode(result);
     }
 
     TLocalDateTime LocalDateTime() override {

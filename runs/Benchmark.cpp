@@ -67,6 +67,7 @@ void TSingleRuns::RunBenchmark() {
     // the time of day during the run, midnight or a run past an hour cannot
     // falsify it.
     TTimedResults results{};
+    Clock.SleepFor(BenchmarkSettlingNanoseconds);
     const std::int64_t start = Clock.MonotonicNanoseconds();
     TimedSection(data.data(), BenchmarkDataCount, BenchmarkRepeatCount, &ActiveMaxFunction,
                  &results, sliced.PassesPerSlice,

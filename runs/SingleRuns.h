@@ -44,6 +44,13 @@ using TTimedSectionRoutine = decltype(&RunTimedSection);
 // enough that most runs hold slices no other program disturbed.
 constexpr int BenchmarkPassesPerSlice = 5;
 
+// How long a benchmark sleeps before its timed section. Run straight after
+// another candidate, a candidate was often held one to three whole cycles a
+// call slower for the whole run, a state the processor keeps until it idles;
+// after this pause four of five such runs went at full speed where one of
+// four did without it.
+constexpr std::int64_t BenchmarkSettlingNanoseconds = 50'000'000;
+
 // The tests that the main window's single buttons run. They work on the
 // report and on what the display shows, so they run the same with a window or
 // without one.

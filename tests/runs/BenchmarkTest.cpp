@@ -53,6 +53,11 @@ TEST_F(BenchmarkTest, FirstRunTimesTheLibraryRoutineUnderTheFirstName) {
     EXPECT_EQ(Display.TextsOf(TInfoBox::Y2),
               (std::vector<std::string>{"581090737", "581090737", "581090737"}));
     EXPECT_EQ(Clock.MonotonicReadings, 2);
+    // It settles once, before the first reading, so that the pause never
+    // counts in the milliseconds.
+    ASSERT_EQ(Clock.Sleeps.size(), 1u);
+    EXPECT_EQ(Clock.Sleeps[0].Nanoseconds, 50 * Millisecond);
+    EXPECT_EQ(Clock.Sleeps[0].AfterMonotonicReadings, 0);
 }
 
 TEST_F(BenchmarkTest, DataComeFromTheGeneratorAndLaterRunsContinueIt) {

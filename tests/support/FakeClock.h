@@ -9,7 +9,8 @@
 
 // A clock for tests: every monotonic reading is the previous one plus a step,
 // which grows by StepGrowth after each reading; the local date and time hand
-// out their readings in turn, the last one repeated.
+// out their readings in turn, the last one repeated. Sleeping only notes how
+// long, and after how many monotonic readings.
 class TFakeClock final : public IClock {
 public:
     explicit TFakeClock(std::int64_t firstReading = 0, std::int64_t stepPerReading = 1,
@@ -29,6 +30,15 @@ public:
         return LocalReadings[turn];
     }
 
+    void SleepFor(std::int64_t nanoseconds) override {
+        Sleeps.push_back({nanoseconds, MonotonicReadings});
+    }
+
+    struct TSleep {
+        std::int64_t Nanoseconds;
+        int AfterMonotonicReadings;
+    };
+    std::vector<TSleep> Sleeps;
     std::int64_t StepGrowth = 0;
     int MonotonicReadings = 0;
     std::size_t LocalReadingCount = 0;

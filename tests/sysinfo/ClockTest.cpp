@@ -27,6 +27,7 @@ public:
         return Now;
     }
     TLocalDateTime LocalDateTime() override { return {}; }
+    void SleepFor(std::int64_t) override {}
 
     std::uint64_t TimeStamp() {
         StampedAt.push_back(Now);
