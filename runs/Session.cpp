@@ -34,9 +34,11 @@ public:
     void Starting(const std::string& candidate) {
         TBatchProgress progress{candidate, Count - Done - 1, std::nullopt};
         const std::vector<TRunRecord>& runs = Insight.Runs();
+        // Each run also takes its settling pause.
         double milliseconds = 0;
         for (std::size_t k = FirstRecord; k < runs.size(); ++k)
-            milliseconds += static_cast<double>(runs[k].Milliseconds);
+            milliseconds += static_cast<double>(runs[k].Milliseconds) +
+                            static_cast<double>(BenchmarkSettlingNanoseconds) / 1e6;
         if (Done > 0 && runs.size() > FirstRecord)
             progress.SecondsLeft = milliseconds / 1000 / Done * (Count - Done);
         Insight.SetBatchProgress(std::move(progress));

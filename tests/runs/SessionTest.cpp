@@ -232,11 +232,11 @@ TEST_F(SessionRecordsTest, ABatchRecordsEveryRunAndTellsItsProgressUntilItEnds) 
     EXPECT_EQ(ProgressSeen[0]->RunningCandidate, "Max_RTL_IA32_1_a");
     EXPECT_EQ(ProgressSeen[0]->CandidatesLeft, 23);
     EXPECT_FALSE(ProgressSeen[0]->SecondsLeft);
-    // 1000 ms for the first: 23 more of the same.
+    // 1000 ms and the 50 ms pause for the first: 23 more of the same.
     EXPECT_EQ(ProgressSeen[1]->RunningCandidate, "Max_RTL_IA32_1_b");
     EXPECT_EQ(ProgressSeen[1]->CandidatesLeft, 22);
-    EXPECT_DOUBLE_EQ(*ProgressSeen[1]->SecondsLeft, 23.0);
-    EXPECT_DOUBLE_EQ(*ProgressSeen[2]->SecondsLeft, 2.001 / 2 * 22);
+    EXPECT_DOUBLE_EQ(*ProgressSeen[1]->SecondsLeft, 1.05 * 23);
+    EXPECT_DOUBLE_EQ(*ProgressSeen[2]->SecondsLeft, 2.101 / 2 * 22);
     EXPECT_EQ(ProgressSeen[23]->RunningCandidate, "Max_Ulk_Pas_1_d");
     EXPECT_EQ(ProgressSeen[23]->CandidatesLeft, 0);
 
