@@ -7,6 +7,13 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$here/scripts/setup.sh" --test
 cd "$here"
 export QT_QPA_PLATFORM=offscreen
+# Qt makes a runtime folder in the temporary folder when none is set; the
+# suite's own goes with it.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+    export XDG_RUNTIME_DIR
+fi
 jobs=$(nproc)
 
 cmake --preset release >/dev/null
