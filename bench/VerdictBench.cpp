@@ -78,9 +78,9 @@ void BenchTestOnce(TSession& session, TWayResults& results) {
                                std::max(pair.SlowerCopy, pair.FasterCopy),
                                pair.SlowerCrossesLine != pair.FasterCrossesLine};
             results.CalledDifferent[key] += pair.Test.BeyondNoise ? 1 : 0;
-            std::printf("    %c-%c %s p = %.4f, %c%c %+.1f%%\n", key.First, key.Second,
+            std::printf("    %c-%c %s p = %.4f, %c slower by %.1f%%\n", key.First, key.Second,
                         key.OneCrosses ? "one crosses," : "clear,      ", pair.Test.PValue,
-                        pair.SlowerCopy, '>', 100 * (pair.Test.MedianRatio - 1));
+                        pair.SlowerCopy, 100 * (pair.Test.MedianRatio - 1));
         }
     }
     std::fflush(stdout);
@@ -120,10 +120,14 @@ int main(int argc, char** argv) {
     TFakeRunDisplay display;
     const TSessionPlatform system = SystemSessionPlatform();
     TUnsettledClock unsettledClock;
-    const TSessionPlatform unsettled{system.Locale,     unsettledClock,
-                                     system.Scheduler,  system.LogFiles,
-                                     system.Console,    system.Output,
-                                     system.ExecutableMemory, system.Conditions};
+    const TSessionPlatform unsettled{.Locale = system.Locale,
+                                     .Clock = unsettledClock,
+                                     .Scheduler = system.Scheduler,
+                                     .LogFiles = system.LogFiles,
+                                     .Console = system.Console,
+                                     .Output = system.Output,
+                                     .ExecutableMemory = system.ExecutableMemory,
+                                     .Conditions = system.Conditions};
     TSession settledSession(display, system, ThisSystemTexts());
     TSession unsettledSession(display, unsettled, ThisSystemTexts());
     settledSession.PlaceBlock(*placement);

@@ -106,21 +106,22 @@ std::optional<std::string_view> Framed(std::string_view line, std::string_view o
     return line.substr(open.size(), line.size() - open.size() - close.size());
 }
 
-// Splits at the first `separator`: the text before and after it.
-std::optional<std::pair<std::string_view, std::string_view>>
-SplitFirst(std::string_view text, std::string_view separator) {
-    const auto at = text.find(separator);
+using TSplitText = std::optional<std::pair<std::string_view, std::string_view>>;
+
+// The text before and after the `separator` found at `at`; nothing when
+// none was found.
+TSplitText SplitAround(std::string_view text, std::size_t at, std::string_view separator) {
     if (at == std::string_view::npos)
         return std::nullopt;
     return std::pair{text.substr(0, at), text.substr(at + separator.size())};
 }
 
-std::optional<std::pair<std::string_view, std::string_view>> SplitLast(std::string_view text,
-                                                                       std::string_view separator) {
-    const auto at = text.rfind(separator);
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    return std::pair{text.substr(0, at), text.substr(at + separator.size())};
+TSplitText SplitFirst(std::string_view text, std::string_view separator) {
+    return SplitAround(text, text.find(separator), separator);
+}
+
+TSplitText SplitLast(std::string_view text, std::string_view separator) {
+    return SplitAround(text, text.rfind(separator), separator);
 }
 
 bool ReadHeaderLine1(std::string_view line, TLogBlockHeader& header) {
