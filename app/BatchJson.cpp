@@ -16,11 +16,6 @@ namespace {
 
 constexpr int FormatVersion = 1;
 
-QString PlacementText(TBlockPlacement placement) {
-    const auto offset = LineOffsetOf(placement);
-    return offset ? QStringLiteral("line offset %1").arg(*offset) : QStringLiteral("as linked");
-}
-
 // The outcome of the candidate's last validation line in the report.
 QJsonValue ValidationOutcome(const std::vector<std::string>& reportLines, const std::string& name) {
     std::optional<std::string_view> outcome;
@@ -103,7 +98,7 @@ QByteArray BatchJson(const TBatchResult& result) {
         {QStringLiteral("os"), FromLocalText(header.OsDescription)},
         {QStringLiteral("cpu"), FromLocalText(header.CpuDescription)},
         {QStringLiteral("features"), FromLocalText(header.CpuFeatures)},
-        {QStringLiteral("placement"), PlacementText(result.Placement)},
+        {QStringLiteral("placement"), QString::fromStdString(PlacementName(result.Placement))},
         {QStringLiteral("candidates"), candidates},
     };
     return QJsonDocument(document).toJson(QJsonDocument::Indented);

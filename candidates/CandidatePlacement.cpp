@@ -42,6 +42,11 @@ std::optional<TBlockPlacement> PlacementAtLineOffset(long offset) {
     return std::nullopt;
 }
 
+std::string PlacementName(TBlockPlacement placement) {
+    const auto lineOffset = LineOffsetOf(placement);
+    return lineOffset ? "line offset " + std::to_string(*lineOffset) : "as linked";
+}
+
 TCandidatePlacement::TCandidatePlacement(IExecutableMemory& memory) : Memory(memory) {}
 
 TCandidatePlacement::~TCandidatePlacement() {

@@ -27,6 +27,8 @@ constexpr std::array<TBlockPlacement, 5> BlockPlacements = {
 std::optional<unsigned> LineOffsetOf(TBlockPlacement placement);
 // The placement at a line offset; none for an offset that is not 0, 16, 32 or 48.
 std::optional<TBlockPlacement> PlacementAtLineOffset(long offset);
+// "as linked" or "line offset 32", as the batch's JSON and the comparison name it.
+std::string PlacementName(TBlockPlacement placement);
 
 // The candidates as the tests call them: the block at its current placement,
 // as linked until moved.

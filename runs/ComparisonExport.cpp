@@ -77,10 +77,15 @@ std::string ColumnTitle(const TComparisonColumn& column) {
         }
         title += " MHz";
     }
-    title += "; version " + column.Version + "; " + column.FirstDate;
+    title += "; version " + column.Version + "; " + ColumnPlacementText(column) + "; " +
+             column.FirstDate;
     if (column.LastDate != column.FirstDate)
         title += " to " + column.LastDate;
     return title;
+}
+
+std::string ColumnPlacementText(const TComparisonColumn& column) {
+    return column.Placement ? PlacementName(*column.Placement) : "placement unknown";
 }
 
 std::string CellText(const TComparisonCell& cell) {
@@ -152,9 +157,9 @@ std::string ComparisonMarkdown(const TComparisonTable& table,
 
 std::string ComparisonCsv(const TComparisonTable& table,
                           std::optional<std::size_t> referenceColumn) {
-    std::vector<std::string> header{"machine",   "features",  "version",   "first_date",
-                                    "last_date", "candidate", "median_ms", "blocks",
-                                    "passed",    "failed",    "residues",  "fastest"};
+    std::vector<std::string> header{"machine",   "features",  "version",  "first_date", "last_date",
+                                    "candidate", "median_ms", "blocks",   "passed",     "failed",
+                                    "residues",  "fastest",   "placement"};
     if (referenceColumn)
         header.push_back("relative");
     std::string csv = CsvRecord(header);
@@ -174,7 +179,8 @@ std::string ComparisonCsv(const TComparisonTable& table,
                 std::to_string(cell.Passed),
                 std::to_string(cell.Failed),
                 ResidueText(cell.Residues),
-                cell.Fastest ? "yes" : "no"};
+                cell.Fastest ? "yes" : "no",
+                ColumnPlacementText(info)};
             if (referenceColumn)
                 record.push_back(RelativeCellText(table, row, column, *referenceColumn));
             csv += CsvRecord(record);

@@ -9,8 +9,12 @@
 // Numbers carry a point as decimal separator whatever the locale, so that
 // exports read the same everywhere.
 
-// The machine, its clock over the blocks, the version and the date range.
+// The machine, its clock over the blocks, the version, the placement and the
+// date range.
 std::string ColumnTitle(const TComparisonColumn& column);
+
+// "as linked", "line offset 32", or "placement unknown".
+std::string ColumnPlacementText(const TComparisonColumn& column);
 
 // "853 ms (2)": the median and the number of blocks; "Failed" is added when
 // a validation failed; "Passed" alone when validations are all there is.

@@ -86,11 +86,13 @@ std::optional<double> RelativeMilliseconds(const TComparisonTable& table, std::s
     return *value / *reference;
 }
 
-void TComparisonBuilder::AddBlock(const TLogBlock& block) {
+void TComparisonBuilder::AddBlock(const TLogBlock& block,
+                                  std::optional<TBlockPlacement> placement) {
     const TLogBlockHeader& header = block.Header;
     const TMachineClock machine = SplitCpuClock(header.CpuDescription);
     auto column = std::find_if(Columns.begin(), Columns.end(), [&](const TColumnFigures& c) {
-        return c.Column.Machine == machine.Machine && c.Column.Version == header.ProgramVersion;
+        return c.Column.Machine == machine.Machine && c.Column.Version == header.ProgramVersion &&
+               c.Column.Placement == placement;
     });
     const std::string date = StampDate(header.Stamp);
     const auto calendar = ReadStampDate(date);
@@ -99,6 +101,7 @@ void TComparisonBuilder::AddBlock(const TLogBlock& block) {
         added.Column.Machine = machine.Machine;
         added.Column.Features = header.CpuFeatures;
         added.Column.Version = header.ProgramVersion;
+        added.Column.Placement = placement;
         added.Column.FirstDate = date;
         added.DatesRead = calendar.has_value();
         added.Earliest = added.Latest = calendar.value_or(TCalendarDate{});
@@ -174,8 +177,9 @@ TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames, ILogRe
     for (const std::string& fileName : fileNames) {
         try {
             const auto source = reading.Open(fileName);
+            const auto placement = LogPlacement(fileName);
             ReadLogBlocks(*source, comparison.Counts,
-                          [&](const TLogBlock& block) { builder.AddBlock(block); });
+                          [&](const TLogBlock& block) { builder.AddBlock(block, placement); });
             ++comparison.LogsRead;
         } catch (const KestleError& error) {
             comparison.Unreadable.push_back({fileName, error.what()});

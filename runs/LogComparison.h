@@ -9,13 +9,16 @@
 #include <vector>
 
 // The logs of many runs and machines as one table: a row per candidate, a
-// column per machine and program version.
+// column per machine, program version and placement of the candidate block.
 
 struct TComparisonColumn {
     // The CPU description without the clock, which differs from run to run.
     std::string Machine;
     std::string Features;
     std::string Version;
+    // None where the log's file name does not tell it: such blocks are kept
+    // apart from those of a known placement.
+    std::optional<TBlockPlacement> Placement;
     // The dates of the column's earliest and latest block; in the order
     // read where a date's form does not tell the calendar date.
     std::string FirstDate;
@@ -58,7 +61,7 @@ std::optional<double> RelativeMilliseconds(const TComparisonTable& table, std::s
 // number of blocks read.
 class TComparisonBuilder {
 public:
-    void AddBlock(const TLogBlock& block);
+    void AddBlock(const TLogBlock& block, std::optional<TBlockPlacement> placement);
     TComparisonTable Table() const;
 
 private:
@@ -94,9 +97,9 @@ struct TLogComparison {
     std::vector<TUnreadableLog> Unreadable;
 };
 
-// Reads the logs in the order given; a log that cannot be read, or stops
-// being readable, is named in Unreadable with the blocks before the failure
-// kept.
+// Reads the logs in the order given, each log's placement from its file
+// name; a log that cannot be read, or stops being readable, is named in
+// Unreadable with the blocks before the failure kept.
 TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames,
                                ILogReading& reading = SystemLogReading());
 

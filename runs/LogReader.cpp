@@ -1,6 +1,7 @@
 #include "runs/LogReader.h"
 
 #include "runs/RunTexts.h"
+#include "sysinfo/ResultNames.h"
 
 #include <algorithm>
 #include <cctype>
@@ -493,6 +494,16 @@ TMachineClock SplitCpuClock(std::string_view cpuDescription) {
                 clock};
     }
     return {std::string(cpuDescription), std::nullopt};
+}
+
+std::optional<TBlockPlacement> LogPlacement(std::string_view fileName) {
+    const auto slash = fileName.rfind('/');
+    const auto name =
+        ReadLogFileName(slash == std::string_view::npos ? fileName : fileName.substr(slash + 1));
+    if (!name)
+        return std::nullopt;
+    return name->LineOffset ? PlacementAtLineOffset(*name->LineOffset)
+                            : TBlockPlacement::bpAsLinked;
 }
 
 void ReadLogBlocks(ILogSource& source, TLogReadCounts& counts,

@@ -1,4 +1,5 @@
 #pragma once
+#include "candidates/CandidatePlacement.h"
 #include "platform/LogReading.h"
 #include "platform/UserLocale.h"
 #include "runs/ResultLog.h"
@@ -96,6 +97,11 @@ struct TLogReadCounts {
     std::uint64_t LinesOutsideBlocks = 0;
     std::uint64_t UnknownLines = 0;
 };
+
+// Where the candidate block lay for the blocks of a log, as the log's file
+// name (with or without its folder) tells; none for a name this program
+// does not give its logs.
+std::optional<TBlockPlacement> LogPlacement(std::string_view fileName);
 
 // The newest major version whose logs this reader knows.
 constexpr int KnownLogMajorVersion = 1;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The window caption: the designed caption extended by the toolchain, the
 // build settings, the tuning target's name and the processor's feature list.
@@ -32,3 +33,13 @@ struct TResultFileNames {
 TResultFileNames ComposeResultFileNames(TTuningTarget target, const TCpuIdentity& identity,
                                         const std::function<std::string()>& programVersion,
                                         std::optional<unsigned> lineOffset = std::nullopt);
+
+// What the bare name of a log tells of its blocks, read back from the names
+// composed above.
+struct TLogFileName {
+    // None as linked.
+    std::optional<unsigned> LineOffset;
+};
+// Nothing for a name this program does not give its logs, such as a saved
+// report or a renamed copy.
+std::optional<TLogFileName> ReadLogFileName(std::string_view bareName);

@@ -77,7 +77,8 @@ TLogComparison Compare(const std::vector<std::string>& logs,
     files.PieceSize = pieceSize;
     std::vector<std::string> names;
     for (const std::string& log : logs) {
-        names.push_back("log" + std::to_string(names.size()) + ".txt");
+        // Named as the program names the logs of a block as linked.
+        names.push_back("Kestle_1.8.1_Benchmark_Target" + std::to_string(names.size()) + ".txt");
         files.Files[names.back()] = log;
     }
     return CompareLogFiles(names, files);
@@ -308,9 +309,10 @@ TEST(LogComparisonTest, MediansValidationsAndTheFastest) {
     // A candidate that failed is no recommendation, however fast.
     EXPECT_EQ(table.Columns[0].FastestImplementations, std::vector<std::string>{"Max_ZRN_IA32_1"});
     // The block of the 23rd was read before the validation of the 22nd.
-    EXPECT_EQ(ColumnTitle(table.Columns[0]),
-              "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 15 CPU cores, 1 "
-              "physical CPUs, 2445.4-3001.0 MHz; version 1.8.1; 22 Dec 2026 to 23 Dec 2026");
+    EXPECT_EQ(
+        ColumnTitle(table.Columns[0]),
+        "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 15 CPU cores, 1 "
+        "physical CPUs, 2445.4-3001.0 MHz; version 1.8.1; as linked; 22 Dec 2026 to 23 Dec 2026");
     EXPECT_EQ(table.Candidates, (std::vector<std::string>{"Max_RTL_IA32_1_a", "Max_TQW_IA32_1_a",
                                                           "Max_ZRN_IA32_1_b", "Max_Ulk_IA32_1_b"}));
 }
@@ -326,6 +328,36 @@ TEST(LogComparisonTest, EqualMediansOfTwoImplementationsAreBothFastest) {
     EXPECT_EQ(table.Candidates.back(), "Max_Other_z");
     EXPECT_TRUE(table.Cells[0][0].Fastest);
     EXPECT_FALSE(table.Cells[2][0].Fastest);
+}
+
+TEST(LogComparisonTest, EachPlacementOfTheBlockHasItsOwnColumn) {
+    const auto block = [](const char* milliseconds) {
+        return Lines(
+            {EpycBenchmark, EpycCpu, std::string("Max_ZRN_IA32_1_b\t0\t") + milliseconds, ""});
+    };
+    TMemoryLogReading files;
+    files.Files["Kestle_1.8.1_Benchmark_Epyc.txt"] = block("800");
+    files.Files["/logs/Kestle_1.8.1_Benchmark_Epyc_L32.txt"] = block("900");
+    files.Files["Kestle_1.8.1_Benchmark_Epyc_L32.txt"] = block("1000");
+    // Names that do not tell the placement: renamed, or an offset no block takes.
+    files.Files["lab-pc.txt"] = block("700");
+    files.Files["Kestle_1.8.1_Benchmark_Epyc_L8.txt"] = block("600");
+    const TLogComparison comparison = CompareLogFiles(
+        {"Kestle_1.8.1_Benchmark_Epyc.txt", "/logs/Kestle_1.8.1_Benchmark_Epyc_L32.txt",
+         "Kestle_1.8.1_Benchmark_Epyc_L32.txt", "lab-pc.txt", "Kestle_1.8.1_Benchmark_Epyc_L8.txt"},
+        files);
+    const TComparisonTable& table = comparison.Table;
+    ASSERT_EQ(table.Columns.size(), 3u);
+    EXPECT_EQ(table.Columns[0].Placement, TBlockPlacement::bpAsLinked);
+    EXPECT_EQ(table.Columns[1].Placement, TBlockPlacement::bpLineOffset32);
+    EXPECT_EQ(table.Columns[2].Placement, std::nullopt);
+    EXPECT_EQ(Cell(table, "Max_ZRN_IA32_1_b", 0), "800 ms (1)");
+    EXPECT_EQ(Cell(table, "Max_ZRN_IA32_1_b", 1), "950 ms (2)");
+    EXPECT_EQ(Cell(table, "Max_ZRN_IA32_1_b", 2), "650 ms (2)");
+    const std::string machine = "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping "
+                                "1), 15 CPU cores, 1 physical CPUs, 2445.4 MHz; version 1.8.1; ";
+    EXPECT_EQ(ColumnTitle(table.Columns[1]), machine + "line offset 32; 22 Dec 2026");
+    EXPECT_EQ(ColumnTitle(table.Columns[2]), machine + "placement unknown; 22 Dec 2026");
 }
 
 TEST(LogComparisonTest, MissingLogsAndFoldersAreNamedAndTheRestIsRead) {
@@ -402,9 +434,9 @@ TEST(ComparisonExportTest, MarkdownOfTwoMachines) {
     EXPECT_EQ(
         ComparisonMarkdown(table),
         "| Candidate | AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 15 CPU "
-        "cores, 1 physical CPUs, 2445.4 MHz; version 1.8.1; 22 Dec 2026 | Pentium 4 [Northwood] "
-        "(GenuineIntel, type 0, family 00F, model 02, stepping 9), 2 logical CPUs, 1 physical "
-        "CPUs, 2793.4 MHz; version 1.8.1; 22.12.2026 |\n"
+        "cores, 1 physical CPUs, 2445.4 MHz; version 1.8.1; as linked; 22 Dec 2026 | Pentium 4 "
+        "[Northwood] (GenuineIntel, type 0, family 00F, model 02, stepping 9), 2 logical CPUs, 1 "
+        "physical CPUs, 2793.4 MHz; version 1.8.1; as linked; 22.12.2026 |\n"
         "| --- | ---: | ---: |\n"
         "| Max_TQW_IA32_1_a | 1700 ms (1) | **1050 ms (1)** |\n"
         "| Max_ZRN_IA32_1_b | **857 ms (1)** | 2100 ms (1) |\n"
@@ -424,7 +456,7 @@ TEST(ComparisonExportTest, MarkdownEscapesWhatWouldBreakTheTable) {
                         "OS: \"\". CPU :\"Odd | CPU *x* / f\".", "Max_A_a\t0\t1", ""})})
             .Table;
     EXPECT_EQ(ComparisonMarkdown(table),
-              "| Candidate | Odd \\| CPU \\*x\\*; version 1.8.1; 1\\|2 |\n"
+              "| Candidate | Odd \\| CPU \\*x\\*; version 1.8.1; as linked; 1\\|2 |\n"
               "| --- | ---: |\n"
               "| Max_A_a | **1 ms (1)** |\n"
               "| Fastest implementation | Max_A |\n");
@@ -438,15 +470,16 @@ TEST(ComparisonExportTest, CsvHasARecordPerCell) {
                              "2026,22 Dec 2026,";
     EXPECT_EQ(csv.substr(0, csv.find("\r\n") + 2),
               "machine,features,version,first_date,last_date,candidate,median_ms,blocks,passed,"
-              "failed,residues,fastest,relative\r\n");
-    EXPECT_NE(csv.find("\r\n" + epyc + "Max_ZRN_IA32_1_b,857,1,0,0,0,yes,1.00\r\n"),
+              "failed,residues,fastest,placement,relative\r\n");
+    EXPECT_NE(csv.find("\r\n" + epyc + "Max_ZRN_IA32_1_b,857,1,0,0,0,yes,as linked,1.00\r\n"),
               std::string::npos);
-    EXPECT_NE(csv.find("\r\n" + epyc + "Max_Ulk_IA32_1_b,853,1,0,1,C,no,1.00\r\n"),
+    EXPECT_NE(csv.find("\r\n" + epyc + "Max_Ulk_IA32_1_b,853,1,0,1,C,no,as linked,1.00\r\n"),
               std::string::npos);
-    EXPECT_NE(csv.find(",22.12.2026,22.12.2026,Max_Ulk_IA32_1_b,,0,0,0,,no,\r\n"),
+    EXPECT_NE(csv.find(",22.12.2026,22.12.2026,Max_Ulk_IA32_1_b,,0,0,0,,no,as linked,\r\n"),
               std::string::npos);
-    EXPECT_NE(csv.find(",22.12.2026,22.12.2026,Max_ZRN_IA32_1_b,2100,1,0,0,0,no,2.45\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        csv.find(",22.12.2026,22.12.2026,Max_ZRN_IA32_1_b,2100,1,0,0,0,no,as linked,2.45\r\n"),
+        std::string::npos);
     // A header record and one record per candidate and machine.
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 3 * 2);
 }

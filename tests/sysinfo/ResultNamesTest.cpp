@@ -70,6 +70,30 @@ TEST(ResultFileNamesTest, LogsOfABlockAtALineOffsetCarryTheOffset) {
               "Kestle_1.8.1_Benchmark_Dothan_L32.txt");
 }
 
+TEST(ResultFileNamesTest, LogNamesAreReadBackWithTheirLineOffset) {
+    const auto version = [] { return std::string("1.10.2"); };
+    const TCpuIdentity zen3 = Identity(pvAmd, 25, 1);
+    for (const std::optional<unsigned> offset :
+         {std::optional<unsigned>(), std::optional(0u), std::optional(16u), std::optional(48u)}) {
+        const TResultFileNames names = ComposeResultFileNames(ttBlendedSse2, zen3, version, offset);
+        for (const std::string& log : {names.BenchmarkFileName, names.ValidationFileName}) {
+            const auto read = ReadLogFileName(log);
+            ASSERT_TRUE(read) << log;
+            EXPECT_EQ(read->LineOffset, offset) << log;
+        }
+    }
+    EXPECT_EQ(ReadLogFileName("Kestle_1.8.1_Benchmark_Dothan_L7.txt")->LineOffset, 7u);
+    EXPECT_EQ(ReadLogFileName("Kestle_1.8.1_Validation_Dothan_Lx.txt")->LineOffset, std::nullopt);
+    // Names the program gives no log.
+    for (const char* other :
+         {"Kestle_1.8.1_Results_Dothan.txt", "Kestle_1.8.1_Benchmark_Dothan (1).txt",
+          "Kestle_1.8.1_Benchmark_Dothan_L32.txt.bak", "Kestle_1.8.1_Benchmark_.txt",
+          "Kestle_1.8.1_Benchmark_Dothan.TXT", "kestle_1.8.1_Benchmark_Dothan.txt",
+          "Kestle_x_Benchmark_Dothan.txt", "Kestle_.txt", "Kestle_1.8.1_Benchmark", "lab-pc.txt",
+          ""})
+        EXPECT_FALSE(ReadLogFileName(other)) << other;
+}
+
 TEST(ResultFileNamesTest, AProgramWithoutVersionNamesZeros) {
     const TResultFileNames names = ComposeResultFileNames(ttDothan, Identity(pvIntel, 6, 13),
                                                           [] { return std::string("0.0.0"); });
