@@ -211,7 +211,7 @@ void TCompareForm::ShowTable() {
                                          : CellText(cell);
             auto* item = new QTableWidgetItem(FromLocalText(text));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (cell.Fastest) {
+            if (MarkedFastest(table, row, column, ReferenceColumn)) {
                 QFont font = item->font();
                 font.setBold(true);
                 item->setFont(font);

@@ -1,6 +1,7 @@
 #include "runs/ComparisonExport.h"
 
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -106,6 +107,28 @@ std::string RelativeCellText(const TComparisonTable& table, std::size_t row, std
     return relative ? Fixed(*relative, RelativeDecimals) : std::string();
 }
 
+bool MarkedFastest(const TComparisonTable& table, std::size_t row, std::size_t column,
+                   std::optional<std::size_t> referenceColumn) {
+    if (!referenceColumn)
+        return table.Cells.at(row).at(column).Fastest;
+    if (column == *referenceColumn || table.Cells[row][column].Failed)
+        return false;
+    // Ratios that show alike are alike.
+    auto shown = [&](std::size_t r) -> std::optional<long> {
+        const auto ratio = RelativeMilliseconds(table, r, column, *referenceColumn);
+        if (!ratio || table.Cells[r][column].Failed)
+            return std::nullopt;
+        return std::lround(*ratio * std::pow(10, RelativeDecimals));
+    };
+    const auto own = shown(row);
+    if (!own)
+        return false;
+    for (std::size_t other = 0; other < table.Candidates.size(); ++other)
+        if (const auto ratio = shown(other); ratio && *ratio < *own)
+            return false;
+    return true;
+}
+
 std::string ResidueText(std::uint16_t residues) {
     std::string text;
     for (unsigned residue = 0; residue < 16; ++residue)
@@ -139,11 +162,10 @@ std::string ComparisonMarkdown(const TComparisonTable& table,
     for (std::size_t row = 0; row < table.Candidates.size(); ++row) {
         std::vector<std::string> cells{MarkdownCell(table.Candidates[row])};
         for (std::size_t column = 0; column < table.Columns.size(); ++column) {
-            const TComparisonCell& cell = table.Cells[row][column];
             std::string text = MarkdownCell(
                 referenceColumn ? RelativeCellText(table, row, column, *referenceColumn)
-                                : CellText(cell));
-            if (cell.Fastest && !text.empty())
+                                : CellText(table.Cells[row][column]));
+            if (MarkedFastest(table, row, column, referenceColumn) && !text.empty())
                 text = "**" + text + "**";
             cells.push_back(text);
         }

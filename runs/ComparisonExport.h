@@ -25,13 +25,20 @@ std::string CellText(const TComparisonCell& cell);
 std::string RelativeCellText(const TComparisonTable& table, std::size_t row, std::size_t column,
                              std::size_t referenceColumn);
 
+// Whether the cell carries the fastest mark in the view: without a reference
+// the column's lowest median, with one the column's smallest ratio as shown;
+// only candidates that no validation failed, and none in the reference
+// column itself, where every ratio is 1.
+bool MarkedFastest(const TComparisonTable& table, std::size_t row, std::size_t column,
+                   std::optional<std::size_t> referenceColumn);
+
 // The residues modulo 16 the candidate lay at, as digits: "4", "4C".
 std::string ResidueText(std::uint16_t residues);
 
 // The fastest implementations of a column, joined by ", ".
 std::string FastestText(const TComparisonColumn& column);
 
-// The table in Markdown, the fastest cells in bold, a last row naming each
+// The table in Markdown, the cells marked fastest in bold, a last row naming each
 // column's fastest implementation. With a reference column the cells are
 // relative to it.
 std::string ComparisonMarkdown(const TComparisonTable& table,

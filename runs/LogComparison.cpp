@@ -5,6 +5,7 @@
 #include "runs/RunTexts.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <tuple>
 
 namespace {
@@ -68,6 +69,12 @@ void MarkFastest(TComparisonTable& table, std::size_t column) {
         if (std::find(fastest.begin(), fastest.end(), implementation) == fastest.end())
             fastest.push_back(implementation);
     }
+}
+
+std::string IsoDate(const TCalendarDate& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.Year, date.Month, date.Day);
+    return text;
 }
 
 std::string Counted(std::uint64_t count, const char* singular, const char* plural) {
@@ -155,6 +162,11 @@ TComparisonTable TComparisonBuilder::Table() const {
     for (std::size_t columnIndex = 0; columnIndex < Columns.size(); ++columnIndex) {
         const TColumnFigures& column = Columns[columnIndex];
         table.Columns.push_back(column.Column);
+        // Logs written under other locales write the same date differently.
+        if (column.DatesRead) {
+            table.Columns.back().FirstDate = IsoDate(column.Earliest);
+            table.Columns.back().LastDate = IsoDate(column.Latest);
+        }
         for (std::size_t row = 0; row < table.Candidates.size(); ++row) {
             const auto figures = column.Cells.find(table.Candidates[row]);
             if (figures == column.Cells.end())

@@ -19,8 +19,9 @@ struct TComparisonColumn {
     // None where the log's file name does not tell it: such blocks are kept
     // apart from those of a known placement.
     std::optional<TBlockPlacement> Placement;
-    // The dates of the column's earliest and latest block; in the order
-    // read where a date's form does not tell the calendar date.
+    // The dates of the column's earliest and latest block as year-month-day;
+    // as written and in the order read where a date's form does not tell the
+    // calendar date.
     std::string FirstDate;
     std::string LastDate;
     std::optional<double> LowestClockMHz;

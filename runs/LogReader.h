@@ -37,9 +37,10 @@ std::optional<TLogBlockHeader> ReadLogHeader(std::string_view line1, std::string
 // morning or afternoon marker that some locales put first.
 std::string StampDate(std::string_view stamp);
 
-// The calendar date of a stamp's date where its form tells it: with the
-// year in four digits ("22 Dec 2026", "22.12.2026", "2026-12-22", with the
-// day first unless the month cannot be), or as month/day/year ("12/22/26").
+// The calendar date of a stamp's date where its form tells it: a month
+// named ("22 Dec 2026"), or three numbers whose every order that the
+// locales' short formats use for that form gives the same date ("22.12.26",
+// "2026-12-22", "12/22/26"); none for "05/06/26", which reads either way.
 std::optional<TCalendarDate> ReadStampDate(std::string_view date);
 
 // A CPU description split into the machine and its measured clock.

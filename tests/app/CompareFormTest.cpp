@@ -87,7 +87,7 @@ TEST_F(CompareFormTest, TwoMachinesSideBySideWithTheFastestAndTheFailure) {
     ASSERT_EQ(grid.columnCount(), 2);
     EXPECT_EQ(grid.horizontalHeaderItem(0)->text(),
               "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 15 CPU cores, 1 "
-              "physical CPUs, 2445.4-2501.0 MHz; version 1.8.1; as linked; 22 Dec 2026");
+              "physical CPUs, 2445.4-2501.0 MHz; version 1.8.1; as linked; 2026-12-22");
     EXPECT_TRUE(grid.horizontalHeaderItem(1)->text().startsWith("Pentium 4 [Northwood]"));
     // Rows in the candidate list's order, and a last row naming the fastest.
     ASSERT_EQ(grid.rowCount(), 3);
@@ -117,6 +117,11 @@ TEST_F(CompareFormTest, RelativeViewAgainstTheChosenColumn) {
     EXPECT_EQ(Cell(0, 0).text(), "0.50");
     EXPECT_EQ(Cell(0, 1).text(), "1.00");
     EXPECT_EQ(Cell(1, 0).text(), "0.43");
+    // The mark follows the smallest ratio; the reference column has none.
+    EXPECT_TRUE(Cell(1, 0).font().bold());
+    EXPECT_FALSE(Cell(0, 0).font().bold());
+    EXPECT_FALSE(Cell(0, 1).font().bold());
+    EXPECT_FALSE(Cell(1, 1).font().bold());
     EXPECT_DOUBLE_EQ(Bars().barSets()[0]->at(0), 857.0 / 1714.0);
 
     // Reading more logs keeps the chosen view.
@@ -182,7 +187,7 @@ TEST_F(CompareFormTest, ExportsWriteTheViewShown) {
     ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
     const QByteArray csvText = csvFile.readAll();
     EXPECT_TRUE(
-        csvText.contains(",22.12.2026,22.12.2026,Max_ZRN_IA32_1_b,1714,1,0,0,0,yes,as linked,2.00\r\n"))
+        csvText.contains(",2026-12-22,2026-12-22,Max_ZRN_IA32_1_b,1714,1,0,0,0,yes,as linked,2.00\r\n"))
         << csvText.toStdString();
 }
 

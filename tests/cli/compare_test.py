@@ -31,9 +31,9 @@ NORTHWOOD_LOG = (
 
 EXPECTED_TABLE = (
     "| Candidate | AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 15 CPU "
-    "cores, 1 physical CPUs, 2445.4 MHz; version 1.8.1; as linked; 22 Dec 2026 | Pentium 4 "
+    "cores, 1 physical CPUs, 2445.4 MHz; version 1.8.1; as linked; 2026-12-22 | Pentium 4 "
     "[Northwood] (GenuineIntel, type 0, family 00F, model 02, stepping 9), 2 logical CPUs, 1 "
-    "physical CPUs, 2793.4 MHz; version 1.8.1; as linked; 22.12.2026 |\n"
+    "physical CPUs, 2793.4 MHz; version 1.8.1; as linked; 2026-12-22 |\n"
     "| --- | ---: | ---: |\n"
     "| Max_ZRN_IA32_1_b | 857 ms (1) | **1714 ms (1)** |\n"
     "| Max_Ulk_IA32_1_b | **853 ms (1)** | 2000 ms (1) |\n"

@@ -254,9 +254,25 @@ TEST(LogReaderTest, DatesAndClocksOfRecordedStamps) {
         {"05.06.2026", std::tuple{2026, 6, 5}},
         {"12/22/2026", std::tuple{2026, 12, 22}},
         {"12/22/26", std::tuple{2026, 12, 22}},
+        {"2026. 12. 22.", std::tuple{2026, 12, 22}},
+        // Dots without blanks put the day first whatever the year's digits.
+        {"22.12.26", std::tuple{2026, 12, 22}},
+        {"05.06.26", std::tuple{2026, 6, 5}},
+        // Forms that locales write in more than one order are read only
+        // where the numbers allow one date.
         {"26. 12. 22.", std::nullopt},
-        {"22.12.26", std::nullopt},
+        {"05/06/2026", std::nullopt},
+        {"25/12/2026", std::tuple{2026, 12, 25}},
+        {"05/06/26", std::nullopt},
+        {"25/12/26", std::nullopt},
+        {"12/31/26", std::tuple{2026, 12, 31}},
+        {"26-12-05", std::nullopt},
+        {"31-12-05", std::nullopt},
+        {"32-12-05", std::tuple{2032, 12, 5}},
         {"13/13/2026", std::nullopt},
+        {"5.6.2026.7", std::nullopt},
+        {"22 Dec 26", std::nullopt},
+        {"32 Dec 2026", std::nullopt},
         {"Dec 2026", std::nullopt},
         {"today", std::nullopt},
     };
@@ -312,7 +328,7 @@ TEST(LogComparisonTest, MediansValidationsAndTheFastest) {
     EXPECT_EQ(
         ColumnTitle(table.Columns[0]),
         "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 15 CPU cores, 1 "
-        "physical CPUs, 2445.4-3001.0 MHz; version 1.8.1; as linked; 22 Dec 2026 to 23 Dec 2026");
+        "physical CPUs, 2445.4-3001.0 MHz; version 1.8.1; as linked; 2026-12-22 to 2026-12-23");
     EXPECT_EQ(table.Candidates, (std::vector<std::string>{"Max_RTL_IA32_1_a", "Max_TQW_IA32_1_a",
                                                           "Max_ZRN_IA32_1_b", "Max_Ulk_IA32_1_b"}));
 }
@@ -356,8 +372,8 @@ TEST(LogComparisonTest, EachPlacementOfTheBlockHasItsOwnColumn) {
     EXPECT_EQ(Cell(table, "Max_ZRN_IA32_1_b", 2), "650 ms (2)");
     const std::string machine = "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping "
                                 "1), 15 CPU cores, 1 physical CPUs, 2445.4 MHz; version 1.8.1; ";
-    EXPECT_EQ(ColumnTitle(table.Columns[1]), machine + "line offset 32; 22 Dec 2026");
-    EXPECT_EQ(ColumnTitle(table.Columns[2]), machine + "placement unknown; 22 Dec 2026");
+    EXPECT_EQ(ColumnTitle(table.Columns[1]), machine + "line offset 32; 2026-12-22");
+    EXPECT_EQ(ColumnTitle(table.Columns[2]), machine + "placement unknown; 2026-12-22");
 }
 
 TEST(LogComparisonTest, MissingLogsAndFoldersAreNamedAndTheRestIsRead) {
@@ -434,19 +450,45 @@ TEST(ComparisonExportTest, MarkdownOfTwoMachines) {
     EXPECT_EQ(
         ComparisonMarkdown(table),
         "| Candidate | AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 15 CPU "
-        "cores, 1 physical CPUs, 2445.4 MHz; version 1.8.1; as linked; 22 Dec 2026 | Pentium 4 "
+        "cores, 1 physical CPUs, 2445.4 MHz; version 1.8.1; as linked; 2026-12-22 | Pentium 4 "
         "[Northwood] (GenuineIntel, type 0, family 00F, model 02, stepping 9), 2 logical CPUs, 1 "
-        "physical CPUs, 2793.4 MHz; version 1.8.1; as linked; 22.12.2026 |\n"
+        "physical CPUs, 2793.4 MHz; version 1.8.1; as linked; 2026-12-22 |\n"
         "| --- | ---: | ---: |\n"
         "| Max_TQW_IA32_1_a | 1700 ms (1) | **1050 ms (1)** |\n"
         "| Max_ZRN_IA32_1_b | **857 ms (1)** | 2100 ms (1) |\n"
         "| Max_Ulk_IA32_1_b | 853 ms (1) Failed |  |\n"
         "| Fastest implementation | Max_ZRN_IA32_1 | Max_TQW_IA32_1 |\n");
     const std::string relative = ComparisonMarkdown(table, 1);
-    EXPECT_NE(relative.find("22.12.2026 (reference) |\n"), std::string::npos);
-    EXPECT_NE(relative.find("| Max_TQW_IA32_1_a | 1.62 | **1.00** |\n"), std::string::npos);
+    EXPECT_NE(relative.find("2026-12-22 (reference) |\n"), std::string::npos);
+    // Every ratio of the reference column is 1: none is marked.
+    EXPECT_NE(relative.find("| Max_TQW_IA32_1_a | 1.62 | 1.00 |\n"), std::string::npos);
     EXPECT_NE(relative.find("| Max_ZRN_IA32_1_b | **0.41** | 1.00 |\n"), std::string::npos);
     EXPECT_NE(relative.find("| Max_Ulk_IA32_1_b |  |  |\n"), std::string::npos);
+}
+
+TEST(ComparisonExportTest, RelativeViewMarksTheSmallestRatio) {
+    // TQW is the faster on the Pentium, but gains far less over the EPYC
+    // than ZRN does; the Ulk copy that failed is no candidate for the mark.
+    const TComparisonTable table =
+        Compare(
+            {Lines({EpycBenchmark, EpycCpu, "Max_TQW_IA32_1_a\t4\t400", "Max_ZRN_IA32_1_b\t0\t1800",
+                    "Max_Ulk_IA32_1_b\tC\t1000", "Max_Ulk_IA32_1_c\t0\t2000", ""}),
+             Lines({NorthwoodBenchmark, NorthwoodCpu, "Max_TQW_IA32_1_a\t4\t800",
+                    "Max_ZRN_IA32_1_b\t0\t900", "Max_Ulk_IA32_1_b\tC\t200",
+                    "Max_Ulk_IA32_1_c\t0\t1006", "", EpycValidation, NorthwoodCpu,
+                    "Max_Ulk_IA32_1_b\tFailed", ""})})
+            .Table;
+    ASSERT_EQ(table.Columns.size(), 2u);
+    const std::string relative = ComparisonMarkdown(table, 0);
+    EXPECT_NE(relative.find("| Max_TQW_IA32_1_a | 1.00 | 2.00 |\n"), std::string::npos) << relative;
+    EXPECT_NE(relative.find("| Max_ZRN_IA32_1_b | 1.00 | **0.50** |\n"), std::string::npos);
+    EXPECT_NE(relative.find("| Max_Ulk_IA32_1_b | 1.00 | 0.20 |\n"), std::string::npos);
+    // 0.503 shows as 0.50: ratios that show alike tie.
+    EXPECT_NE(relative.find("| Max_Ulk_IA32_1_c | 1.00 | **0.50** |\n"), std::string::npos);
+    // The milliseconds mark the lowest median as before.
+    EXPECT_TRUE(MarkedFastest(table, 0, 1, std::nullopt));
+    EXPECT_FALSE(MarkedFastest(table, 0, 1, 0));
+    EXPECT_TRUE(MarkedFastest(table, 1, 1, 0));
 }
 
 TEST(ComparisonExportTest, MarkdownEscapesWhatWouldBreakTheTable) {
@@ -465,9 +507,10 @@ TEST(ComparisonExportTest, MarkdownEscapesWhatWouldBreakTheTable) {
 TEST(ComparisonExportTest, CsvHasARecordPerCell) {
     const TComparisonTable table = TwoMachines().Table;
     const std::string csv = ComparisonCsv(table, 0);
-    const std::string epyc = "\"AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), "
-                             "15 CPU cores, 1 physical CPUs\",AMD MMX SSE SSE2 SSE3,1.8.1,22 Dec "
-                             "2026,22 Dec 2026,";
+    const std::string epyc =
+        "\"AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), "
+        "15 CPU cores, 1 physical CPUs\",AMD MMX SSE SSE2 SSE3,1.8.1,2026-12-22,"
+        "2026-12-22,";
     EXPECT_EQ(csv.substr(0, csv.find("\r\n") + 2),
               "machine,features,version,first_date,last_date,candidate,median_ms,blocks,passed,"
               "failed,residues,fastest,placement,relative\r\n");
@@ -475,10 +518,10 @@ TEST(ComparisonExportTest, CsvHasARecordPerCell) {
               std::string::npos);
     EXPECT_NE(csv.find("\r\n" + epyc + "Max_Ulk_IA32_1_b,853,1,0,1,C,no,as linked,1.00\r\n"),
               std::string::npos);
-    EXPECT_NE(csv.find(",22.12.2026,22.12.2026,Max_Ulk_IA32_1_b,,0,0,0,,no,as linked,\r\n"),
+    EXPECT_NE(csv.find(",2026-12-22,2026-12-22,Max_Ulk_IA32_1_b,,0,0,0,,no,as linked,\r\n"),
               std::string::npos);
     EXPECT_NE(
-        csv.find(",22.12.2026,22.12.2026,Max_ZRN_IA32_1_b,2100,1,0,0,0,no,as linked,2.45\r\n"),
+        csv.find(",2026-12-22,2026-12-22,Max_ZRN_IA32_1_b,2100,1,0,0,0,no,as linked,2.45\r\n"),
         std::string::npos);
     // A header record and one record per candidate and machine.
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 3 * 2);
