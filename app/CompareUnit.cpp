@@ -1,32 +1,37 @@
 #include "app/CompareUnit.h"
 
+#include "app/EnterPressesButton.h"
 #include "app/ExportDialog.h"
 #include "app/FormLook.h"
 #include "app/HandlerGuard.h"
 #include "app/WholeFile.h"
 #include "platform/LocalText.h"
-#include "runs/ComparisonExport.h"
+#include "runs/ChartScale.h"
 
 #include <QBarCategoryAxis>
+#include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHorizontalBarSeries>
 #include <QLabel>
+#include <QLegendMarker>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <vector>
@@ -34,11 +39,18 @@
 namespace {
 
 constexpr QSize DesignedSize{1000, 860};
-constexpr int GridHeight = 440;
+// How the table and the chart share their room.
+constexpr int GridWeight = 45;
+constexpr int ChartWeight = 55;
 const QColor FailedText(255, 0, 0);
 const QColor FastestBackground(210, 240, 210);
-// Legend entries name the machine; the column titles carry the rest.
-constexpr int LegendTextLength = 60;
+// Upright candidate labels fit under 24 candidates at any width the
+// window takes.
+constexpr qreal UprightLabels = -90;
+constexpr qreal BarWidth = 0.8;
+// Below this the chart cuts its candidate labels short.
+constexpr int ReadableChartHeight = 340;
+constexpr int MostValueMarks = 8;
 
 void WriteTextFile(const QString& fileName, const std::string& content) {
     const auto size = static_cast<qint64>(content.size());
@@ -48,12 +60,13 @@ void WriteTextFile(const QString& fileName, const std::string& content) {
 
 } // namespace
 
-TCompareForm::TCompareForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+TCompareForm::TCompareForm(QWidget* parent, const IUserLocale& locale)
+    : QWidget(parent, Qt::Window), Locale(locale) {
     setObjectName(QStringLiteral("CompareForm"));
     ApplyFormLook(*this);
-    resize(DesignedSize);
     setAcceptDrops(true);
     CreateControls();
+    ResizeWithinScreen(*this, DesignedSize);
     ShowComparison();
 }
 
@@ -73,13 +86,12 @@ void TCompareForm::CreateControls() {
     CompareGrid = new QTableWidget(this);
     CompareGrid->setObjectName(QStringLiteral("CompareGrid"));
     CompareGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    CompareGrid->horizontalHeader()->setDefaultSectionSize(200);
-    CompareGrid->horizontalHeader()->setTextElideMode(Qt::ElideNone);
     CompareGrid->setWordWrap(true);
 
     ChartView = new QChartView(this);
     ChartView->setObjectName(QStringLiteral("ChartView"));
     ChartView->setRenderHint(QPainter::Antialiasing);
+    ChartView->setMinimumHeight(ReadableChartHeight);
 
     OpenLogsButton = new QPushButton(tr("&Open Logs..."), this);
     OpenLogsButton->setObjectName(QStringLiteral("OpenLogsButton"));
@@ -104,7 +116,8 @@ void TCompareForm::CreateControls() {
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(CompareGrid);
     split->addWidget(ChartView);
-    split->setSizes({GridHeight, DesignedSize.height() - GridHeight});
+    // Sizes are weights until the splitter has its own.
+    split->setSizes({GridWeight, ChartWeight});
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(OpenLogsButton);
     buttons->addWidget(ExportCsvButton);
@@ -126,6 +139,9 @@ void TCompareForm::CreateControls() {
     connect(ExportMarkdownButton, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { ExportMarkdownButtonClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &QWidget::close);
+    LetEnterPressFocusedButtons(*this);
 }
 
 void TCompareForm::AddLogs(const QStringList& fileNames) {
@@ -168,6 +184,15 @@ void TCompareForm::dropEvent(QDropEvent* event) {
     RunGuarded([&] { AddLogs(fileNames); });
 }
 
+QString TCompareForm::ColumnLabel(std::size_t column) const {
+    const TColumnShortName& name = ShortNames.at(column);
+    QString label =
+        QString::number(column + 1) + QStringLiteral(": ") + FromLocalText(name.Machine);
+    if (!name.Run.empty())
+        label += QStringLiteral("; ") + FromLocalText(name.Run);
+    return label;
+}
+
 void TCompareForm::ShowComparison() {
     QString summary = LogFileNames.isEmpty()
                           ? tr("Open logs or drop them here to compare their runs.")
@@ -180,11 +205,17 @@ void TCompareForm::ShowComparison() {
     setWindowTitle(LogFileNames.isEmpty() ? tr("Compare Logs")
                    : columns == 1         ? tr("Compare Logs: 1 column")
                                           : tr("Compare Logs: %1 columns").arg(columns));
+    ShortNames = ColumnShortNames(Comparison.Table);
 
     ReferenceBox->clear();
     ReferenceBox->addItem(tr("Median milliseconds over the blocks (number of blocks)"));
-    for (const TComparisonColumn& column : Comparison.Table.Columns)
-        ReferenceBox->addItem(tr("Relative to %1").arg(FromLocalText(ColumnTitle(column))));
+    const std::string separator = Locale.DecimalSeparator();
+    for (std::size_t column = 0; column < columns; ++column) {
+        const QString title =
+            FromLocalText(ColumnTitle(Comparison.Table.Columns[column], separator));
+        ReferenceBox->addItem(tr("Relative to %1: %2").arg(column + 1).arg(title));
+        ReferenceBox->setItemData(static_cast<int>(column) + 1, title, Qt::ToolTipRole);
+    }
     ReferenceBox->setCurrentIndex(ReferenceColumn ? static_cast<int>(*ReferenceColumn) + 1 : 0);
     ShowTable();
     ShowChart();
@@ -192,13 +223,22 @@ void TCompareForm::ShowComparison() {
 
 void TCompareForm::ShowTable() {
     const TComparisonTable& table = Comparison.Table;
+    const std::string separator = Locale.DecimalSeparator();
     CompareGrid->clear();
     CompareGrid->setRowCount(static_cast<int>(table.Candidates.size()) + 1);
     CompareGrid->setColumnCount(static_cast<int>(table.Columns.size()));
-    QStringList titles;
-    for (const TComparisonColumn& column : table.Columns)
-        titles << FromLocalText(ColumnTitle(column));
-    CompareGrid->setHorizontalHeaderLabels(titles);
+    for (std::size_t column = 0; column < table.Columns.size(); ++column) {
+        // What tells the columns apart; the whole title on hovering.
+        const TColumnShortName& name = ShortNames[column];
+        QString header =
+            QString::number(column + 1) + QStringLiteral(": ") + FromLocalText(name.Machine);
+        if (!name.Run.empty())
+            header += QLatin1Char('\n') + FromLocalText(name.Run);
+        auto* item = new QTableWidgetItem(header);
+        item->setToolTip(FromLocalText(ColumnTitle(table.Columns[column], separator)) +
+                         QLatin1Char('\n') + FromLocalText(table.Columns[column].Features));
+        CompareGrid->setHorizontalHeaderItem(static_cast<int>(column), item);
+    }
     QStringList rows;
     for (const std::string& candidate : table.Candidates)
         rows << FromLocalText(candidate);
@@ -206,9 +246,9 @@ void TCompareForm::ShowTable() {
     for (std::size_t column = 0; column < table.Columns.size(); ++column) {
         for (std::size_t row = 0; row < table.Candidates.size(); ++row) {
             const TComparisonCell& cell = table.Cells[row][column];
-            const std::string text = ReferenceColumn
-                                         ? RelativeCellText(table, row, column, *ReferenceColumn)
-                                         : CellText(cell);
+            const std::string text =
+                ReferenceColumn ? RelativeCellText(table, row, column, *ReferenceColumn, separator)
+                                : CellText(cell, separator);
             auto* item = new QTableWidgetItem(FromLocalText(text));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (MarkedFastest(table, row, column, ReferenceColumn)) {
@@ -228,45 +268,94 @@ void TCompareForm::ShowTable() {
             static_cast<int>(table.Candidates.size()), static_cast<int>(column),
             new QTableWidgetItem(FromLocalText(FastestText(table.Columns[column]))));
     }
+    CompareGrid->resizeColumnsToContents();
     CompareGrid->resizeRowsToContents();
-    CompareGrid->horizontalHeader()->resizeSections(QHeaderView::Interactive);
 }
 
 void TCompareForm::ShowChart() {
     const TComparisonTable& table = Comparison.Table;
     auto* chart = new QChart;
-    auto* series = new QHorizontalBarSeries(chart);
+    chart->setMargins(QMargins());
+    auto* series = new QBarSeries(chart);
+    series->setBarWidth(BarWidth);
+    // Relative to a column, bars start at 1, where a candidate is as fast
+    // as in the reference column, and reach to its ratio either way.
+    const double base = ReferenceColumn ? 1 : 0;
+    double lowest = 0;
+    double highest = 0;
     for (std::size_t column = 0; column < table.Columns.size(); ++column) {
-        QString label = QString::number(column + 1) + QStringLiteral(": ") +
-                        FromLocalText(table.Columns[column].Machine);
-        if (label.size() > LegendTextLength)
-            label = label.left(LegendTextLength - 3) + QStringLiteral("...");
-        auto* set = new QBarSet(label, series);
+        auto* set = new QBarSet(ColumnLabel(column), series);
         for (std::size_t row = 0; row < table.Candidates.size(); ++row) {
             const auto value = ReferenceColumn
                                    ? RelativeMilliseconds(table, row, column, *ReferenceColumn)
                                    : table.Cells[row][column].MedianMilliseconds;
-            *set << value.value_or(0);
+            const double bar = value ? *value - base : 0;
+            lowest = std::min(lowest, bar);
+            highest = std::max(highest, bar);
+            *set << bar;
         }
         series->append(set);
     }
     chart->addSeries(series);
+
     QStringList categories;
     for (const std::string& candidate : table.Candidates)
-        categories << FromLocalText(candidate);
+        categories << FromLocalText(CandidateShortName(candidate));
     auto* candidates = new QBarCategoryAxis(chart);
     candidates->append(categories);
-    // The first candidate on top, as in the table.
-    candidates->setReverse(true);
-    chart->addAxis(candidates, Qt::AlignLeft);
+    candidates->setLabelsAngle(UprightLabels);
+    chart->addAxis(candidates, Qt::AlignBottom);
     series->attachAxis(candidates);
-    auto* values = new QValueAxis(chart);
-    values->setTitleText(ReferenceColumn ? tr("relative to the reference column")
-                                         : tr("median milliseconds"));
-    values->setMin(0);
-    chart->addAxis(values, Qt::AlignBottom);
+
+    // Marks at round values, written as the window writes its figures.
+    const TChartScale scale = RoundChartScale(lowest, highest, MostValueMarks);
+    auto* values = new QCategoryAxis(chart);
+    values->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    values->setRange(scale.Low, scale.High);
+    values->setStartValue(scale.Low);
+    const auto marks = static_cast<int>(std::lround((scale.High - scale.Low) / scale.Step));
+    for (int mark = 0; mark <= marks; ++mark) {
+        const double at = scale.Low + mark * scale.Step;
+        values->append(FromLocalText(Locale.FormatFixed(at + base, scale.Decimals)), at);
+    }
+    values->setTitleText(
+        ReferenceColumn
+            ? tr("median over that in column %1 (below 1: faster)").arg(*ReferenceColumn + 1)
+            : tr("median milliseconds"));
+    chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);
+
     chart->legend()->setAlignment(Qt::AlignBottom);
+    const auto markers = chart->legend()->markers(series);
+    for (int column = 0; column < markers.size(); ++column) {
+        const QString title = FromLocalText(ColumnTitle(
+            table.Columns[static_cast<std::size_t>(column)], Locale.DecimalSeparator()));
+        connect(markers[column], &QLegendMarker::hovered, this, [title](bool entered) {
+            if (entered)
+                QToolTip::showText(QCursor::pos(), title);
+            else
+                QToolTip::hideText();
+        });
+    }
+    // A bar names its candidate and column in full, with the table's text.
+    connect(series, &QBarSeries::hovered, this,
+            [this, series](bool entered, int row, QBarSet* set) {
+                if (!entered) {
+                    QToolTip::hideText();
+                    return;
+                }
+                const auto column = static_cast<std::size_t>(series->barSets().indexOf(set));
+                const auto candidate = static_cast<std::size_t>(row);
+                const TComparisonTable& shown = Comparison.Table;
+                const std::string separator = Locale.DecimalSeparator();
+                const std::string text =
+                    ReferenceColumn
+                        ? RelativeCellText(shown, candidate, column, *ReferenceColumn, separator)
+                        : CellText(shown.Cells.at(candidate).at(column), separator);
+                QToolTip::showText(QCursor::pos(), FromLocalText(shown.Candidates.at(candidate)) +
+                                                       QLatin1Char('\n') + ColumnLabel(column) +
+                                                       QStringLiteral(": ") + FromLocalText(text));
+            });
     QChart* old = ChartView->chart();
     ChartView->setChart(chart);
     delete old;

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/UserLocale.h"
+#include "runs/ComparisonExport.h"
 #include "runs/LogComparison.h"
 
 #include <QStringList>
@@ -6,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 class QChartView;
 class QComboBox;
@@ -15,14 +18,16 @@ class QPushButton;
 class QTableWidget;
 
 // The logs of many runs and machines side by side: a row per candidate, a
-// column per machine and version, each column's fastest implementation in
-// bold and any failed validation in red; the same relative to a chosen
-// column, and as a chart. Logs come from the file dialog or are dropped on
-// the window; they are only read.
+// column per machine, version and placement, each column's fastest
+// implementation in bold and any failed validation in red; the same relative
+// to a chosen column, and as a chart. Logs come from the file dialog or are
+// dropped on the window; they are only read. Figures carry the user's
+// decimal separator.
 class TCompareForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TCompareForm(QWidget* parent = nullptr);
+    explicit TCompareForm(QWidget* parent = nullptr,
+                          const IUserLocale& locale = SystemUserLocale());
     ~TCompareForm() override;
 
     // Adds logs to those compared (each once) and reads them all again.
@@ -45,9 +50,13 @@ private:
     void ShowComparison();
     void ShowTable();
     void ShowChart();
+    // "2: AMD EPYC, family 0AF; line offset 32" for the legend.
+    QString ColumnLabel(std::size_t column) const;
 
+    const IUserLocale& Locale;
     QStringList LogFileNames;
     TLogComparison Comparison;
+    std::vector<TColumnShortName> ShortNames;
     std::optional<std::size_t> ReferenceColumn;
 
     QLabel* SummaryLabel;

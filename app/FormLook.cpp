@@ -3,11 +3,14 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QPalette>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
 constexpr int FormFontPixelSize = 11;
-}
+// The frame and title bar that a window manager adds around a window.
+constexpr QSize WindowFrameAllowance{16, 40};
+} // namespace
 
 void ApplyFormLook(QWidget& form) {
     QFont font;
@@ -38,4 +41,14 @@ QLineEdit* MakeInfoBox(QWidget* parent, QPoint place) {
     box->setFocusPolicy(Qt::ClickFocus);
     ApplyInfoColours(*box);
     return box;
+}
+
+void ResizeWithinScreen(QWidget& form, QSize designed) {
+    const QScreen* screen = form.screen();
+    if (screen == nullptr) {
+        form.resize(designed);
+        return;
+    }
+    const QSize room = screen->availableGeometry().size() - WindowFrameAllowance;
+    form.resize(designed.boundedTo(room));
 }

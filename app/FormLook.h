@@ -15,6 +15,10 @@ constexpr QSize InfoBoxSize{121, 21};
 // face, 11 pixels high.
 void ApplyFormLook(QWidget& form);
 
+// Resizes a form to its designed size, or smaller where the screen it
+// opens on has less room, so that its buttons stay on the screen.
+void ResizeWithinScreen(QWidget& form, QSize designed);
+
 // Tooltip background with tooltip text, as the result boxes show.
 void ApplyInfoColours(QWidget& box);
 

@@ -1,25 +1,86 @@
 #include "runs/ComparisonExport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
 
 namespace {
 
-// Whole numbers without decimals, others with as many as `decimals`.
-std::string Number(double value, int decimals) {
-    char text[64];
-    const bool whole = value == static_cast<double>(static_cast<long long>(value));
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
-                                      whole ? 0 : decimals);
-    return std::string(text, result.ptr);
-}
-
-std::string Fixed(double value, int decimals) {
+std::string Fixed(double value, int decimals,
+                  std::string_view decimalSeparator = ExportDecimalSeparator) {
     char text[64];
     const auto result =
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    return std::string(text, result.ptr);
+    std::string fixed(text, result.ptr);
+    if (const auto point = fixed.find('.'); point != std::string::npos)
+        fixed.replace(point, 1, decimalSeparator);
+    return fixed;
+}
+
+// Whole numbers without decimals, others with as many as `decimals`.
+std::string Number(double value, int decimals,
+                   std::string_view decimalSeparator = ExportDecimalSeparator) {
+    const bool whole = value == static_cast<double>(static_cast<long long>(value));
+    return Fixed(value, whole ? 0 : decimals, decimalSeparator);
+}
+
+// The parts of a processor description: its name, the parts of the
+// identification in brackets after it, and the parts after those.
+std::vector<std::string> DescriptionParts(std::string_view machine) {
+    std::vector<std::string> parts;
+    auto addParts = [&](std::string_view text) {
+        while (!text.empty()) {
+            const auto comma = text.find(", ");
+            parts.emplace_back(text.substr(0, comma));
+            text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 2);
+        }
+    };
+    // Brand strings may hold brackets of their own: the identification is the last.
+    const auto open = machine.rfind(" (");
+    const auto close = open == std::string_view::npos ? open : machine.find(')', open);
+    if (close == std::string_view::npos) {
+        const auto comma = machine.find(", ");
+        parts.emplace_back(machine.substr(0, comma));
+        if (comma != std::string_view::npos)
+            addParts(machine.substr(comma + 2));
+        return parts;
+    }
+    parts.emplace_back(machine.substr(0, open));
+    addParts(machine.substr(open + 2, close - open - 2));
+    auto rest = machine.substr(close + 1);
+    if (rest.substr(0, 2) == ", ")
+        rest.remove_prefix(2);
+    addParts(rest);
+    return parts;
+}
+
+// What a part tells the value of: its words without digits ("family" of
+// "family 0AF", "CPU cores" of "15 CPU cores").
+std::string PartKey(const std::string& part) {
+    std::string key;
+    std::size_t at = 0;
+    while (at < part.size()) {
+        const auto blank = std::min(part.find(' ', at), part.size());
+        const auto word = std::string_view(part).substr(at, blank - at);
+        if (word.find_first_of("0123456789") == std::string_view::npos) {
+            if (!key.empty())
+                key += ' ';
+            key += word;
+        }
+        at = blank + 1;
+    }
+    return key;
+}
+
+std::string Joined(const std::vector<std::string>& texts, const char* separator) {
+    std::string joined;
+    for (const std::string& text : texts) {
+        if (!joined.empty())
+            joined += separator;
+        joined += text;
+    }
+    return joined;
 }
 
 constexpr int MedianDecimals = 1;
@@ -67,14 +128,14 @@ std::string CsvRecord(const std::vector<std::string>& fields) {
 
 } // namespace
 
-std::string ColumnTitle(const TComparisonColumn& column) {
+std::string ColumnTitle(const TComparisonColumn& column, std::string_view decimalSeparator) {
     std::string title = column.Machine;
     if (column.LowestClockMHz && column.HighestClockMHz) {
         title += ", ";
-        title += Fixed(*column.LowestClockMHz, ClockDecimals);
+        title += Fixed(*column.LowestClockMHz, ClockDecimals, decimalSeparator);
         if (*column.HighestClockMHz != *column.LowestClockMHz) {
             title += '-';
-            title += Fixed(*column.HighestClockMHz, ClockDecimals);
+            title += Fixed(*column.HighestClockMHz, ClockDecimals, decimalSeparator);
         }
         title += " MHz";
     }
@@ -89,10 +150,73 @@ std::string ColumnPlacementText(const TComparisonColumn& column) {
     return column.Placement ? PlacementName(*column.Placement) : "placement unknown";
 }
 
-std::string CellText(const TComparisonCell& cell) {
+std::vector<TColumnShortName> ColumnShortNames(const TComparisonTable& table) {
+    const auto& columns = table.Columns;
+    std::vector<std::vector<std::string>> parts;
+    for (const TComparisonColumn& column : columns)
+        parts.push_back(DescriptionParts(column.Machine));
+    // The value of the part with `key` in a column; none where it has none.
+    auto valueOf = [&](std::size_t column, const std::string& key) -> std::optional<std::string> {
+        for (std::size_t part = 1; part < parts[column].size(); ++part)
+            if (PartKey(parts[column][part]) == key)
+                return parts[column][part];
+        return std::nullopt;
+    };
+    auto allAlike = [&](auto field) {
+        return std::all_of(columns.begin(), columns.end(), [&](const TComparisonColumn& column) {
+            return field(column) == field(columns.front());
+        });
+    };
+    const bool versionsDiffer = !allAlike([](const TComparisonColumn& c) { return c.Version; });
+    const bool placementsDiffer = !allAlike([](const TComparisonColumn& c) { return c.Placement; });
+
+    std::vector<TColumnShortName> names;
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        // The other machines of this name, until a part tells each apart.
+        std::vector<std::size_t> alike;
+        for (std::size_t other = 0; other < columns.size(); ++other)
+            if (parts[other][0] == parts[column][0] &&
+                columns[other].Machine != columns[column].Machine)
+                alike.push_back(other);
+        std::vector<std::string> machine{parts[column][0]};
+        for (std::size_t part = 1; part < parts[column].size() && !alike.empty(); ++part) {
+            const std::string key = PartKey(parts[column][part]);
+            const auto apart = std::remove_if(alike.begin(), alike.end(), [&](std::size_t other) {
+                return valueOf(other, key) != parts[column][part];
+            });
+            if (apart != alike.end())
+                machine.push_back(parts[column][part]);
+            alike.erase(apart, alike.end());
+        }
+        // A name that every column shares tells none apart.
+        const bool nameShared =
+            std::all_of(parts.begin(), parts.end(), [&](const std::vector<std::string>& other) {
+                return other[0] == parts[column][0];
+            });
+        if (nameShared && machine.size() > 1)
+            machine.erase(machine.begin());
+        std::vector<std::string> run;
+        if (versionsDiffer)
+            run.push_back("version " + columns[column].Version);
+        if (placementsDiffer)
+            run.push_back(ColumnPlacementText(columns[column]));
+        names.push_back({Joined(machine, ", "), Joined(run, "; ")});
+    }
+    return names;
+}
+
+std::string_view CandidateShortName(std::string_view candidate) {
+    constexpr std::string_view SharedPrefix = "Max_";
+    if (candidate.size() > SharedPrefix.size() &&
+        candidate.substr(0, SharedPrefix.size()) == SharedPrefix)
+        candidate.remove_prefix(SharedPrefix.size());
+    return candidate;
+}
+
+std::string CellText(const TComparisonCell& cell, std::string_view decimalSeparator) {
     std::string text;
     if (cell.MedianMilliseconds)
-        text = Number(*cell.MedianMilliseconds, MedianDecimals) + " ms (" +
+        text = Number(*cell.MedianMilliseconds, MedianDecimals, decimalSeparator) + " ms (" +
                std::to_string(cell.Blocks) + ")";
     if (cell.Failed)
         text += text.empty() ? "Failed" : " Failed";
@@ -102,9 +226,9 @@ std::string CellText(const TComparisonCell& cell) {
 }
 
 std::string RelativeCellText(const TComparisonTable& table, std::size_t row, std::size_t column,
-                             std::size_t referenceColumn) {
+                             std::size_t referenceColumn, std::string_view decimalSeparator) {
     const auto relative = RelativeMilliseconds(table, row, column, referenceColumn);
-    return relative ? Fixed(*relative, RelativeDecimals) : std::string();
+    return relative ? Fixed(*relative, RelativeDecimals, decimalSeparator) : std::string();
 }
 
 bool MarkedFastest(const TComparisonTable& table, std::size_t row, std::size_t column,

@@ -4,26 +4,46 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The comparison table as texts: for the window, for Markdown and for CSV.
-// Numbers carry a point as decimal separator whatever the locale, so that
-// exports read the same everywhere.
+// Exports carry a point as decimal separator whatever the locale, so that
+// they read the same everywhere; the window gives the user's separator.
+constexpr std::string_view ExportDecimalSeparator = ".";
 
 // The machine, its clock over the blocks, the version, the placement and the
 // date range.
-std::string ColumnTitle(const TComparisonColumn& column);
+std::string ColumnTitle(const TComparisonColumn& column,
+                        std::string_view decimalSeparator = ExportDecimalSeparator);
+
+// What tells a column from the others, for headers and legends: the
+// machine's name with the first parts of its description that tell it from
+// other machines of that name ("AMD EPYC, family 0AF"; "family 0AF" where
+// all machines have that name), and the version and the placement where the
+// columns differ in them ("line offset 32"; empty where they do not).
+struct TColumnShortName {
+    std::string Machine;
+    std::string Run;
+};
+std::vector<TColumnShortName> ColumnShortNames(const TComparisonTable& table);
+
+// A candidate's name without the "Max_" that all share: "ZRN_IA32_1_b".
+std::string_view CandidateShortName(std::string_view candidate);
 
 // "as linked", "line offset 32", or "placement unknown".
 std::string ColumnPlacementText(const TComparisonColumn& column);
 
 // "853 ms (2)": the median and the number of blocks; "Failed" is added when
 // a validation failed; "Passed" alone when validations are all there is.
-std::string CellText(const TComparisonCell& cell);
+std::string CellText(const TComparisonCell& cell,
+                     std::string_view decimalSeparator = ExportDecimalSeparator);
 
 // The cell's median over the reference column's, e.g. "1.05"; empty when
 // either has none.
 std::string RelativeCellText(const TComparisonTable& table, std::size_t row, std::size_t column,
-                             std::size_t referenceColumn);
+                             std::size_t referenceColumn,
+                             std::string_view decimalSeparator = ExportDecimalSeparator);
 
 // Whether the cell carries the fastest mark in the view: without a reference
 // the column's lowest median, with one the column's smallest ratio as shown;

@@ -2,25 +2,31 @@
 
 #include "app/CompareUnit.h"
 #include "app/InsightUnit.h"
+#include "candidates/KestleUnit.h"
 #include "tests/support/FakeSystemTexts.h"
+#include "tests/support/FakeUserLocale.h"
 
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChartView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QHorizontalBarSeries>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
-#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +53,22 @@ const char NorthwoodLog[] =
     "02, stepping 9), 2793,4 MHz, 2 logical CPUs, 1 physical CPUs / Intel MMX SSE SSE2\".\n"
     "Max_Ulk_IA32_1_b\tC\t2000\nMax_ZRN_IA32_1_b\t0\t1714\n\n";
 
+// A benchmark block of all 24 candidates on an EPYC of the given family and
+// model, each a little slower than the one before.
+std::string FullBlock(const char* familyAndModel, int firstMilliseconds) {
+    std::string block =
+        std::string("[22 Dec 2026 07:12:12] Running \"kestle-bv\" benchmark version 1.8.1 with "
+                    "compiler settings: \"R- Q- O+\".\r\n"
+                    "OS: \"Debian GNU/Linux 12 (bookworm)\". CPU :\"AMD EPYC (AuthenticAMD, type "
+                    "0, ") +
+        familyAndModel +
+        ", stepping 1), 2445.4 MHz, 15 CPU cores, 1 physical CPUs / AMD MMX SSE SSE2 SSE3\".\r\n";
+    for (const TCandidate& candidate : CandidateTable)
+        block += std::string(candidate.DisplayName) + "\t0\t" +
+                 std::to_string(firstMilliseconds + 37 * candidate.Index) + "\r\n";
+    return block + "\r\n";
+}
+
 class CompareFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,20 +77,46 @@ protected:
         Northwood = WriteLog("Kestle_1.8.1_Benchmark_Northwood.txt", NorthwoodLog);
     }
 
-    QString WriteLog(const char* name, const char* content) {
+    QString WriteLog(const char* name, const std::string& content) {
         const QString fileName = Folder.filePath(QLatin1String(name));
         QFile file(fileName);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        file.write(content.data(), static_cast<qint64>(content.size()));
         return fileName;
+    }
+
+    // Two machines, each as linked and at line offset 32.
+    QStringList TwoMachinesAtTwoPlacements() {
+        return {WriteLog("Kestle_1.8.1_Benchmark_Blended_SSE2_AMD_F25_M1.txt",
+                         FullBlock("family 0AF, model 01", 820)),
+                WriteLog("Kestle_1.8.1_Benchmark_Blended_SSE2_AMD_F25_M1_L32.txt",
+                         FullBlock("family 0AF, model 01", 900)),
+                WriteLog("Kestle_1.8.1_Benchmark_Blended_SSE2_AMD_F26_M2.txt",
+                         FullBlock("family 0BF, model 02", 700)),
+                WriteLog("Kestle_1.8.1_Benchmark_Blended_SSE2_AMD_F26_M2_L32.txt",
+                         FullBlock("family 0BF, model 02", 710))};
+    }
+
+    QChart& Chart() { return *Form.findChild<QChartView*>(QStringLiteral("ChartView"))->chart(); }
+
+    // The texts the chart shows, as drawn.
+    QStringList ChartTexts() {
+        QStringList texts;
+        for (QGraphicsItem* item : Chart().scene()->items())
+            if (auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
+                text && text->isVisible())
+                texts << text->toPlainText();
+        return texts;
     }
 
     QTableWidget& Grid() { return *Form.findChild<QTableWidget*>(QStringLiteral("CompareGrid")); }
     QTableWidgetItem& Cell(int row, int column) { return *Grid().item(row, column); }
     QString Summary() { return Form.findChild<QLabel*>(QStringLiteral("SummaryLabel"))->text(); }
-    QHorizontalBarSeries& Bars() {
+    QBarSeries& Bars() {
         auto* view = Form.findChild<QChartView*>(QStringLiteral("ChartView"));
-        return *qobject_cast<QHorizontalBarSeries*>(view->chart()->series().value(0));
+        auto* series = qobject_cast<QBarSeries*>(view->chart()->series().value(0));
+        EXPECT_NE(series, nullptr);
+        return *series;
     }
     void ChooseView(int index) {
         Form.findChild<QComboBox*>(QStringLiteral("ReferenceBox"))->setCurrentIndex(index);
@@ -85,10 +133,14 @@ TEST_F(CompareFormTest, TwoMachinesSideBySideWithTheFastestAndTheFailure) {
     Form.AddLogs({Epyc, EpycValidation, Northwood});
     QTableWidget& grid = Grid();
     ASSERT_EQ(grid.columnCount(), 2);
-    EXPECT_EQ(grid.horizontalHeaderItem(0)->text(),
+    // Machines of two names need no more than their names; the whole title
+    // is a hover away.
+    EXPECT_EQ(grid.horizontalHeaderItem(0)->text(), "1: AMD EPYC");
+    EXPECT_EQ(grid.horizontalHeaderItem(0)->toolTip(),
               "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 15 CPU cores, 1 "
-              "physical CPUs, 2445.4-2501.0 MHz; version 1.8.1; as linked; 2026-12-22");
-    EXPECT_TRUE(grid.horizontalHeaderItem(1)->text().startsWith("Pentium 4 [Northwood]"));
+              "physical CPUs, 2445.4-2501.0 MHz; version 1.8.1; as linked; 2026-12-22\n"
+              "AMD MMX SSE SSE2 SSE3");
+    EXPECT_EQ(grid.horizontalHeaderItem(1)->text(), "2: Pentium 4 [Northwood]");
     // Rows in the candidate list's order, and a last row naming the fastest.
     ASSERT_EQ(grid.rowCount(), 3);
     EXPECT_EQ(grid.verticalHeaderItem(0)->text(), "Max_ZRN_IA32_1_b");
@@ -106,9 +158,10 @@ TEST_F(CompareFormTest, TwoMachinesSideBySideWithTheFastestAndTheFailure) {
     EXPECT_EQ(Summary(), "3 logs read: 3 blocks.");
     EXPECT_EQ(Form.windowTitle(), "Compare Logs: 2 columns");
 
-    QHorizontalBarSeries& bars = Bars();
+    QBarSeries& bars = Bars();
     ASSERT_EQ(bars.count(), 2);
     EXPECT_EQ(bars.barSets()[1]->at(0), 1714);
+    EXPECT_EQ(bars.barSets()[1]->label(), "2: Pentium 4 [Northwood]");
 }
 
 TEST_F(CompareFormTest, RelativeViewAgainstTheChosenColumn) {
@@ -122,7 +175,9 @@ TEST_F(CompareFormTest, RelativeViewAgainstTheChosenColumn) {
     EXPECT_FALSE(Cell(0, 0).font().bold());
     EXPECT_FALSE(Cell(0, 1).font().bold());
     EXPECT_FALSE(Cell(1, 1).font().bold());
-    EXPECT_DOUBLE_EQ(Bars().barSets()[0]->at(0), 857.0 / 1714.0);
+    // Bars reach from 1, as fast as the reference, to the ratio.
+    EXPECT_DOUBLE_EQ(Bars().barSets()[0]->at(0), 857.0 / 1714.0 - 1);
+    EXPECT_EQ(Bars().barSets()[1]->at(0), 0);
 
     // Reading more logs keeps the chosen view.
     Form.AddLogs({EpycValidation});
@@ -186,9 +241,103 @@ TEST_F(CompareFormTest, ExportsWriteTheViewShown) {
     QFile csvFile(csv);
     ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
     const QByteArray csvText = csvFile.readAll();
-    EXPECT_TRUE(
-        csvText.contains(",2026-12-22,2026-12-22,Max_ZRN_IA32_1_b,1714,1,0,0,0,yes,as linked,2.00\r\n"))
+    EXPECT_TRUE(csvText.contains(
+        ",2026-12-22,2026-12-22,Max_ZRN_IA32_1_b,1714,1,0,0,0,yes,as linked,2.00\r\n"))
         << csvText.toStdString();
+}
+
+TEST_F(CompareFormTest, TwoMachinesAtTwoPlacementsCanBeReadAtTheDefaultSize) {
+    Form.AddLogs(TwoMachinesAtTwoPlacements());
+    ASSERT_EQ(Grid().columnCount(), 4);
+    // What differs: the family and the placement.
+    const QStringList labels{"1: family 0AF; as linked", "2: family 0AF; line offset 32",
+                             "3: family 0BF; as linked", "4: family 0BF; line offset 32"};
+    EXPECT_EQ(Grid().horizontalHeaderItem(1)->text(), "2: family 0AF\nline offset 32");
+    EXPECT_EQ(Grid().horizontalHeaderItem(2)->text(), "3: family 0BF\nas linked");
+    EXPECT_TRUE(Form.findChild<QComboBox*>(QStringLiteral("ReferenceBox"))
+                    ->itemText(2)
+                    .startsWith("Relative to 2: AMD EPYC (AuthenticAMD, type 0, family 0AF, model "
+                                "01, stepping 1), 15 CPU cores, 1 physical CPUs, 2445.4 MHz; "
+                                "version 1.8.1; line offset 32; "));
+
+    // The designed size, and what is left of it on a screen 768 pixels high.
+    for (const QSize size : {QSize(1000, 860), QSize(1000, 700)}) {
+        Form.resize(size);
+        Form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+        QCoreApplication::processEvents();
+        const QStringList shown = ChartTexts();
+        for (const QString& label : labels)
+            EXPECT_TRUE(shown.contains(label)) << label.toStdString() << " at " << size.height();
+        for (const TCandidate& candidate : CandidateTable) {
+            const QString name =
+                QString::fromLatin1(candidate.DisplayName.data() + 4,
+                                    static_cast<qsizetype>(candidate.DisplayName.size() - 4));
+            EXPECT_TRUE(shown.contains(name)) << name.toStdString() << " at " << size.height();
+        }
+        const auto axes = Chart().axes(Qt::Horizontal);
+        ASSERT_EQ(axes.size(), 1);
+        EXPECT_FALSE(axes[0]->labelsTruncated());
+        Form.hide();
+    }
+}
+
+TEST_F(CompareFormTest, FiguresCarryTheUsersSeparatorAndExportsAPoint) {
+    const TFakeUserLocale comma(",");
+    TCompareForm form(nullptr, comma);
+    const QString later =
+        WriteLog("Kestle_1.8.1_Benchmark_Epyc_Later.txt",
+                 std::string(EpycLog).replace(std::string(EpycLog).find("\t857"), 4, "\t860"));
+    form.AddLogs({Epyc, later, Northwood});
+    auto& grid = *form.findChild<QTableWidget*>(QStringLiteral("CompareGrid"));
+    EXPECT_EQ(grid.item(0, 0)->text(), "858,5 ms (2)");
+    EXPECT_TRUE(grid.horizontalHeaderItem(1)->toolTip().contains(", 2793,4 MHz;"));
+    auto& box = *form.findChild<QComboBox*>(QStringLiteral("ReferenceBox"));
+    EXPECT_TRUE(box.itemText(2).contains(", 2793,4 MHz;"));
+    box.setCurrentIndex(2);
+    form.ReferenceBoxChange();
+    EXPECT_EQ(grid.item(0, 0)->text(), "0,50");
+    auto* chart = form.findChild<QChartView*>(QStringLiteral("ChartView"))->chart();
+    auto* values = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
+    ASSERT_NE(values, nullptr);
+    // Marks at round ratios around 1, where the bars start.
+    EXPECT_EQ(values->categoriesLabels(),
+              (QStringList{"0,4", "0,5", "0,6", "0,7", "0,8", "0,9", "1,0"}));
+
+    const QString csv = Folder.filePath("table.csv");
+    form.ExportCsv(csv);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains(",Max_ZRN_IA32_1_b,858.5,2,0,0,0,no,as linked,0.50\r\n"))
+        << text.toStdString();
+    const QString markdown = Folder.filePath("table.md");
+    form.ExportMarkdown(markdown);
+    QFile markdownFile(markdown);
+    ASSERT_TRUE(markdownFile.open(QIODevice::ReadOnly));
+    const QByteArray table = markdownFile.readAll();
+    EXPECT_TRUE(table.contains(", 2793.4 MHz; version 1.8.1; as linked; 2026-12-22 (reference) |"))
+        << table.toStdString();
+    EXPECT_TRUE(table.contains("\n| Max_ZRN_IA32_1_b | 0.50 | 1.00 |\n")) << table.toStdString();
+}
+
+TEST_F(CompareFormTest, TheWindowFitsTheScreenAndAnswersEnterAndEscape) {
+    const QRect room = Form.screen()->availableGeometry();
+    EXPECT_LE(Form.width(), room.width());
+    EXPECT_LE(Form.height(), room.height());
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    auto* close = Form.findChild<QPushButton*>(QStringLiteral("CloseButton"));
+    EXPECT_TRUE(Form.rect().contains(QRect(close->mapTo(&Form, QPoint(0, 0)), close->size())));
+
+    QTest::keyClick(&Form, Qt::Key_Escape);
+    EXPECT_FALSE(Form.isVisible());
+
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Return);
+    EXPECT_FALSE(Form.isVisible());
 }
 
 TEST(CompareFromInsightTest, TheInsightWindowOpensOneCompareWindow) {

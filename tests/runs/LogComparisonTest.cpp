@@ -491,6 +491,86 @@ TEST(ComparisonExportTest, RelativeViewMarksTheSmallestRatio) {
     EXPECT_TRUE(MarkedFastest(table, 1, 1, 0));
 }
 
+TEST(ComparisonExportTest, ShortNamesTellTheColumnsApart) {
+    const auto block = [](const std::string& processor, const std::string& version = "1.8.1") {
+        return Lines({"[22 Dec 2026 07:12:12] Running \"kestle-bv\" benchmark version " + version +
+                          " with compiler settings: \"R- Q- O+\".",
+                      "OS: \"Linux\". CPU :\"" + processor + " / AMD MMX\".",
+                      "Max_ZRN_IA32_1_b\t0\t857", ""});
+    };
+    const std::string zen3 = "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), "
+                             "2445.4 MHz, 15 CPU cores, 1 physical CPUs";
+    const std::string zen3Small = "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping "
+                                  "1), 2445.4 MHz, 4 CPU cores, 1 physical CPUs";
+    const std::string zen5 = "AMD EPYC (AuthenticAMD, type 0, family 0BF, model 02, stepping 1), "
+                             "2596.0 MHz, 15 CPU cores, 1 physical CPUs";
+    const std::string pentium = "Pentium 4 [Northwood] (GenuineIntel, type 0, family 00F, model "
+                                "02, stepping 9), 2793,4 MHz, 2 logical CPUs, 1 physical CPUs";
+    using TNames = std::vector<std::pair<std::string, std::string>>;
+    struct TCase {
+        const char* What;
+        std::vector<std::string> Logs;
+        TNames Names;
+    };
+    const TCase cases[] = {
+        {"two names",
+         {block(zen3), block(pentium)},
+         {{"AMD EPYC", ""}, {"Pentium 4 [Northwood]", ""}}},
+        {"one name shared", {block(zen3), block(zen5)}, {{"family 0AF", ""}, {"family 0BF", ""}}},
+        {"the first part that tells each apart",
+         {block(zen3), block(zen3Small), block(zen5)},
+         {{"family 0AF, 15 CPU cores", ""}, {"family 0AF, 4 CPU cores", ""}, {"family 0BF", ""}}},
+        {"a name shared by some",
+         {block(zen3), block(zen5), block(pentium)},
+         {{"AMD EPYC, family 0AF", ""},
+          {"AMD EPYC, family 0BF", ""},
+          {"Pentium 4 [Northwood]", ""}}},
+        {"two versions of one machine",
+         {block(zen3), block(zen3, "1.9.0")},
+         {{"AMD EPYC", "version 1.8.1"}, {"AMD EPYC", "version 1.9.0"}}},
+        {"a description without brackets",
+         {block("Odd CPU, 800.0 MHz"), block("Odd CPU, 2 cores")},
+         {{"Odd CPU", ""}, {"2 cores", ""}}},
+    };
+    for (const TCase& example : cases) {
+        TNames names;
+        for (const TColumnShortName& name : ColumnShortNames(Compare(example.Logs).Table))
+            names.emplace_back(name.Machine, name.Run);
+        EXPECT_EQ(names, example.Names) << example.What;
+    }
+
+    // One machine at two placements.
+    TMemoryLogReading files;
+    files.Files["Kestle_1.8.1_Benchmark_Epyc.txt"] = block(zen3);
+    files.Files["Kestle_1.8.1_Benchmark_Epyc_L32.txt"] = block(zen3);
+    files.Files["renamed.txt"] = block(zen3);
+    const auto placed =
+        ColumnShortNames(CompareLogFiles({"Kestle_1.8.1_Benchmark_Epyc.txt",
+                                          "Kestle_1.8.1_Benchmark_Epyc_L32.txt", "renamed.txt"},
+                                         files)
+                             .Table);
+    ASSERT_EQ(placed.size(), 3u);
+    EXPECT_EQ(placed[0].Machine, "AMD EPYC");
+    EXPECT_EQ(placed[0].Run, "as linked");
+    EXPECT_EQ(placed[1].Run, "line offset 32");
+    EXPECT_EQ(placed[2].Run, "placement unknown");
+
+    EXPECT_EQ(CandidateShortName("Max_ZRN_IA32_1_b"), "ZRN_IA32_1_b");
+    EXPECT_EQ(CandidateShortName("Other_a"), "Other_a");
+    EXPECT_EQ(CandidateShortName("Max_"), "Max_");
+}
+
+TEST(ComparisonExportTest, WindowFiguresTakeTheGivenSeparator) {
+    const TComparisonTable table =
+        Compare({EpycBlock,
+                 Lines({EpycLaterBenchmark, EpycOtherClock, "Max_ZRN_IA32_1_b\t0\t860", ""})})
+            .Table;
+    EXPECT_EQ(CellText(table.Cells[1][0], ","), "858,5 ms (2)");
+    EXPECT_EQ(CellText(table.Cells[1][0]), "858.5 ms (2)");
+    EXPECT_EQ(RelativeCellText(table, 1, 0, 0, ","), "1,00");
+    EXPECT_NE(ColumnTitle(table.Columns[0], ",").find(", 2445,4-3001,0 MHz;"), std::string::npos);
+}
+
 TEST(ComparisonExportTest, MarkdownEscapesWhatWouldBreakTheTable) {
     const TComparisonTable table =
         Compare({Lines({"[1|2 3:4] Running \"a\" benchmark version 1.8.1 with compiler settings: "
