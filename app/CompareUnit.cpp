@@ -39,9 +39,8 @@
 namespace {
 
 constexpr QSize DesignedSize{1000, 860};
-// How the table and the chart share their room.
-constexpr int GridWeight = 45;
-constexpr int ChartWeight = 55;
+// The table's share of the room it has with the chart.
+constexpr int GridPercent = 45;
 const QColor FailedText(255, 0, 0);
 const QColor FastestBackground(210, 240, 210);
 // Upright candidate labels fit under 24 candidates at any width the
@@ -67,6 +66,10 @@ TCompareForm::TCompareForm(QWidget* parent, const IUserLocale& locale)
     setAcceptDrops(true);
     CreateControls();
     ResizeWithinScreen(*this, DesignedSize);
+    // The splitter shares out the height it has once laid out.
+    layout()->activate();
+    const int gridHeight = Split->height() * GridPercent / 100;
+    Split->setSizes({gridHeight, Split->height() - gridHeight});
     ShowComparison();
 }
 
@@ -113,11 +116,9 @@ void TCompareForm::CreateControls() {
     auto* view = new QHBoxLayout;
     view->addWidget(new QLabel(tr("Show:"), this));
     view->addWidget(ReferenceBox, 1);
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->addWidget(CompareGrid);
-    split->addWidget(ChartView);
-    // Sizes are weights until the splitter has its own.
-    split->setSizes({GridWeight, ChartWeight});
+    Split = new QSplitter(Qt::Vertical, this);
+    Split->addWidget(CompareGrid);
+    Split->addWidget(ChartView);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(OpenLogsButton);
     buttons->addWidget(ExportCsvButton);
@@ -127,7 +128,7 @@ void TCompareForm::CreateControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(SummaryLabel);
     layout->addLayout(view);
-    layout->addWidget(split, 1);
+    layout->addWidget(Split, 1);
     layout->addLayout(buttons);
 
     connect(OpenLogsButton, &QPushButton::clicked, this,
@@ -318,10 +319,8 @@ void TCompareForm::ShowChart() {
         const double at = scale.Low + mark * scale.Step;
         values->append(FromLocalText(Locale.FormatFixed(at + base, scale.Decimals)), at);
     }
-    values->setTitleText(
-        ReferenceColumn
-            ? tr("median over that in column %1 (below 1: faster)").arg(*ReferenceColumn + 1)
-            : tr("median milliseconds"));
+    values->setTitleText(ReferenceColumn ? tr("ratio to column %1").arg(*ReferenceColumn + 1)
+                                         : tr("median ms"));
     chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);
 

@@ -15,6 +15,7 @@ class QComboBox;
 class QFileDialog;
 class QLabel;
 class QPushButton;
+class QSplitter;
 class QTableWidget;
 
 // The logs of many runs and machines side by side: a row per candidate, a
@@ -61,6 +62,7 @@ private:
 
     QLabel* SummaryLabel;
     QComboBox* ReferenceBox;
+    QSplitter* Split;
     QTableWidget* CompareGrid;
     QChartView* ChartView;
     QPushButton* OpenLogsButton;
