@@ -119,6 +119,8 @@ void TCompareForm::CreateControls() {
     Split = new QSplitter(Qt::Vertical, this);
     Split->addWidget(CompareGrid);
     Split->addWidget(ChartView);
+    Split->setStretchFactor(0, GridPercent);
+    Split->setStretchFactor(1, 100 - GridPercent);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(OpenLogsButton);
     buttons->addWidget(ExportCsvButton);

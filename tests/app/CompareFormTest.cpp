@@ -275,6 +275,8 @@ TEST_F(CompareFormTest, TwoMachinesAtTwoPlacementsCanBeReadAtTheDefaultSize) {
                                     static_cast<qsizetype>(candidate.DisplayName.size() - 4));
             EXPECT_TRUE(shown.contains(name)) << name.toStdString() << " at " << size.height();
         }
+        // The table keeps rows enough to read beside the chart.
+        EXPECT_GE(Grid().height(), size.height() / 3) << size.height();
         const auto axes = Chart().axes(Qt::Horizontal);
         ASSERT_EQ(axes.size(), 1);
         EXPECT_FALSE(axes[0]->labelsTruncated());
