@@ -187,12 +187,12 @@ void TCompareForm::dropEvent(QDropEvent* event) {
     RunGuarded([&] { AddLogs(fileNames); });
 }
 
-QString TCompareForm::ColumnLabel(std::size_t column) const {
+QString TCompareForm::ColumnLabel(std::size_t column, QStringView beforeRun) const {
     const TColumnShortName& name = ShortNames.at(column);
     QString label =
         QString::number(column + 1) + QStringLiteral(": ") + FromLocalText(name.Machine);
     if (!name.Run.empty())
-        label += QStringLiteral("; ") + FromLocalText(name.Run);
+        label += beforeRun.toString() + FromLocalText(name.Run);
     return label;
 }
 
@@ -231,13 +231,9 @@ void TCompareForm::ShowTable() {
     CompareGrid->setRowCount(static_cast<int>(table.Candidates.size()) + 1);
     CompareGrid->setColumnCount(static_cast<int>(table.Columns.size()));
     for (std::size_t column = 0; column < table.Columns.size(); ++column) {
-        // What tells the columns apart; the whole title on hovering.
-        const TColumnShortName& name = ShortNames[column];
-        QString header =
-            QString::number(column + 1) + QStringLiteral(": ") + FromLocalText(name.Machine);
-        if (!name.Run.empty())
-            header += QLatin1Char('\n') + FromLocalText(name.Run);
-        auto* item = new QTableWidgetItem(header);
+        // What tells the columns apart, the run on a line of its own; the
+        // whole title on hovering.
+        auto* item = new QTableWidgetItem(ColumnLabel(column, u"\n"));
         item->setToolTip(FromLocalText(ColumnTitle(table.Columns[column], separator)) +
                          QLatin1Char('\n') + FromLocalText(table.Columns[column].Features));
         CompareGrid->setHorizontalHeaderItem(static_cast<int>(column), item);
@@ -287,7 +283,7 @@ void TCompareForm::ShowChart() {
     double lowest = 0;
     double highest = 0;
     for (std::size_t column = 0; column < table.Columns.size(); ++column) {
-        auto* set = new QBarSet(ColumnLabel(column), series);
+        auto* set = new QBarSet(ColumnLabel(column, u"; "), series);
         for (std::size_t row = 0; row < table.Candidates.size(); ++row) {
             const auto value = ReferenceColumn
                                    ? RelativeMilliseconds(table, row, column, *ReferenceColumn)
@@ -339,24 +335,24 @@ void TCompareForm::ShowChart() {
         });
     }
     // A bar names its candidate and column in full, with the table's text.
-    connect(series, &QBarSeries::hovered, this,
-            [this, series](bool entered, int row, QBarSet* set) {
-                if (!entered) {
-                    QToolTip::hideText();
-                    return;
-                }
-                const auto column = static_cast<std::size_t>(series->barSets().indexOf(set));
-                const auto candidate = static_cast<std::size_t>(row);
-                const TComparisonTable& shown = Comparison.Table;
-                const std::string separator = Locale.DecimalSeparator();
-                const std::string text =
-                    ReferenceColumn
-                        ? RelativeCellText(shown, candidate, column, *ReferenceColumn, separator)
-                        : CellText(shown.Cells.at(candidate).at(column), separator);
-                QToolTip::showText(QCursor::pos(), FromLocalText(shown.Candidates.at(candidate)) +
-                                                       QLatin1Char('\n') + ColumnLabel(column) +
-                                                       QStringLiteral(": ") + FromLocalText(text));
-            });
+    connect(
+        series, &QBarSeries::hovered, this, [this, series](bool entered, int row, QBarSet* set) {
+            if (!entered) {
+                QToolTip::hideText();
+                return;
+            }
+            const auto column = static_cast<std::size_t>(series->barSets().indexOf(set));
+            const auto candidate = static_cast<std::size_t>(row);
+            const TComparisonTable& shown = Comparison.Table;
+            const std::string separator = Locale.DecimalSeparator();
+            const std::string text =
+                ReferenceColumn
+                    ? RelativeCellText(shown, candidate, column, *ReferenceColumn, separator)
+                    : CellText(shown.Cells.at(candidate).at(column), separator);
+            QToolTip::showText(QCursor::pos(), FromLocalText(shown.Candidates.at(candidate)) +
+                                                   QLatin1Char('\n') + ColumnLabel(column, u"; ") +
+                                                   QStringLiteral(": ") + FromLocalText(text));
+        });
     QChart* old = ChartView->chart();
     ChartView->setChart(chart);
     delete old;

@@ -51,8 +51,8 @@ private:
     void ShowComparison();
     void ShowTable();
     void ShowChart();
-    // "2: AMD EPYC, family 0AF; line offset 32" for the legend.
-    QString ColumnLabel(std::size_t column) const;
+    // "2: AMD EPYC, family 0AF; line offset 32", the run after `beforeRun`.
+    QString ColumnLabel(std::size_t column, QStringView beforeRun) const;
 
     const IUserLocale& Locale;
     QStringList LogFileNames;
