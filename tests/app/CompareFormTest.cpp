@@ -19,6 +19,8 @@
 #include <QFileDialog>
 #include <QGraphicsTextItem>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -26,6 +28,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -282,6 +285,17 @@ TEST_F(CompareFormTest, TwoMachinesAtTwoPlacementsCanBeReadAtTheDefaultSize) {
         EXPECT_FALSE(axes[0]->labelsTruncated());
         Form.hide();
     }
+
+    // A legend entry names its column in full on hovering.
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    const auto markers = Chart().legend()->markers();
+    ASSERT_EQ(markers.size(), 4);
+    emit markers[1]->hovered(true);
+    EXPECT_EQ(QToolTip::text(),
+              "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 15 CPU cores, 1 "
+              "physical CPUs, 2445.4 MHz; version 1.8.1; line offset 32; 2026-12-22");
+    emit markers[1]->hovered(false);
 }
 
 TEST_F(CompareFormTest, FiguresCarryTheUsersSeparatorAndExportsAPoint) {
