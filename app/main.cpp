@@ -10,6 +10,7 @@
 #include "runs/CommandLineSwitches.h"
 #include "runs/CompareCommand.h"
 #include "runs/Session.h"
+#include "sysinfo/ResultNames.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 #include <QApplication>
@@ -44,9 +45,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());
         return BadCommandLineExitCode;
     }
+    for (const std::string& warning : switches.UnknownOptionWarnings)
+        std::fprintf(stderr, "%s: %s.\n", ProgramFileBareName().c_str(), warning.c_str());
+    IdentifyProcessor();
+    ClassifyTuningTarget();
     // Answered before any window or display is needed.
     if (switches.Help) {
-        std::fputs(CommandLineHelpText(ProgramFileBareName(), ProgramVersionText()).c_str(),
+        std::fputs(CommandLineHelpText(ProgramFileBareName(), ProgramVersionText(),
+                                       TuningTargetText(TuningTarget, CpuIdentity))
+                       .c_str(),
                    stdout);
         return 0;
     }
@@ -69,8 +76,6 @@ int main(int argc, char** argv) {
     }
     ApplyPlatformChoice(platform);
 
-    IdentifyProcessor();
-    ClassifyTuningTarget();
     InitializeCandidateLibrary();
 
     QApplication application(argc, argv);

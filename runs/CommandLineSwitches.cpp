@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -50,17 +51,91 @@ bool IsJsonOption(std::string_view argument) {
            (argument.starts_with(JsonOption) && argument[JsonOption.size()] == '=');
 }
 
+constexpr std::string_view ProgramOptionNames[] = {"line-offset", "json", "compare", "help",
+                                                   "version"};
+// The toolkit reads its own options with one dash or two; those that take the
+// next argument as their value come first.
+constexpr std::string_view ToolkitOptionsWithValue[] = {"platform",
+                                                        "platformpluginpath",
+                                                        "platformtheme",
+                                                        "plugin",
+                                                        "qwindowgeometry",
+                                                        "geometry",
+                                                        "qwindowicon",
+                                                        "icon",
+                                                        "qwindowtitle",
+                                                        "title",
+                                                        "session",
+                                                        "display",
+                                                        "name",
+                                                        "style",
+                                                        "stylesheet"};
+constexpr std::string_view OtherToolkitOptions[] = {
+    "reverse", "widgetcount", "testability", "qmljsdebugger", "nograb", "dograb", "sync"};
+
+template <std::size_t N> bool Contains(const std::string_view (&names)[N], std::string_view name) {
+    for (std::string_view known : names)
+        if (known == name)
+            return true;
+    return false;
+}
+
+std::string LowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// The name of "--name" or "--name=value"; nothing for what is written otherwise
+// and for "--" alone.
+std::optional<std::string_view> LongOptionName(std::string_view argument) {
+    if (argument.size() <= 2 || !argument.starts_with("--"))
+        return std::nullopt;
+    return argument.substr(2, argument.find('=') - 2);
+}
+
+bool TakesNextArgument(std::string_view argument) {
+    if (!argument.starts_with('-'))
+        return false;
+    return Contains(ToolkitOptionsWithValue, argument.substr(argument.starts_with("--") ? 2 : 1));
+}
+
+// A long option the program does not know is ignored, as every argument that
+// is no switch, but said: a misspelt option would otherwise change the run
+// without a word.
+std::optional<std::string> UnknownOptionWarning(std::string_view argument) {
+    const std::optional<std::string_view> name = LongOptionName(argument);
+    if (!name || Contains(ProgramOptionNames, *name) || Contains(ToolkitOptionsWithValue, *name) ||
+        Contains(OtherToolkitOptions, *name))
+        return std::nullopt;
+    std::string warning = "the unknown option \"" + std::string(argument) + "\" is ignored";
+    const std::string lower = LowerCase(*name);
+    if (lower == "c" || lower == "b" || lower == "v")
+        return warning + "; the switch is written -" + UpperCaseLetter(lower[0]) + " or /" +
+               UpperCaseLetter(lower[0]);
+    if (Contains(ProgramOptionNames, lower))
+        return warning + "; options are written in lower case, as in --" + lower +
+               std::string(argument.substr(2 + name->size()));
+    return warning + "; --help lists the options";
+}
+
 } // namespace
 
 TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arguments) {
     TCommandLineSwitches switches;
     switches.HasArguments = !arguments.empty();
     bool lineOffsetGiven = false;
+    bool toolkitValue = false;
     for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
         if (*argument == "--compare") {
             switches.CompareFiles.emplace(argument + 1, arguments.end());
             break;
         }
+        if (!std::exchange(toolkitValue, TakesNextArgument(*argument)))
+            if (std::optional<std::string> warning = UnknownOptionWarning(*argument))
+                switches.UnknownOptionWarnings.push_back(std::move(*warning));
         if (*argument == "--help" || *argument == "-h")
             switches.Help = true;
         else if (*argument == "--version")
@@ -107,7 +182,7 @@ std::optional<TRunKind> RequestedBatchRun(const TCommandLineSwitches& switches) 
 }
 
 std::string CommandLineHelpText(const std::string& programFileName,
-                                const std::string& programVersion) {
+                                const std::string& programVersion, const std::string& targetText) {
     const std::string log = "Kestle_" + programVersion + "_";
     return "Usage: " + programFileName +
            " [/C] [/B | /V] [--line-offset=N] [--json=FILE]\n"
@@ -132,20 +207,24 @@ std::string CommandLineHelpText(const std::string& programFileName,
            "Without a display, /B and /V run without a window.\n"
            "\n"
            "Logs: Benchmark All and Validate All append one block each time to a log in\n"
-           "the current folder:\n"
+           "the current folder, on this processor:\n"
            "  " +
-           log +
-           "Benchmark_<target>.txt\n"
+           log + "Benchmark_" + targetText +
+           ".txt\n"
            "  " +
-           log +
-           "Validation_<target>.txt\n"
-           "<target> is the processor's tuning target, as the window's title names it.\n"
+           log + "Validation_" + targetText +
+           ".txt\n"
+           "The part after Benchmark_ or Validation_ is the processor's tuning target;\n"
+           "a feature level (such as Blended_SSE2) goes on with the vendor, family and\n"
+           "model, which the window's title leaves out.\n"
            "\n"
            "Exit codes:\n"
            "  0  the window was closed, or /B or /V ran to its end and wrote its log\n"
            "  1  the program could not do what was asked: no display for the window,\n"
            "     /B or /V failed without a display (the message is on standard error,\n"
-           "     the log is left as it was), or --compare could read none of its logs\n"
+           "     the log is left as it was), --json's FILE cannot be written, or\n"
+           "     --compare found no log in its files or could not print its table\n"
            "  2  the command line asks for what cannot be, such as --line-offset=8\n"
-           "     (said on standard error; nothing runs)\n";
+           "     (said on standard error; nothing runs), or there is nothing to run\n"
+           "     where no window can be seen (/C still deletes the logs first)\n";
 }

@@ -22,6 +22,9 @@ struct TCommandLineSwitches {
     std::optional<std::vector<std::string>> CompareFiles;
     // --line-offset=N: the candidate block N bytes into a 64-byte line.
     TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
+    // What to say of each argument written as a long option that is neither
+    // the program's nor the toolkit's; such an argument is ignored all the same.
+    std::vector<std::string> UnknownOptionWarnings;
 };
 
 // The arguments after the program's name. Raises KestleError, saying how it is
@@ -34,5 +37,6 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
 std::optional<TRunKind> RequestedBatchRun(const TCommandLineSwitches& switches);
 
 // What --help prints: the switches, where the logs go and the exit codes.
+// `targetText`: this processor's tuning target as the logs' names carry it.
 std::string CommandLineHelpText(const std::string& programFileName,
-                                const std::string& programVersion);
+                                const std::string& programVersion, const std::string& targetText);

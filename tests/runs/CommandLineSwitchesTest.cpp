@@ -129,23 +129,56 @@ TEST(CommandLineSwitchesTest, LineOffsetPlacesTheBlockAndRejectsWhatIsNoOffset) 
 
 // Where the logs go, under which names, and what the exit code says.
 TEST(CommandLineSwitchesTest, HelpNamesTheLogsAndTheExitCodes) {
-    const std::string help = CommandLineHelpText("kestle-bv", "1.8.1");
+    const std::string help = CommandLineHelpText("kestle-bv", "1.8.1", "Blended_SSE2_AMD_F26_M2");
     EXPECT_NE(help.find("  -h, --help show this text and end\n"), std::string::npos);
     const std::string tail = help.substr(help.find("\nLogs:"));
     EXPECT_EQ(tail,
               "\nLogs: Benchmark All and Validate All append one block each time to a log in\n"
-              "the current folder:\n"
-              "  Kestle_1.8.1_Benchmark_<target>.txt\n"
-              "  Kestle_1.8.1_Validation_<target>.txt\n"
-              "<target> is the processor's tuning target, as the window's title names it.\n"
+              "the current folder, on this processor:\n"
+              "  Kestle_1.8.1_Benchmark_Blended_SSE2_AMD_F26_M2.txt\n"
+              "  Kestle_1.8.1_Validation_Blended_SSE2_AMD_F26_M2.txt\n"
+              "The part after Benchmark_ or Validation_ is the processor's tuning target;\n"
+              "a feature level (such as Blended_SSE2) goes on with the vendor, family and\n"
+              "model, which the window's title leaves out.\n"
               "\n"
               "Exit codes:\n"
               "  0  the window was closed, or /B or /V ran to its end and wrote its log\n"
               "  1  the program could not do what was asked: no display for the window,\n"
               "     /B or /V failed without a display (the message is on standard error,\n"
-              "     the log is left as it was), or --compare could read none of its logs\n"
+              "     the log is left as it was), --json's FILE cannot be written, or\n"
+              "     --compare found no log in its files or could not print its table\n"
               "  2  the command line asks for what cannot be, such as --line-offset=8\n"
-              "     (said on standard error; nothing runs)\n");
+              "     (said on standard error; nothing runs), or there is nothing to run\n"
+              "     where no window can be seen (/C still deletes the logs first)\n");
+}
+
+// A misspelt option changes the run without an error; it is said, and
+// ignored as the switches' rule ignores every argument that is no switch.
+TEST(CommandLineSwitchesTest, AnUnknownLongOptionIsSaidAndIgnored) {
+    const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+        {{"--LINE-OFFSET=32", "/B"},
+         {"the unknown option \"--LINE-OFFSET=32\" is ignored; options are written in lower "
+          "case, as in --line-offset=32"}},
+        {{"--B"}, {"the unknown option \"--B\" is ignored; the switch is written -B or /B"}},
+        {{"--c", "--Json=run.json"},
+         {"the unknown option \"--c\" is ignored; the switch is written -C or /C",
+          "the unknown option \"--Json=run.json\" is ignored; options are written in lower "
+          "case, as in --json=run.json"}},
+        {{"--bench", "--help"},
+         {"the unknown option \"--bench\" is ignored; --help lists the options"}},
+        // The program's own options, the toolkit's with one dash or two (and
+        // the value after those that take one), and what is no long option.
+        {{"--line-offset=16", "--version", "--json=a.json", "-B"}, {}},
+        {{"--platform", "offscreen", "-qwindowtitle", "--odd title", "--style=fusion", "--reverse",
+          "--", "-x", "/--y", "file.txt"},
+         {}},
+        {{"--compare", "--unknown.txt"}, {}},
+    };
+    for (const auto& [arguments, warnings] : cases)
+        EXPECT_EQ(ReadCommandLineSwitches(arguments).UnknownOptionWarnings, warnings)
+            << testing::PrintToString(arguments);
+    EXPECT_EQ(ReadCommandLineSwitches({"--LINE-OFFSET=32"}).Placement, TBlockPlacement::bpAsLinked);
+    EXPECT_EQ(GivenLetters(ReadCommandLineSwitches({"--B", "--V"})), "");
 }
 
 } // namespace
