@@ -175,12 +175,6 @@ void TMainForm::CreateControls() {
 
     BenchmarkAllButton = MakeButton(this, "Benchmark All", {512, 423, 89, 42});
 
-    SaveDialog = new QFileDialog(this);
-    SaveDialog->setOption(QFileDialog::DontUseNativeDialog);
-    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog->setFileMode(QFileDialog::AnyFile);
-    SaveDialog->setOption(QFileDialog::HideNameFilterDetails);
-
     ValidateButton = MakeButton(this, "Validate", {40, 136, 75, 25});
     ValidEdit = MakeInfoBox(this, {16, 104});
     ClearButton = MakeButton(this, "Clear", {328, 424, 89, 41});
@@ -235,7 +229,6 @@ void TMainForm::CreateControls() {
                                         KESTLE_NAMED(PrintResultsSpeedButton),
                                         KESTLE_NAMED(ReportRichEdit),
                                         KESTLE_NAMED(BenchmarkAllButton),
-                                        KESTLE_NAMED(SaveDialog),
                                         KESTLE_NAMED(ValidateButton),
                                         KESTLE_NAMED(ValidEdit),
                                         KESTLE_NAMED(ClearButton),
@@ -429,7 +422,21 @@ void TMainForm::ClearButtonClick() {
     Session_->Clear();
 }
 
+// A file dialog writes its history to the toolkit's settings file when it is
+// destroyed, even if it was never shown: made at the first Save Results, a
+// batch run without anyone at the screen writes no settings.
+void TMainForm::CreateSaveDialog() {
+    SaveDialog = new QFileDialog(this);
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setOption(QFileDialog::DontUseNativeDialog);
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setOption(QFileDialog::HideNameFilterDetails);
+}
+
 void TMainForm::SaveResultsSpeedButtonClick() {
+    if (SaveDialog == nullptr)
+        CreateSaveDialog();
     SaveDialog->setNameFilter(DialogFilter(QString::fromLatin1(SaveFilter)));
     SaveDialog->setDirectory(QCoreApplication::applicationDirPath());
     SaveDialog->selectFile(FromLocalText(Session_->FileNames().ResultsFileName));

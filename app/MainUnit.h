@@ -108,6 +108,7 @@ protected:
 private:
     void CreateControls();
     void CreateFunctionSelection();
+    void CreateSaveDialog();
     void SetTabOrder();
     void KeepTabStopOnSelectedItem();
     void ConnectHandlers();
@@ -152,7 +153,8 @@ private:
     QToolButton* PrintResultsSpeedButton;
     QPlainTextEdit* ReportRichEdit;
     QPushButton* BenchmarkAllButton;
-    QFileDialog* SaveDialog;
+    // Made at the first click of SaveResultsSpeedButton.
+    QFileDialog* SaveDialog = nullptr;
     QPushButton* ValidateButton;
     QLineEdit* ValidEdit;
     QPushButton* ClearButton;

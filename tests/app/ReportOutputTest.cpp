@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,30 @@ TEST_F(ReportOutputTest, ASaveThatCannotCreateTheFileShowsTheErrorAndLosesNothin
     const QString saved = InFolder("after.txt");
     SaveThroughTheDialog(saved);
     EXPECT_EQ(Contents(saved), QByteArray("Max_TQW_Pas_1_c\t12\t998\r\n"));
+}
+
+// A file dialog writes the toolkit's settings file when destroyed: a window
+// that never showed one, as in a batch run, leaves no settings behind.
+TEST(SaveDialogSettingsTest, OnlyAWindowThatShowedTheSaveDialogWritesItsHistory) {
+    EnsureApplication();
+    QTemporaryDir settings;
+    const QString userSettings =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    const auto restore = qScopeGuard(
+        [&] { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, userSettings); });
+    const QString settingsFile = settings.filePath(QStringLiteral("QtProject.conf"));
+
+    auto unshown = std::make_unique<TWindows>();
+    unshown->Main->Session().Report().Add("Max_ZRN_IA32_1_a\t0\t1000");
+    unshown.reset();
+    EXPECT_FALSE(QFile::exists(settingsFile));
+
+    auto shown = std::make_unique<TWindows>();
+    AnswerNextModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    Control<QToolButton>(*shown->Main, "SaveResultsSpeedButton")->click();
+    shown.reset();
+    EXPECT_TRUE(QFile::exists(settingsFile));
 }
 
 TEST_F(ReportOutputTest, PrintingWithoutADefaultPrinterIsAnError) {

@@ -25,8 +25,10 @@ HEADER1 = re.compile(
 HEADER2 = re.compile(r'^OS: ".+"\. CPU :".+ / .+"\.$')
 
 
-# Qt's runtime folder for every run of a case; removed with the case.
+# Qt's runtime folder for every run of a case, and the home folder of the
+# runs; removed with the case.
 RUNTIME_FOLDER = None
+HOME_FOLDER = None
 
 
 def environment(platform=None):
@@ -37,6 +39,8 @@ def environment(platform=None):
     if platform:
         env["QT_QPA_PLATFORM"] = platform
     env["XDG_RUNTIME_DIR"] = RUNTIME_FOLDER
+    env["HOME"] = HOME_FOLDER
+    env.pop("XDG_CONFIG_HOME", None)
     return env
 
 
@@ -146,6 +150,7 @@ def case_benchmark_twice_then_clear(folder):
     first, second = read_blocks(log)
     check_benchmark_block(first, 1)
     check_benchmark_block(second, 1)
+    expect(list(Path(HOME_FOLDER).iterdir()) == [], "a batch wrote settings")
 
     # /C deletes this version's and target's two logs only, and the program stays open.
     validation = Path(str(log).replace("_Benchmark_", "_Validation_"))
@@ -329,12 +334,14 @@ def case_platform_option_without_name(folder):
 
 
 def main():
-    global RUNTIME_FOLDER
+    global RUNTIME_FOLDER, HOME_FOLDER
     case = globals()["case_" + CASE]
     with tempfile.TemporaryDirectory(prefix="kestle-xdg-") as runtime, \
+            tempfile.TemporaryDirectory(prefix="kestle-home-") as home, \
             tempfile.TemporaryDirectory(prefix="kestle-cli-") as folder:
         os.chmod(runtime, 0o700)
         RUNTIME_FOLDER = runtime
+        HOME_FOLDER = home
         case(folder)
     print(f"{CASE}: passed")
 
