@@ -1,5 +1,6 @@
 #include "app/HandlerGuard.h"
 
+#include "app/PlatformChoice.h"
 #include "platform/KestleError.h"
 #include "platform/LocalText.h"
 
@@ -21,7 +22,8 @@ bool RunGuarded(const std::function<void()>& handler) {
 }
 
 void ShowErrorMessage(const std::string& message) {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    // A message box that nobody sees would wait for ever.
+    if (!PlatformShowsWindows(ToLocalText(QGuiApplication::platformName()))) {
         std::fprintf(stderr, "%s\n", message.c_str());
         std::fflush(stderr);
         return;

@@ -61,6 +61,9 @@ constexpr const char* LineEnd = "\r\n";
 
 const QKeySequence InsightShortcut(Qt::CTRL | Qt::Key_I);
 
+// As for a command line that asks for what cannot be.
+constexpr int NothingToRunExitCode = 2;
+
 // A filter "description|pattern" in the dialog's own form; the description is
 // shown as it stands, even where it holds parentheses of its own.
 QString DialogFilter(const QString& filter) {
@@ -410,7 +413,9 @@ void TMainForm::FormCreate() {
     ActiveMaxFunction = LibraryMax;
     ReportRichEdit->document()->setDefaultTextOption(ReportTextOption());
     setWindowTitle(FromLocalText(ComposeWindowCaption(ToLocalText(windowTitle()))));
-    if (Switches.HasArguments)
+    // Where no window can be seen, the switches are read all the same, to end
+    // a start that has nothing to run.
+    if (Switches.HasArguments || NoWindowReason)
         QCoreApplication::postEvent(this, new QEvent(AutomationMessage));
 }
 
@@ -531,10 +536,11 @@ bool TMainForm::event(QEvent* event) {
 void TMainForm::AutomationMessageReceived() {
     const std::optional<TRunKind> batch = Session_->ClearLogsAndChooseBatch(Switches);
     if (!batch) {
-        // Offscreen for want of a display, a start with nothing more to do ends here.
+        // Where no one sees the window, a start with nothing more to do ends
+        // here instead of waiting unseen.
         if (NoWindowReason) {
             ShowErrorMessage(*NoWindowReason);
-            QCoreApplication::exit(1);
+            QCoreApplication::exit(NothingToRunExitCode);
         }
         return;
     }
@@ -549,7 +555,7 @@ void TMainForm::AutomationMessageReceived() {
     });
     if (completed)
         QCoreApplication::exit(0);
-    else if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    else if (NoWindowReason)
         // Nobody is at the screen to answer the message that went to standard error.
         QCoreApplication::exit(1);
 }

@@ -42,8 +42,8 @@ class TMainForm : public QWidget, public IRunDisplay {
     Q_OBJECT
 public:
     // `switches`: the command line as the program entry read it;
-    // `noWindowReason`: why the window cannot be shown, when it runs offscreen
-    // for want of a display.
+    // `noWindowReason`: why no one can see the window, when its platform shows
+    // none (offscreen for want of a display, or as chosen).
     explicit TMainForm(TCommandLineSwitches switches = {},
                        std::optional<std::string> noWindowReason = std::nullopt,
                        QWidget* parent = nullptr);

@@ -5,6 +5,7 @@
 #include "candidates/KestleUnit.h"
 #include "cpuid/TarnwickCPUID.h"
 #include "platform/KestleError.h"
+#include "platform/LocalText.h"
 #include "platform/ProgramFile.h"
 #include "platform/XServer.h"
 #include "runs/CommandLineSwitches.h"
@@ -80,8 +81,13 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     application.setWindowIcon(QIcon(ProgramIconPixmap()));
+    // Chosen or fallen back to, a platform that shows no window leaves a
+    // start without a batch nothing to do but end.
+    const std::optional<std::string> noWindowReason =
+        platform.NoWindowReason ? platform.NoWindowReason
+                                : UnseenWindowReason(ToLocalText(QGuiApplication::platformName()));
 
-    TMainForm mainForm(switches, platform.NoWindowReason);
+    TMainForm mainForm(switches, noWindowReason);
     MainForm = &mainForm;
     if (switches.Placement != TBlockPlacement::bpAsLinked) {
         try {
@@ -96,6 +102,6 @@ int main(int argc, char** argv) {
 
     mainForm.show();
     // 0 when the window is closed or a batch run ends the program; 1 when a
-    // batch run without a screen failed, or a start without one had no batch.
+    // batch run without a screen failed; 2 when a start without one had no batch.
     return application.exec();
 }

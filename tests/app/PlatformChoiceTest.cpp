@@ -21,10 +21,16 @@ TEST(PlatformChoiceTest, WorkWithoutAReachableDisplayGoesOffscreenAndAWindowAlon
         {{"/B"}, {"", "", {}}, false, true, true},
         {{"-v"}, {"", ":0", {}}, false, true, true},
         {{"/C", "/b"}, {"", ":0", {}}, true, false, false},
-        // The user's own choice of platform stands, even "xcb" without a server.
-        {{"/B"}, {"xcb", "", {}}, false, false, false},
+        // The user's own choice of platform stands; the X server's alone
+        // without a server would abort in the toolkit, and is explained.
+        {{"/B"}, {"xcb", "", {}}, false, false, true},
         {{"/V"}, {"offscreen", ":0", {}}, true, false, false},
-        {{"-platform", "xcb", "/B"}, {"", "", "xcb"}, false, false, false},
+        {{"-platform", "xcb", "/B"}, {"", "", "xcb"}, false, false, true},
+        {{"-platform", "xcb", "/B"}, {"offscreen", ":0", "xcb"}, false, false, true},
+        {{"/B"}, {"xcb:foo=1", ":5", {}}, false, false, true},
+        {{"/B"}, {"xcb", ":0", {}}, true, false, false},
+        {{"/B"}, {"xcb;offscreen", "", {}}, false, false, false},
+        {{}, {"", "", "minimal"}, false, false, false},
         // The logs are deleted without a screen too; the window then cannot open.
         {{"/C"}, {"", "", {}}, false, true, true},
         // An interactive start needs the display; its absence is reported instead.
@@ -59,6 +65,32 @@ TEST(PlatformChoiceTest, AMissingDisplayIsExplained) {
     EXPECT_EQ(ChoosePlatform({}, {"", ":7", {}}, never).NoWindowReason.value_or(""),
               "No display to show the window on: no X server answers at DISPLAY=:7. Use -B or "
               "-V to run without a screen.");
+}
+
+TEST(PlatformChoiceTest, AnXServerPlatformWithoutAServerIsExplained) {
+    const auto never = [](const std::string&) { return false; };
+    EXPECT_EQ(ChoosePlatform({}, {"xcb", ":7", {}}, never).NoWindowReason.value_or(""),
+              "No display to show the window on: no X server answers at DISPLAY=:7, and the "
+              "platform \"xcb\" was asked for. Choose the platform offscreen to run -B or -V "
+              "without a screen.");
+    EXPECT_EQ(ChoosePlatform({}, {"", "", "xcb"}, never).NoWindowReason.value_or(""),
+              "No display to show the window on: DISPLAY is not set, and the platform \"xcb\" "
+              "was asked for. Choose the platform offscreen to run -B or -V without a screen.");
+}
+
+// A start there with nothing to run would wait for ever unseen.
+TEST(PlatformChoiceTest, PlatformsThatShowNoWindowLeaveNothingToRunWithoutABatch) {
+    for (const char* unseen : {"offscreen", "minimal"}) {
+        EXPECT_FALSE(PlatformShowsWindows(unseen));
+        EXPECT_EQ(UnseenWindowReason(unseen).value_or(""),
+                  "The platform " + std::string(unseen) +
+                      " shows no window, and there is nothing to run without one. Use -B or -V "
+                      "to run the benchmark or the validation without a screen.");
+    }
+    for (const char* shown : {"xcb", "wayland", "eglfs"}) {
+        EXPECT_TRUE(PlatformShowsWindows(shown));
+        EXPECT_EQ(UnseenWindowReason(shown), std::nullopt);
+    }
 }
 
 TEST(PlatformChoiceTest, QtsPlatformOptionIsReadFromTheArguments) {

@@ -15,7 +15,7 @@ PROGRAM = Path(sys.argv[1]).resolve()
 CASE = sys.argv[2]
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "e2e"))
-from harness import CANDIDATE_DIGITS, CANDIDATES as NAMES  # noqa: E402
+from harness import CANDIDATE_DIGITS, CANDIDATES as NAMES, Program, Session  # noqa: E402
 
 # The candidate list with each copy's residue digit.
 CANDIDATES = list(zip(NAMES, CANDIDATE_DIGITS))
@@ -44,8 +44,11 @@ def environment(platform=None):
     return env
 
 
-def run(folder, *arguments, timeout=900):
-    result = subprocess.run([str(PROGRAM), *arguments], cwd=folder, env=environment(),
+def run(folder, *arguments, timeout=900, platform=None, display=None):
+    env = environment(platform)
+    if display:
+        env["DISPLAY"] = display
+    result = subprocess.run([str(PROGRAM), *arguments], cwd=folder, env=env,
                             stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
     return result.returncode, result.stderr.decode(errors="replace")
 
@@ -152,7 +155,8 @@ def case_benchmark_twice_then_clear(folder):
     check_benchmark_block(second, 1)
     expect(list(Path(HOME_FOLDER).iterdir()) == [], "a batch wrote settings")
 
-    # /C deletes this version's and target's two logs only, and the program stays open.
+    # /C deletes this version's and target's two logs only; with a window the
+    # program stays open.
     validation = Path(str(log).replace("_Benchmark_", "_Validation_"))
     validation.write_bytes(b"old\r\n")
     others = [Path(folder, "Kestle_0.9.9" + log.name[len("Kestle_1.8.1"):]),
@@ -160,25 +164,25 @@ def case_benchmark_twice_then_clear(folder):
               Path(folder, log.name.replace(".txt", "_copy.txt"))]
     for other in others:
         other.write_bytes(b"keep\r\n")
-    process = start(folder, "/C", platform="offscreen")
-    try:
-        deadline = time.monotonic() + 60
-        while (log.exists() or validation.exists()) and time.monotonic() < deadline:
-            time.sleep(0.1)
+    with Session("cli-window") as session:
+        session.start_x_server()
+        program = Program(session, str(PROGRAM), ["/C"], cwd=folder)
+        program.wait_for_main_window()
         expect(not log.exists() and not validation.exists(), "/C deleted both logs")
-        expect(wait_until_idle(process), "/C alone leaves the program open")
-    finally:
-        stop(process)
+        expect(program.process.poll() is None, "/C alone leaves the program open")
     expect(all(o.read_bytes() == b"keep\r\n" for o in others), "other files kept")
 
-    # Without a screen /C deletes them all the same, then says that the window cannot open.
-    for path in (log, validation):
-        path.write_bytes(b"old\r\n")
-    code, errors = run(folder, "/C", timeout=60)
-    expect(code == 1, f"/C without a display: exit {code}: {errors}")
-    expect("No display to show the window on" in errors, errors)
-    expect(not log.exists() and not validation.exists(), "/C without a display deleted both logs")
-    expect(all(o.read_bytes() == b"keep\r\n" for o in others), "other files kept")
+    # Where no window can be seen /C deletes them all the same, then says that
+    # there is nothing to run.
+    for platform, said in ((None, "No display to show the window on"),
+                           ("offscreen", "The platform offscreen shows no window")):
+        for path in (log, validation):
+            path.write_bytes(b"old\r\n")
+        code, errors = run(folder, "/C", timeout=60, platform=platform)
+        expect(code == 2, f"/C on {platform}: exit {code}: {errors}")
+        expect(said in errors and "Use -B or -V" in errors, errors)
+        expect(not log.exists() and not validation.exists(), f"/C on {platform} deleted both logs")
+        expect(all(o.read_bytes() == b"keep\r\n" for o in others), "other files kept")
 
 
 def case_validate(folder):
@@ -200,13 +204,37 @@ def case_benchmark_before_validate(folder):
 
 
 def case_no_switch(folder):
-    for arguments in (["/X"], ["/Bx"], ["results.txt"], ["--B"]):
-        process = start(folder, *arguments, platform="offscreen")
-        try:
-            expect(wait_until_idle(process), f"{arguments}: the program stays open")
-        finally:
-            stop(process)
-        expect(list(Path(folder).iterdir()) == [], f"{arguments}: nothing written")
+    # Where nobody sees the window a start with nothing to run ends at once,
+    # and says why, instead of waiting unseen.
+    for platform in ("offscreen", "minimal"):
+        for arguments in ([], ["/X"], ["/Bx"], ["results.txt"], ["--B"]):
+            code, errors = run(folder, *arguments, platform=platform, timeout=60)
+            expect(code == 2, f"{arguments} on {platform}: exit {code}: {errors}")
+            expect(f"The platform {platform} shows no window, and there is nothing to run "
+                   "without one. Use -B or -V" in errors, errors)
+            expect(list(Path(folder).iterdir()) == [], f"{arguments}: nothing written")
+    code, errors = run(folder, "--B", platform="offscreen", timeout=60)
+    expect(errors.startswith('kestle-bv: the unknown option "--B" is ignored; the switch is '
+                             'written -B or /B.\n'), errors)
+
+    # With a window they are ignored, and the program stays open.
+    with Session("cli-window") as session:
+        session.start_x_server()
+        for arguments in (["/X"], ["--B"]):
+            program = Program(session, str(PROGRAM), arguments, cwd=folder)
+            program.wait_for_main_window()
+            expect(program.close() == 0, f"{arguments}: closed")
+    expect(list(Path(folder).iterdir()) == [], "nothing written")
+
+    # An X server's platform asked for without a server: the program's own
+    # message, not the toolkit's abort.
+    for arguments, platform, display in ((["/B"], "xcb", None), (["-platform", "xcb"], None, ":59999"),
+                                         ([], "xcb", ":59999")):
+        code, errors = run(folder, *arguments, platform=platform, display=display, timeout=60)
+        expect(code == 1, f"{arguments} {platform} {display}: exit {code}: {errors}")
+        expect('No display to show the window on' in errors and
+               'the platform "xcb" was asked for' in errors, errors)
+    expect(list(Path(folder).iterdir()) == [], "nothing written")
 
 
 def case_bad_line_offset(folder):
