@@ -2,19 +2,21 @@
 
 #include "platform/KestleError.h"
 #include "platform/LocalText.h"
+#include "platform/WholeFile.h"
 
-#include <QSaveFile>
+#include <QBuffer>
+
+#include <string_view>
 
 void WriteWholeFile(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
-    QSaveFile file(fileName);
-    // Where the folder takes no new file, an existing file is written in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        throw KestleError("Cannot create file \"" + ToLocalText(fileName) + "\". " +
-                          ToLocalText(file.errorString()));
-    // A full disk reports itself only as an unknown error.
-    if (!write(file) || !file.commit())
-        throw KestleError("Cannot write file \"" + ToLocalText(fileName) +
-                          "\": the disk may be full or the file locked (" +
-                          ToLocalText(file.errorString()) + ")");
+    const std::string name = ToLocalText(fileName);
+    // Refused before the content is made, which may take a while.
+    SystemWholeFiles().CheckReplaceable(name);
+    QBuffer content;
+    content.open(QIODevice::WriteOnly);
+    if (!write(content))
+        throw KestleError("Cannot write file \"" + name + "\": its content could not be made.");
+    const QByteArray& bytes = content.data();
+    SystemWholeFiles().Replace(
+        name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }

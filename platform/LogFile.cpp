@@ -3,6 +3,7 @@
 
 #include "platform/LogFile.h"
 
+#include "platform/FileLinks.h"
 #include "platform/KestleError.h"
 
 #include <cerrno>
@@ -18,137 +19,27 @@
 
 namespace {
 
-// As many links in a row as the kernel itself follows.
-constexpr int MaximumLinkHops = 40;
 // A name replaced again and again between opening and locking is not a log.
 constexpr int MaximumOpenAttempts = 100;
 // Blocks of other instances take milliseconds; a wait this long is worth a word.
 constexpr int QuietLockWaitMilliseconds = 1000;
 constexpr int LockPollMilliseconds = 10;
 
-[[noreturn]] void RaiseLogError(const char* action, const std::string& fileName,
-                                const std::string& reason) {
-    throw KestleError(std::string("Cannot ") + action + " the log file \"" + fileName +
-                      "\": " + reason + ".");
+TFileSubject LogSubject(const std::string& fileName) {
+    return TFileSubject("the log file \"" + fileName + "\"");
 }
 
-std::string SystemReason(int errorCode) {
-    // A failure that left no error code is still a failure of the device.
-    return std::strerror(errorCode != 0 ? errorCode : EIO);
+[[noreturn]] void RaiseLogError(const char* action, const std::string& fileName,
+                                const std::string& reason) {
+    LogSubject(fileName).Raise(action, reason);
 }
 
 [[noreturn]] void RaiseReadError(const std::string& fileName, int errorCode) {
-    RaiseLogError("read", fileName, SystemReason(errorCode));
+    LogSubject(fileName).RaiseSystem("read", errorCode);
 }
 
 [[noreturn]] void RaiseWriteError(const std::string& fileName, int errorCode) {
-    RaiseLogError("write", fileName, SystemReason(errorCode));
-}
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool SameFile(const struct stat& left, const struct stat& right) {
-    return left.st_dev == right.st_dev && left.st_ino == right.st_ino;
-}
-
-class TDescriptor {
-public:
-    explicit TDescriptor(int descriptor = -1) : Value(descriptor) {}
-    ~TDescriptor() { Reset(); }
-    TDescriptor(TDescriptor&& other) noexcept : Value(other.Value) { other.Value = -1; }
-    TDescriptor& operator=(TDescriptor&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            Value = other.Value;
-            other.Value = -1;
-        }
-        return *this;
-    }
-    int Get() const { return Value; }
-    bool Valid() const { return Value >= 0; }
-    void Reset() {
-        if (Value >= 0)
-            close(Value);
-        Value = -1;
-    }
-
-private:
-    int Value;
-};
-
-// The log's name as found in its folder. Only the folder is held open, not
-// the path, so nothing is looked up twice along a path that may change.
-struct TLogEntry {
-    TDescriptor Folder;
-    std::string Name;
-};
-
-TLogEntry OpenFolderOf(const std::string& fileName, const std::string& path, int relativeTo) {
-    // A folder the user may search but not list is no obstacle.
-    TDescriptor folder(
-        openat(relativeTo, FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.Valid())
-        RaiseWriteError(fileName, errno);
-    std::string name = BaseOf(path);
-    if (name.empty())
-        RaiseReadError(fileName, EISDIR);
-    return {std::move(folder), std::move(name)};
-}
-
-// A link planted in a shared folder by another user must not steer the write
-// elsewhere: the kernel's rule for sticky folders, applied to every folder.
-void CheckLinkMayBeFollowed(const std::string& fileName, int link, int folder) {
-    struct stat linkStatus;
-    struct stat folderStatus;
-    if (fstat(link, &linkStatus) != 0 || fstat(folder, &folderStatus) != 0)
-        RaiseWriteError(fileName, errno);
-    if (linkStatus.st_uid != geteuid() && linkStatus.st_uid != folderStatus.st_uid)
-        RaiseLogError("write", fileName,
-                      "it is a symbolic link of another user (uid " +
-                          std::to_string(linkStatus.st_uid) + "), which is not followed");
-}
-
-// Follows the links at the end of the path, each read once from the link that
-// was checked, down to the entry that is no link (or does not exist yet).
-TLogEntry ResolveLinks(const std::string& fileName, struct stat& status, bool& exists) {
-    TLogEntry entry = OpenFolderOf(fileName, fileName, AT_FDCWD);
-    for (int hop = 0; hop <= MaximumLinkHops; ++hop) {
-        if (fstatat(entry.Folder.Get(), entry.Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                RaiseWriteError(fileName, errno);
-            exists = false;
-            return entry;
-        }
-        if (!S_ISLNK(status.st_mode)) {
-            exists = true;
-            return entry;
-        }
-        const TDescriptor link(
-            openat(entry.Folder.Get(), entry.Name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (!link.Valid())
-            RaiseWriteError(fileName, errno);
-        CheckLinkMayBeFollowed(fileName, link.Get(), entry.Folder.Get());
-        char target[PATH_MAX];
-        const ssize_t size = readlinkat(link.Get(), "", target, sizeof target);
-        if (size < 0)
-            RaiseWriteError(fileName, errno);
-        if (static_cast<std::size_t>(size) >= sizeof target)
-            RaiseWriteError(fileName, ENAMETOOLONG);
-        const std::string path(target, static_cast<std::size_t>(size));
-        // A relative target names a place seen from the link's own folder.
-        entry = OpenFolderOf(fileName, path, path[0] == '/' ? AT_FDCWD : entry.Folder.Get());
-    }
-    RaiseWriteError(fileName, ELOOP);
+    LogSubject(fileName).RaiseSystem("write", errorCode);
 }
 
 void CheckRegularFile(const std::string& fileName, const struct stat& status) {
@@ -159,7 +50,7 @@ void CheckRegularFile(const std::string& fileName, const struct stat& status) {
         RaiseLogError("read", fileName, "it is not a regular file");
 }
 
-void ResolveAccessDenied(const std::string& fileName, const TLogEntry& entry) {
+void ResolveAccessDenied(const std::string& fileName, const TFileEntry& entry) {
     const TDescriptor readable(openat(entry.Folder.Get(), entry.Name.c_str(),
                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (readable.Valid())
@@ -167,10 +58,10 @@ void ResolveAccessDenied(const std::string& fileName, const TLogEntry& entry) {
     RaiseReadError(fileName, EACCES);
 }
 
-// Opens the log found by ResolveLinks, creating it when `existing` is null.
+// Opens the log found by ResolveFileLinks, creating it when `existing` is null.
 // Gives an invalid descriptor when the name was taken, removed or replaced by
 // a link since it was looked at.
-TDescriptor OpenForAppending(const std::string& fileName, const TLogEntry& entry,
+TDescriptor OpenForAppending(const std::string& fileName, const TFileEntry& entry,
                              const struct stat* existing) {
     TDescriptor log;
     if (existing) {
@@ -255,13 +146,11 @@ private:
     // False when the name was taken or replaced meanwhile, by a deletion of
     // the logs or by another program: the lock would guard a file no one sees.
     bool TryOpenAndLock() {
-        struct stat status {};
-        bool exists = false;
-        Entry = ResolveLinks(FileName, status, exists);
-        Log = OpenForAppending(FileName, Entry, exists ? &status : nullptr);
+        Entry = ResolveFileLinks(FileName, LogSubject(FileName));
+        Log = OpenForAppending(FileName, Entry, Entry.Exists ? &Entry.Status : nullptr);
         if (!Log.Valid())
             return false;
-        Created = !exists;
+        Created = !Entry.Exists;
         struct stat opened;
         if (fstat(Log.Get(), &opened) != 0)
             RaiseWriteError(FileName, errno);
@@ -330,7 +219,7 @@ private:
     }
 
     std::string FileName;
-    TLogEntry Entry;
+    TFileEntry Entry;
     TDescriptor Log;
     bool Created = false;
     off_t OwnStart = -1;
@@ -354,16 +243,14 @@ public:
     void Remove(const std::string& fileName) override { unlink(fileName.c_str()); }
 
     void CheckAppendable(const std::string& fileName) override {
-        struct stat status {};
-        bool exists = false;
-        const TLogEntry entry = ResolveLinks(fileName, status, exists);
-        if (exists) {
+        const TFileEntry entry = ResolveFileLinks(fileName, LogSubject(fileName));
+        if (entry.Exists) {
             // Opening proves the rights as the kernel sees them, and writes nothing.
-            OpenForAppending(fileName, entry, &status);
+            OpenForAppending(fileName, entry, &entry.Status);
         } else if (faccessat(entry.Folder.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
             RaiseWriteError(fileName, errno);
         }
-        CheckBelowFileSizeLimit(fileName, exists ? status.st_size : 0);
+        CheckBelowFileSizeLimit(fileName, entry.Exists ? entry.Status.st_size : 0);
     }
 };
 

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Files that are written whole: an export, a saved report, a batch's JSON.
+class IWholeFiles {
+public:
+    virtual ~IWholeFiles() = default;
+    // Raises the error that Replace would raise for a reason that shows
+    // before anything is written; changes nothing.
+    virtual void CheckReplaceable(const std::string& fileName) = 0;
+    // Puts `content` in the place of the file, or creates it. Raises
+    // KestleError with the file's name and the reason; an earlier file then
+    // stays as it was where the folder takes a new file.
+    virtual void Replace(const std::string& fileName, std::string_view content) = 0;
+    // Whether the two names lead to one file, existing or still to be created.
+    virtual bool SameFile(const std::string& left, const std::string& right) = 0;
+};
+
+// The operating system's files. The content is written beside the old file
+// and renamed over it once synced; where the folder takes no new file, an
+// existing file is written in place. A symbolic link is followed by the
+// logs' rule; only a regular file is replaced, never a device, a pipe, a
+// socket or a folder, nor a file whose owner took away every write right.
+IWholeFiles& SystemWholeFiles();
