@@ -1,5 +1,4 @@
 #include "app/MainUnit.h"
-#include "app/BatchJson.h"
 
 #include "app/AboutUnit.h"
 #include "app/EnterPressesButton.h"
@@ -13,6 +12,7 @@
 #include "candidates/KestleUnit.h"
 #include "platform/KestleError.h"
 #include "platform/LocalText.h"
+#include "runs/BatchJson.h"
 #include "runs/Session.h"
 #include "sysinfo/ResultNames.h"
 #include "sysinfo/SystemTexts.h"
@@ -534,7 +534,19 @@ bool TMainForm::event(QEvent* event) {
 }
 
 void TMainForm::AutomationMessageReceived() {
-    const std::optional<TRunKind> batch = Session_->ClearLogsAndChooseBatch(Switches);
+    std::optional<TRunKind> batch;
+    // A document that could not be written is found before the logs are
+    // deleted or anything runs.
+    const bool ready = RunShowingResults([&] {
+        if (Switches.JsonFileName)
+            CheckBatchJsonTarget(*Switches.JsonFileName, Session_->FileNames());
+        batch = Session_->ClearLogsAndChooseBatch(Switches);
+    });
+    if (!ready) {
+        if (NoWindowReason)
+            QCoreApplication::exit(1);
+        return;
+    }
     if (!batch) {
         // Where no one sees the window, a start with nothing more to do ends
         // here instead of waiting unseen.
@@ -548,11 +560,8 @@ void TMainForm::AutomationMessageReceived() {
     setEnabled(false);
     QCoreApplication::processEvents();
     setEnabled(true);
-    const bool completed = RunShowingResults([&] {
-        Session_->RunBatchFromCommandLine(*batch);
-        if (Switches.JsonFileName)
-            WriteBatchJson(FromLocalText(*Switches.JsonFileName), BatchResultOf(*Session_, *batch));
-    });
+    const bool completed =
+        RunShowingResults([&] { RunBatchWithJson(*Session_, *batch, Switches.JsonFileName); });
     if (completed)
         QCoreApplication::exit(0);
     else if (NoWindowReason)

@@ -201,6 +201,7 @@ void TSession::RunBatchFromCommandLine(TRunKind kind) {
         explicit TCommandLineScope(bool& flag) : Flag(flag) { Flag = true; }
         ~TCommandLineScope() { Flag = false; }
     } scope(FromCommandLine);
+    LastLogHeader_.reset();
     if (kind == TRunKind::rkBenchmark)
         BenchmarkAll();
     else
@@ -223,10 +224,10 @@ TLogHeader TSession::ComposeLogHeader() {
 
 // Nothing measured is lost when the log fails at the end: the report stays
 // for Save Results, and a batch from the command line, which has no one to
-// save it, leaves the block on standard output.
+// save it, leaves the block on standard output; where that fails too, it says so.
 void TSession::AppendLogBlock(const std::string& fileName, TRunKind kind) {
-    TLogHeader header = ComposeLogHeader();
-    const std::string block = ComposeLogBlock(kind, header, Report_.Lines());
+    LastLogHeader_ = ComposeLogHeader();
+    const std::string block = ComposeLogBlock(kind, *LastLogHeader_, Report_.Lines());
     try {
         Platform.LogFiles.AppendBlock(fileName, block);
     } catch (const KestleError& error) {
@@ -234,7 +235,9 @@ void TSession::AppendLogBlock(const std::string& fileName, TRunKind kind) {
             throw KestleError(std::string(error.what()) +
                               " The report stays as it is: Save Results can keep it.");
         Platform.Output << block << std::flush;
+        if (!Platform.Output)
+            throw KestleError(std::string(error.what()) +
+                              " The block could not go to standard output either.");
         throw KestleError(std::string(error.what()) + " The block went to standard output.");
     }
-    LastLogHeader_ = std::move(header);
 }

@@ -88,7 +88,9 @@ public:
     // candidate and, once, of a priority raise refused.
     void RunBatchFromCommandLine(TRunKind kind);
 
-    // The header of the last block appended to a log; nothing before the first.
+    // The header of the last block made for a log, which the log may have
+    // refused; nothing before the first, nor in a batch from the command line
+    // that ended before its block was made.
     const std::optional<TLogHeader>& LastLogHeader() const { return LastLogHeader_; }
 
     // What became of the priority raise of the last Benchmark All; nothing before the first.

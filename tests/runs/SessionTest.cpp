@@ -2,6 +2,7 @@
 
 #include "WrongRoutines.h"
 #include "platform/KestleError.h"
+#include "runs/BatchJson.h"
 #include "runs/RunTexts.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeRunDisplay.h"
@@ -10,6 +11,7 @@
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/MemoryLogFileSystem.h"
+#include "tests/support/MemoryWholeFiles.h"
 #include "tests/support/RefusingExecutableMemory.h"
 
 #include <gmock/gmock.h>
@@ -366,6 +368,71 @@ TEST_F(SessionTest, ALogThatFailsAtTheEndLeavesTheReportAndFromTheCommandLineThe
     EXPECT_THAT(lines, testing::StartsWith("Max_RTL_IA32_1_a\tFailed\r\n"));
     EXPECT_EQ(Session.Report().Count(), 48);
     EXPECT_TRUE(LogFiles.Files.empty());
+}
+
+// The block that the log refused went to standard output; the results go to
+// their document as well, and a standard output that takes nothing is said.
+TEST_F(SessionTest, ABatchWhoseLogFailsStillWritesItsDocument) {
+    TMemoryWholeFiles documents;
+    LogFiles.FailAppends = true;
+    try {
+        RunBatchWithJson(Session, TRunKind::rkBenchmark, "run.json", documents);
+        ADD_FAILURE() << "the failing log went unsaid";
+    } catch (const KestleError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Cannot write the log file \"Benchmark.txt\": No space left on device. The "
+                     "block went to standard output.");
+    }
+    ASSERT_EQ(documents.Files.count("run.json"), 1u);
+    const std::string& document = documents.Files.at("run.json");
+    EXPECT_THAT(document, testing::HasSubstr("\"date\": \"22.12.2026\",\n"));
+    EXPECT_THAT(document, testing::HasSubstr("\"milliseconds\": 1023,"));
+    EXPECT_THAT(Output.str(), testing::StartsWith("[22.12.2026 00:00:01] Running"));
+
+    // Standard output closed, or a pipe whose reader went away.
+    Output.setstate(std::ios::badbit);
+    documents.UnusableName = "run.json";
+    documents.Unusable = "Cannot write file \"run.json\": No space left on device.";
+    try {
+        RunBatchWithJson(Session, TRunKind::rkBenchmark, "run.json", documents);
+        ADD_FAILURE() << "the failing log went unsaid";
+    } catch (const KestleError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Cannot write the log file \"Benchmark.txt\": No space left on device. The "
+                     "block could not go to standard output either. Cannot write file "
+                     "\"run.json\": No space left on device.");
+    }
+}
+
+TEST_F(SessionTest, ABatchThatEndsBeforeItsBlockWritesNoDocument) {
+    TMemoryWholeFiles documents;
+    Scheduler.ReadError = EIO;
+    EXPECT_THROW(RunBatchWithJson(Session, TRunKind::rkBenchmark, "run.json", documents),
+                 KestleError);
+    EXPECT_TRUE(documents.Files.empty());
+    EXPECT_EQ(Output.str(), "");
+}
+
+// Found before anything runs: a target that cannot be written, or that is
+// one of the logs, whose history the document would replace.
+TEST_F(SessionTest, ADocumentTargetIsCheckedAgainstTheLogs) {
+    TMemoryWholeFiles documents;
+    CheckBatchJsonTarget("run.json", Session.FileNames(), documents);
+    for (const char* log : {"Benchmark.txt", "Validation.txt"}) {
+        try {
+            CheckBatchJsonTarget(log, Session.FileNames(), documents);
+            ADD_FAILURE() << log << " was taken";
+        } catch (const KestleError& error) {
+            EXPECT_EQ(error.what(), "Cannot write file \"" + std::string(log) +
+                                        "\": it is the log file \"" + log +
+                                        "\", whose blocks the document would replace.");
+        }
+    }
+    documents.UnusableName = "gone/run.json";
+    documents.Unusable = "Cannot write file \"gone/run.json\": No such file or directory.";
+    EXPECT_THROW(CheckBatchJsonTarget("gone/run.json", Session.FileNames(), documents),
+                 KestleError);
+    EXPECT_TRUE(documents.Files.empty());
 }
 
 TEST_F(SessionTest, TheSwitchesClearTheTwoLogsAndNameTheBatch) {

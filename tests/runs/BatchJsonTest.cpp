@@ -1,11 +1,8 @@
-#include "app/BatchJson.h"
-#include "platform/KestleError.h"
+#include "runs/BatchJson.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +34,8 @@ TBatchResult RecordedBatch() {
 }
 
 TEST(BatchJsonTest, MachinePlacementAndEachCandidate) {
-    const QJsonObject document = QJsonDocument::fromJson(BatchJson(RecordedBatch())).object();
+    const QJsonObject document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(BatchJson(RecordedBatch()))).object();
     EXPECT_EQ(document["format"].toInt(), 1);
     EXPECT_EQ(document["run"].toString(), "benchmark");
     EXPECT_EQ(document["program"].toString(), "kestle-bv");
@@ -74,15 +72,28 @@ TEST(BatchJsonTest, MachinePlacementAndEachCandidate) {
     EXPECT_TRUE(untouched["runs"].toArray().isEmpty());
 }
 
-TEST(BatchJsonTest, WrittenWholeOrNotAtAll) {
-    QTemporaryDir folder;
-    const QString fileName = folder.filePath("run.json");
-    WriteBatchJson(fileName, RecordedBatch());
-    QFile file(fileName);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QJsonDocument::fromJson(file.readAll()).object()["candidates"].toArray().size(), 24);
-    EXPECT_THROW(WriteBatchJson(folder.filePath("no/such/folder/run.json"), RecordedBatch()),
-                 KestleError);
+// The document is read back by another JSON reader: texts keep their
+// characters, a byte that is no UTF-8 becomes the replacement character, and
+// the layout is an indented document.
+TEST(BatchJsonTest, TextsAreEscapedAndKeptAsUtf8) {
+    TBatchResult result = RecordedBatch();
+    result.Header.OsDescription =
+        "Linux \"6.1\"\t\\ caf\xC3\xA9 \x01 \xE9 \xED\xA0\x80 \xF0\x9F\x98\x80";
+    const std::string text = BatchJson(result);
+    QJsonParseError error;
+    const QJsonObject document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(text), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << text;
+    EXPECT_EQ(
+        document["os"].toString(),
+        QString::fromUtf8("Linux \"6.1\"\t\\ caf\xC3\xA9 \x01 \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD"
+                          "\xEF\xBF\xBD \xF0\x9F\x98\x80"));
+    EXPECT_TRUE(text.starts_with("{\n    \"format\": 1,\n    \"run\": \"benchmark\",\n")) << text;
+    EXPECT_NE(text.find("            \"runs\": [],\n"), std::string::npos);
+    EXPECT_NE(text.find("            \"runs\": [\n                {\n"
+                        "                    \"milliseconds\": 812,\n"),
+              std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 8), "    ]\n}\n");
 }
 
 } // namespace

@@ -1,0 +1,310 @@
+#include "runs/BatchJson.h"
+
+#include "candidates/KestleUnit.h"
+#include "platform/KestleError.h"
+#include "runs/RunTexts.h"
+#include "runs/Session.h"
+#include "sysinfo/ResultNames.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+constexpr int FormatVersion = 1;
+constexpr int IndentBlanks = 4;
+
+// The length of the well-formed UTF-8 sequence at the start of `text`; 0 where
+// it is none.
+std::size_t Utf8SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    return length;
+}
+
+// JSON text written as it goes, in the layout of an indented document.
+class TJsonText {
+public:
+    void BeginObject() { Open('{'); }
+    void EndObject() { Close('}'); }
+    void BeginArray() { Open('['); }
+    void EndArray() { Close(']'); }
+    void Key(std::string_view key) {
+        NextItem();
+        Quoted(key);
+        Text += ": ";
+        AfterKey = true;
+    }
+    void String(std::string_view value) {
+        Value();
+        Quoted(value);
+    }
+    void Integer(std::int64_t value) {
+        Value();
+        Text += std::to_string(value);
+    }
+    // The shortest digits that read back as the same number.
+    void Number(double value) {
+        Value();
+        if (!std::isfinite(value)) {
+            Text += "null";
+            return;
+        }
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        Text.append(digits, end);
+    }
+    void Boolean(bool value) {
+        Value();
+        Text += value ? "true" : "false";
+    }
+    void Null() {
+        Value();
+        Text += "null";
+    }
+    std::string Finish() { return Text + "\n"; }
+
+private:
+    void Open(char bracket) {
+        Value();
+        Text += bracket;
+        Empty.push_back(true);
+    }
+    void Close(char bracket) {
+        const bool empty = Empty.back();
+        Empty.pop_back();
+        if (!empty)
+            NewLine();
+        Text += bracket;
+    }
+    void Value() {
+        if (!std::exchange(AfterKey, false) && !Empty.empty())
+            NextItem();
+    }
+    void NextItem() {
+        if (!Empty.back())
+            Text += ',';
+        Empty.back() = false;
+        NewLine();
+    }
+    void NewLine() {
+        Text += '\n';
+        Text.append(Empty.size() * IndentBlanks, ' ');
+    }
+    // The program's texts are UTF-8; a byte that is no part of a character
+    // becomes the replacement character, so that the document stays UTF-8.
+    void Quoted(std::string_view text) {
+        Text += '"';
+        while (!text.empty()) {
+            const std::size_t length = Utf8SequenceLength(text);
+            const char c = text[0];
+            if (length == 0)
+                Text += "\xEF\xBF\xBD";
+            else if (c == '"' || c == '\\')
+                (Text += '\\') += c;
+            else if (c == '\n')
+                Text += "\\n";
+            else if (c == '\r')
+                Text += "\\r";
+            else if (c == '\t')
+                Text += "\\t";
+            else if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                Text += escaped;
+            } else
+                Text.append(text.substr(0, length));
+            text.remove_prefix(length == 0 ? 1 : length);
+        }
+        Text += '"';
+    }
+
+    std::string Text;
+    // Per open object or array, whether it has no item yet.
+    std::vector<bool> Empty;
+    bool AfterKey = false;
+};
+
+std::string AddressText(std::uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(address));
+    return text;
+}
+
+// The outcome of the candidate's last validation line in the report.
+std::optional<std::string_view> ValidationOutcome(const std::vector<std::string>& reportLines,
+                                                  const std::string& name) {
+    std::optional<std::string_view> outcome;
+    for (const std::string& line : reportLines) {
+        const std::string_view value = ValueField(line);
+        if (NameField(line) == name && NameField(line).size() + 1 + value.size() == line.size() &&
+            (value == "Passed" || value == "Failed"))
+            outcome = value;
+    }
+    return outcome;
+}
+
+void WriteSliceFigures(TJsonText& json, const std::optional<TSliceFigures>& slices) {
+    if (!slices) {
+        json.Null();
+        return;
+    }
+    json.BeginObject();
+    json.Key("bestSliceNsPerCall");
+    json.Number(slices->BestSliceNsPerCall);
+    json.Key("medianSliceNsPerCall");
+    json.Number(slices->MedianSliceNsPerCall);
+    json.Key("interference");
+    json.Number(slices->InterferenceShare);
+    json.Key("ticksPerCall");
+    json.Number(slices->TicksPerCall);
+    json.Key("ticksPerNanosecond");
+    json.Number(slices->TicksPerNanosecond);
+    json.EndObject();
+}
+
+void WriteCandidate(TJsonText& json, const TBatchResult& result, const TCandidate& candidate) {
+    const std::string name(candidate.DisplayName);
+    const TLinePlacement& place = result.LineMap[static_cast<std::size_t>(candidate.Index)];
+    std::optional<std::int64_t> milliseconds;
+    for (const TRunRecord& run : result.Runs)
+        if (run.CandidateIndex == candidate.Index)
+            milliseconds = run.Milliseconds;
+    json.BeginObject();
+    json.Key("name");
+    json.String(name);
+    json.Key("address");
+    json.String(AddressText(place.Address));
+    json.Key("offsetMod64");
+    json.Integer(place.OffsetInLine);
+    json.Key("crosses64ByteLine");
+    json.Boolean(place.CrossesLine);
+    json.Key("milliseconds");
+    if (milliseconds)
+        json.Integer(*milliseconds);
+    else
+        json.Null();
+    json.Key("runs");
+    json.BeginArray();
+    for (const TRunRecord& run : result.Runs) {
+        if (run.CandidateIndex != candidate.Index)
+            continue;
+        json.BeginObject();
+        json.Key("milliseconds");
+        json.Integer(run.Milliseconds);
+        json.Key("slices");
+        WriteSliceFigures(json, run.Slices);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("validation");
+    if (const auto outcome = ValidationOutcome(result.ReportLines, name))
+        json.String(*outcome);
+    else
+        json.Null();
+    json.EndObject();
+}
+
+void WriteBatchJson(const std::string& fileName, const TSession& session, TRunKind kind,
+                    IWholeFiles& files) {
+    files.Replace(fileName, BatchJson(BatchResultOf(session, kind)));
+}
+
+} // namespace
+
+TBatchResult BatchResultOf(const TSession& session, TRunKind kind) {
+    TBatchResult result{.RunKind = kind,
+                        .Header = session.LastLogHeader().value_or(TLogHeader{}),
+                        .Placement = session.Candidates().Placement(),
+                        .LineMap = LineMapAt(static_cast<std::uint32_t>(
+                            reinterpret_cast<std::uintptr_t>(session.Candidates().Block().Start))),
+                        .Runs = {},
+                        .ReportLines = session.Report().Lines()};
+    // Runs at an earlier placement lay elsewhere than the line map says.
+    for (const TRunRecord& run : session.Insight().Runs())
+        if (run.BlockPlacement == result.Placement)
+            result.Runs.push_back(run);
+    return result;
+}
+
+std::string BatchJson(const TBatchResult& result) {
+    const TLogHeader& header = result.Header;
+    TJsonText json;
+    json.BeginObject();
+    const std::pair<const char*, std::string> texts[] = {
+        {"run", result.RunKind == TRunKind::rkBenchmark ? "benchmark" : "validation"},
+        {"date", header.ShortDate},
+        {"time", header.LongTime},
+        {"program", header.ProgramFileName},
+        {"version", header.ProgramVersion},
+        {"build", header.BuildSettings},
+        {"os", header.OsDescription},
+        {"cpu", header.CpuDescription},
+        {"features", header.CpuFeatures},
+        {"placement", PlacementName(result.Placement)},
+    };
+    json.Key("format");
+    json.Integer(FormatVersion);
+    for (const auto& [key, text] : texts) {
+        json.Key(key);
+        json.String(text);
+    }
+    json.Key("candidates");
+    json.BeginArray();
+    for (const TCandidate& candidate : CandidateTable)
+        WriteCandidate(json, result, candidate);
+    json.EndArray();
+    json.EndObject();
+    return json.Finish();
+}
+
+void CheckBatchJsonTarget(const std::string& fileName, const TResultFileNames& logs,
+                          IWholeFiles& files) {
+    files.CheckReplaceable(fileName);
+    for (const std::string* log : {&logs.BenchmarkFileName, &logs.ValidationFileName})
+        if (files.SameFile(fileName, *log))
+            throw KestleError("Cannot write file \"" + fileName + "\": it is the log file \"" +
+                              *log + "\", whose blocks the document would replace.");
+}
+
+void RunBatchWithJson(TSession& session, TRunKind kind,
+                      const std::optional<std::string>& jsonFileName, IWholeFiles& files) {
+    try {
+        session.RunBatchFromCommandLine(kind);
+    } catch (const KestleError& error) {
+        // A batch that ended before its block was made has no results to write.
+        if (!jsonFileName || !session.LastLogHeader())
+            throw;
+        try {
+            WriteBatchJson(*jsonFileName, session, kind, files);
+        } catch (const KestleError& documentError) {
+            throw KestleError(std::string(error.what()) + " " + documentError.what());
+        }
+        throw;
+    }
+    if (jsonFileName)
+        WriteBatchJson(*jsonFileName, session, kind, files);
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include "candidates/CandidatePlacement.h"
+#include "platform/WholeFile.h"
+#include "runs/InsightModel.h"
+#include "runs/LineMap.h"
+#include "runs/ResultLog.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class TSession;
+struct TResultFileNames;
+
+// An unattended batch as one JSON document, for continuous integration;
+// docs/batch-json.md describes it.
+struct TBatchResult {
+    TRunKind RunKind = TRunKind::rkBenchmark;
+    // Of the block the batch made for its log.
+    TLogHeader Header;
+    TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
+    TLineMap LineMap{};
+    // The benchmark runs of the batch.
+    std::vector<TRunRecord> Runs;
+    // The report at the end of the batch, which holds the validation lines.
+    std::vector<std::string> ReportLines;
+};
+
+// The batch that the session ran last, `kind`: the header of its log block,
+// where the block lies and the records of its benchmarks.
+TBatchResult BatchResultOf(const TSession& session, TRunKind kind);
+
+// The document as UTF-8 text, indented by four blanks.
+std::string BatchJson(const TBatchResult& result);
+
+// Raises, before anything runs, where the document could not be written to
+// `fileName` or would replace one of the `logs`.
+void CheckBatchJsonTarget(const std::string& fileName, const TResultFileNames& logs,
+                          IWholeFiles& files = SystemWholeFiles());
+
+// Runs the batch `kind` as the command line starts it and writes its
+// document to `jsonFileName`, when one is given: also when the log refused
+// the block, which then went to standard output, before that error is raised.
+void RunBatchWithJson(TSession& session, TRunKind kind,
+                      const std::optional<std::string>& jsonFileName,
+                      IWholeFiles& files = SystemWholeFiles());
