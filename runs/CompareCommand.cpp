@@ -12,11 +12,21 @@ int RunCompareCommand(const std::vector<std::string>& fileNames, std::ostream& o
     const TLogComparison comparison = CompareLogFiles(fileNames, reading);
     for (const TUnreadableLog& unreadable : comparison.Unreadable)
         err << unreadable.Message << "\n";
+    for (const std::string& fileName : comparison.WithoutBlocks)
+        err << "No log block in \"" << fileName << "\".\n";
     if (comparison.LogsRead == 0) {
         err << "No log could be read: nothing to compare.\n";
         return 1;
     }
-    out << ComparisonMarkdown(comparison.Table);
+    if (comparison.LogsRead == comparison.WithoutBlocks.size()) {
+        err << "No file held a log block: nothing to compare.\n";
+        return 1;
+    }
+    // A closed standard output, or a pipe whose reader went away, took nothing.
+    if (!(out << ComparisonMarkdown(comparison.Table) << std::flush)) {
+        err << "Cannot write the comparison to standard output.\n";
+        return 1;
+    }
     err << ComparisonSummary(comparison) << "\n";
     return 0;
 }

@@ -6,7 +6,8 @@
 #include <vector>
 
 // `--compare FILE...`: the logs' comparison table as Markdown on `out`, and
-// on `err` each log that could not be read and what was skipped. Returns the
-// exit code: 0, or 1 when no log could be read.
+// on `err` each log that could not be read or held no block, and what was
+// skipped. Returns the exit code: 0, or 1 when no file held a log block or
+// `out` took nothing.
 int RunCompareCommand(const std::vector<std::string>& fileNames, std::ostream& out,
                       std::ostream& err, ILogReading& reading = SystemLogReading());

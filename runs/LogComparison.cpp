@@ -190,9 +190,12 @@ TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames, ILogRe
         try {
             const auto source = reading.Open(fileName);
             const auto placement = LogPlacement(fileName);
+            const std::uint64_t blocksBefore = comparison.Counts.Blocks;
             ReadLogBlocks(*source, comparison.Counts,
                           [&](const TLogBlock& block) { builder.AddBlock(block, placement); });
             ++comparison.LogsRead;
+            if (comparison.Counts.Blocks == blocksBefore)
+                comparison.WithoutBlocks.push_back(fileName);
         } catch (const KestleError& error) {
             comparison.Unreadable.push_back({fileName, error.what()});
         }

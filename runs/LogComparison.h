@@ -96,6 +96,8 @@ struct TLogComparison {
     TLogReadCounts Counts;
     std::uint64_t LogsRead = 0;
     std::vector<TUnreadableLog> Unreadable;
+    // Read to their end without a single block, such as an image or an empty file.
+    std::vector<std::string> WithoutBlocks;
 };
 
 // Reads the logs in the order given, each log's placement from its file

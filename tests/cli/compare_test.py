@@ -89,6 +89,25 @@ def main():
             expect(out == "", f"{arguments}: nothing on standard output, got {out}")
             expect(err == message, f"{arguments}: {err}")
 
+        # Files that hold no block are named, and without any block there is
+        # nothing to compare.
+        image, empty = Path(folder, "shot.png"), Path(folder, "empty.txt")
+        image.write_bytes(b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR")
+        empty.write_bytes(b"")
+        code, out, err = run(folder, "--compare", image.name, empty.name)
+        expect(code == 1 and out == "", f"exit {code}: {out}")
+        expect(err == 'No log block in "shot.png".\nNo log block in "empty.txt".\n'
+                      "No file held a log block: nothing to compare.\n", err)
+        image.unlink()
+        empty.unlink()
+
+        # A closed standard output takes no table: said, and exit code 1.
+        result = subprocess.run([str(PROGRAM), "--compare", epyc.name], cwd=folder,
+                                stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60,
+                                preexec_fn=lambda: os.close(1))
+        expect(result.returncode == 1, f"closed output: exit {result.returncode}")
+        expect(result.stderr == b"Cannot write the comparison to standard output.\n", result.stderr)
+
         after = {path: (path.read_bytes(), path.stat().st_mtime_ns) for path in (epyc, northwood)}
         expect(after == before, "the logs are left as they were")
         expect(sorted(p.name for p in Path(folder).iterdir()) == sorted([epyc.name, northwood.name]),

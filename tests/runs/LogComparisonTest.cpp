@@ -629,13 +629,38 @@ TEST(CompareCommandTest, MarkdownOnStandardOutputAndTheRestOnStandardError) {
          "Cannot read the log file \"b.txt\": No such file or directory.\nNo log could be read: "
          "nothing to compare.\n"},
         {{}, 1, false, "--compare needs the log files to compare.\n"},
+        // Files that hold no block are named; with none that holds one there
+        // is nothing to compare.
+        {{"shot.png", "empty.txt"},
+         1,
+         false,
+         "No log block in \"shot.png\".\nNo log block in \"empty.txt\".\nNo file held a log "
+         "block: nothing to compare.\n"},
+        {{"empty.txt", "a.txt"},
+         0,
+         true,
+         "No log block in \"empty.txt\".\n2 logs read: 1 block; skipped: 1 line outside "
+         "blocks.\n"},
     };
+    files.Files["shot.png"] = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    files.Files["empty.txt"] = "";
     for (const TCase& example : cases) {
         std::ostringstream out, err;
-        EXPECT_EQ(RunCompareCommand(example.Files, out, err, files), example.ExitCode);
+        EXPECT_EQ(RunCompareCommand(example.Files, out, err, files), example.ExitCode)
+            << testing::PrintToString(example.Files);
         EXPECT_EQ(out.str().rfind("| Candidate | AMD EPYC", 0) == 0, example.TablePrinted);
         EXPECT_EQ(err.str(), example.Errors);
     }
+}
+
+// A closed standard output, or a pipe whose reader went away, took no table.
+TEST(CompareCommandTest, AnOutputThatTakesNothingIsAFailure) {
+    TMemoryLogReading files;
+    files.Files["a.txt"] = EpycBlock;
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);
+    EXPECT_EQ(RunCompareCommand({"a.txt"}, out, err, files), 1);
+    EXPECT_EQ(err.str(), "Cannot write the comparison to standard output.\n");
 }
 
 } // namespace
