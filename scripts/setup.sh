@@ -12,6 +12,7 @@ packages+=(dpkg-dev file)      # cpack -G DEB reads the program's library needs 
 if [ "${1:-}" = "--test" ]; then
     packages+=(xvfb xdotool imagemagick libc6-dbg:i386 valgrind)
     packages+=(poppler-utils) # reads back the text of printed reports
+    packages+=(lintian)       # Debian's checks of the package
     # a print server of the tests' own with a PDF printer, the launcher check
     packages+=(cups cups-client cups-ipp-utils printer-driver-cups-pdf desktop-file-utils python3)
 fi
