@@ -4,6 +4,7 @@
 #include "app/PlatformChoice.h"
 #include "candidates/KestleUnit.h"
 #include "cpuid/TarnwickCPUID.h"
+#include "platform/AddressSpace.h"
 #include "platform/KestleError.h"
 #include "platform/LocalText.h"
 #include "platform/ProgramFile.h"
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,36 @@ namespace {
 
 // A command line that asks for what cannot be: said on standard error, and nothing runs.
 constexpr int BadCommandLineExitCode = 2;
+
+// The application object, the windows and the message loop.
+int RunWindow(int& argc, char** argv, const TCommandLineSwitches& switches,
+              const TPlatformChoice& platform) {
+    QApplication application(argc, argv);
+    application.setWindowIcon(QIcon(ProgramIconPixmap()));
+    // Chosen or fallen back to, a platform that shows no window leaves a
+    // start without a batch nothing to do but end.
+    const std::optional<std::string> noWindowReason =
+        platform.NoWindowReason ? platform.NoWindowReason
+                                : UnseenWindowReason(ToLocalText(QGuiApplication::platformName()));
+
+    TMainForm mainForm(switches, noWindowReason);
+    MainForm = &mainForm;
+    if (switches.Placement != TBlockPlacement::bpAsLinked) {
+        try {
+            mainForm.Session().PlaceBlock(switches.Placement);
+        } catch (const KestleError& error) {
+            std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());
+            return 1;
+        }
+    }
+    TAboutForm aboutForm;
+    AboutForm = &aboutForm;
+
+    mainForm.show();
+    // 0 when the window is closed or a batch run ends the program; 1 when a
+    // batch run without a screen failed; 2 when a start without one had no batch.
+    return application.exec();
+}
 
 } // namespace
 
@@ -76,32 +108,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     ApplyPlatformChoice(platform);
+    // Where the toolkit could not start its threads it would wait unseen for
+    // ever or crash: say so while the program still can.
+    if (const auto shortfall = AddressSpaceShortfall(ToolkitAddressSpaceNeed())) {
+        std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), shortfall->c_str());
+        return 1;
+    }
 
     InitializeCandidateLibrary();
 
-    QApplication application(argc, argv);
-    application.setWindowIcon(QIcon(ProgramIconPixmap()));
-    // Chosen or fallen back to, a platform that shows no window leaves a
-    // start without a batch nothing to do but end.
-    const std::optional<std::string> noWindowReason =
-        platform.NoWindowReason ? platform.NoWindowReason
-                                : UnseenWindowReason(ToLocalText(QGuiApplication::platformName()));
-
-    TMainForm mainForm(switches, noWindowReason);
-    MainForm = &mainForm;
-    if (switches.Placement != TBlockPlacement::bpAsLinked) {
-        try {
-            mainForm.Session().PlaceBlock(switches.Placement);
-        } catch (const KestleError& error) {
-            std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());
-            return 1;
-        }
+    try {
+        return RunWindow(argc, argv, switches, platform);
+    } catch (const std::bad_alloc&) {
+        // Memory that ran out outside the handlers, which report it themselves.
+        std::fprintf(stderr, "%s: Not enough memory to go on.\n", ProgramFileBareName().c_str());
+        return 1;
     }
-    TAboutForm aboutForm;
-    AboutForm = &aboutForm;
-
-    mainForm.show();
-    // 0 when the window is closed or a batch run ends the program; 1 when a
-    // batch run without a screen failed; 2 when a start without one had no batch.
-    return application.exec();
 }

@@ -236,6 +236,21 @@ def case_no_switch(folder):
                'the platform "xcb" was asked for' in errors, errors)
     expect(list(Path(folder).iterdir()) == [], "nothing written")
 
+    # Under ulimit -v the toolkit could not start its threads and waited for
+    # ever (or crashed): said at once, before anything runs.
+    def limit_address_space():
+        resource.setrlimit(resource.RLIMIT_AS, (100000 * 1024, resource.RLIM_INFINITY))
+    for arguments in (["-B"], ["/C"]):
+        result = subprocess.run([str(PROGRAM), *arguments], cwd=folder, env=environment(),
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+                                preexec_fn=limit_address_space)
+        errors = result.stderr.decode(errors="replace")
+        expect(result.returncode == 1, f"{arguments} under ulimit -v: exit {result.returncode}: "
+                                       f"{errors}")
+        expect(re.match(r"kestle-bv: Not enough memory to start: the address space is limited to "
+                        r"97 MiB \(ulimit -v\)", errors), errors)
+    expect(list(Path(folder).iterdir()) == [], "nothing written")
+
 
 def case_bad_line_offset(folder):
     # A value that is no offset of the block in a line runs nothing.
