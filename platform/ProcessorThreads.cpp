@@ -123,7 +123,13 @@ private:
 
 class TSystemProcessorThreads final : public IProcessorThreads {
 public:
-    unsigned ProcessorCount() const override {
+    unsigned OnlineProcessorCount() const override {
+        const long online = sysconf(_SC_NPROCESSORS_ONLN);
+        CheckOsCall(online > 0);
+        return static_cast<unsigned>(online);
+    }
+
+    unsigned UsableProcessorCount() const override {
         const cpu_set_t allowed = ProcessAffinity();
         return static_cast<unsigned>(CPU_COUNT(&allowed));
     }

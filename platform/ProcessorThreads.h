@@ -12,7 +12,7 @@ class IGatedThread {
 public:
     virtual ~IGatedThread() = default;
     // Binds the thread to processor `index` of those the process may run on,
-    // counted from 0 (see IProcessorThreads::ProcessorCount).
+    // counted from 0 (see IProcessorThreads::UsableProcessorCount).
     virtual void PinToProcessor(unsigned index) = 0;
     virtual void Release() = 0;
     // Returns once the work has ended; raises through the OS-call check when
@@ -25,8 +25,11 @@ public:
 class IProcessorThreads {
 public:
     virtual ~IProcessorThreads() = default;
-    // The number of processors that the process may run on.
-    virtual unsigned ProcessorCount() const = 0;
+    // The number of processors the system has online, whatever the process's
+    // affinity: what describes the machine.
+    virtual unsigned OnlineProcessorCount() const = 0;
+    // The number of processors that the process may run on (its affinity set).
+    virtual unsigned UsableProcessorCount() const = 0;
     virtual std::unique_ptr<IGatedThread> CreateGated(std::function<void()> work) = 0;
 };
 

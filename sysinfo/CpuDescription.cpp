@@ -4,6 +4,7 @@
 #include "cpuid/TarnwickCPUID.h"
 #include "sysinfo/CpuTopology.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <initializer_list>
@@ -130,9 +131,13 @@ std::string TopologySuffix(const TCpuTopology& topology) {
     std::string suffix;
     if (t > 1)
         suffix += ", " + std::to_string(n) + " logical CPUs";
+    // Where the system has fewer processors online than the leaves promise
+    // (a virtual machine, processors taken offline), the quotients would say
+    // 0; the processors counted make at least one core and one package.
     if (c > 1)
-        suffix += ", " + std::to_string(n / t) + " CPU cores";
-    return suffix + ", " + std::to_string(n / (t * c)) + " physical CPUs";
+        suffix += ", " + std::to_string(std::max(std::uint32_t{1}, n / t)) + " CPU cores";
+    return suffix + ", " + std::to_string(std::max(std::uint32_t{1}, n / (t * c))) +
+           " physical CPUs";
 }
 
 std::string FormatOneDecimal(double value, const IUserLocale& locale) {

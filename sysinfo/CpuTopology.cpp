@@ -3,6 +3,7 @@
 #include "cpuid/CpuidLeaves.h"
 #include "cpuid/TarnwickCPUID.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -20,12 +21,18 @@ std::uint32_t InitialApicId(const TCpuidResult& features) {
 }
 
 TCpuTopology StartingTopology(IProcessorThreads& threads) {
-    return {threads.ProcessorCount(), 1, 1};
+    return {threads.OnlineProcessorCount(), 1, 1};
 }
 
-// Keeps a promise of several threads per core only when the probe sees one in use.
+// Keeps a promise of several threads per core unless the probe finds none in
+// use. A probe that the affinity set confines to some of the processors cannot
+// rule out a second thread on the others (pinned to the first few, it often
+// sees only the first threads of their cores), so the promise then stands: the
+// machine is described alike however the program is pinned.
 void ConfirmThreadsPerCore(TCpuTopology& topology, IProcessorThreads& threads) {
-    if (topology.ThreadsPerCore > 1 && !AnyOddApicId(topology, threads))
+    if (topology.ThreadsPerCore > 1 &&
+        threads.UsableProcessorCount() >= topology.LogicalProcessors &&
+        !AnyOddApicId(topology, threads))
         topology.ThreadsPerCore = 1;
 }
 
@@ -71,7 +78,8 @@ void DetectIntelTopology(TCpuTopology& topology, IProcessorThreads& threads) {
 }
 
 bool AnyOddApicId(const TCpuTopology& topology, IProcessorThreads& threads) {
-    const std::uint32_t count = topology.LogicalProcessors;
+    const std::uint32_t count =
+        std::min(topology.LogicalProcessors, threads.UsableProcessorCount());
     // Shared with the threads: one that is still running when the probe gives
     // up keeps the slots alive until it has written its own.
     const auto slots = std::make_shared<std::vector<std::uint32_t>>(count, 0);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct TCpuTopology {
-    std::uint32_t LogicalProcessors; // the processors the program may run on
+    std::uint32_t LogicalProcessors; // the processors the system has online
     std::uint32_t ThreadsPerCore;    // at least 1
     std::uint32_t CoresPerPackage;   // at least 1
 };
@@ -16,10 +16,11 @@ void DetectAmdTopology(TCpuTopology& topology,
 void DetectIntelTopology(TCpuTopology& topology,
                          IProcessorThreads& threads = SystemProcessorThreads());
 
-// Runs one thread on each of the topology's logical processors and tells
-// whether any of them reports an odd initial APIC identifier, i.e. whether a
-// second thread of some core is in use. Raises when a thread cannot be
-// started or bound, or when they have not all ended within a second.
+// Runs one thread on each of the topology's logical processors that the
+// process may use and tells whether any of them reports an odd initial APIC
+// identifier, i.e. whether a second thread of some core is in use. Raises when
+// a thread cannot be started or bound, or when they have not all ended within
+// a second.
 bool AnyOddApicId(const TCpuTopology& topology,
                   IProcessorThreads& threads = SystemProcessorThreads());
 

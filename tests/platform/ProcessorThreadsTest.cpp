@@ -7,8 +7,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <sched.h>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -46,7 +49,23 @@ private:
 };
 
 TEST(ProcessorThreadsTest, CountsTheProcessorsOfTheAffinitySet) {
-    EXPECT_EQ(SystemProcessorThreads().ProcessorCount(), AllowedProcessors().size());
+    EXPECT_EQ(SystemProcessorThreads().UsableProcessorCount(), AllowedProcessors().size());
+}
+
+TEST(ProcessorThreadsTest, CountsTheProcessorsTheSystemHasOnline) {
+    // The kernel's list of online processors, such as "0-14" or "0,2-5".
+    std::ifstream list("/sys/devices/system/cpu/online");
+    std::string ranges;
+    ASSERT_TRUE(std::getline(list, ranges));
+    unsigned online = 0;
+    std::istringstream pieces(ranges);
+    for (std::string piece; std::getline(pieces, piece, ',');) {
+        const std::size_t dash = piece.find('-');
+        online += dash == std::string::npos
+                      ? 1
+                      : std::stoul(piece.substr(dash + 1)) - std::stoul(piece.substr(0, dash)) + 1;
+    }
+    EXPECT_EQ(SystemProcessorThreads().OnlineProcessorCount(), online);
 }
 
 TEST(ProcessorThreadsTest, ThreadRunsOnTheProcessorItIsPinnedTo) {
@@ -113,8 +132,9 @@ TEST(ProcessorThreadsTest, PinningPastTheLastProcessorRaises) {
                     ::testing::StrEq("System Error.  Code: 22.\nInvalid argument")));
 }
 
-TEST(ProcessorThreadsTest, ANarrowerAffinitySetNarrowsCountAndPinning) {
+TEST(ProcessorThreadsTest, ANarrowerAffinitySetNarrowsUsableCountAndPinningButNotOnline) {
     const std::vector<int> processors = AllowedProcessors();
+    const unsigned online = SystemProcessorThreads().OnlineProcessorCount();
     if (processors.size() < 3)
         GTEST_SKIP() << "needs three processors";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -132,7 +152,10 @@ TEST(ProcessorThreadsTest, ANarrowerAffinitySetNarrowsCountAndPinning) {
             thread->PinToProcessor(1);
             thread->Release();
             thread->AwaitEnd(Soon());
-            std::_Exit(threads.ProcessorCount() == 2 && ranOn == processors.back() ? 0 : 1);
+            std::_Exit(threads.UsableProcessorCount() == 2 && ranOn == processors.back() &&
+                               threads.OnlineProcessorCount() == online
+                           ? 0
+                           : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

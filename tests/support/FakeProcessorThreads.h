@@ -16,8 +16,9 @@
 // held back to run after the probe has given up.
 class TFakeProcessorThreads final : public IProcessorThreads {
 public:
-    unsigned Processors = 1;
-    std::vector<std::uint32_t> ApicIds; // by processor; 0 for those not listed
+    unsigned Processors = 1;                  // online
+    std::optional<unsigned> UsableProcessors; // the affinity set's; all when unset
+    std::vector<std::uint32_t> ApicIds;       // by processor; 0 for those not listed
 
     std::optional<unsigned> FailingCreation;
     std::optional<unsigned> FailingPinning;
@@ -31,7 +32,8 @@ public:
     std::vector<unsigned> PinnedTo; // by thread
     unsigned WorkDone = 0;
 
-    unsigned ProcessorCount() const override { return Processors; }
+    unsigned OnlineProcessorCount() const override { return Processors; }
+    unsigned UsableProcessorCount() const override { return UsableProcessors.value_or(Processors); }
 
     std::unique_ptr<IGatedThread> CreateGated(std::function<void()> work) override {
         if (FailingCreation == Created)

@@ -31,8 +31,8 @@ public:
 
     std::uint64_t TimeStamp() {
         StampedAt.push_back(Now);
-        return static_cast<std::uint64_t>(std::llround(static_cast<long double>(Now) *
-                                                       CyclesPerSecond / NanosecondsPerSecond));
+        return static_cast<std::uint64_t>(
+            std::llround(static_cast<long double>(Now) * CyclesPerSecond / NanosecondsPerSecond));
     }
 
     TCpuClock Clock() {

@@ -34,7 +34,8 @@ struct TDescriptionCase {
     std::uint32_t PerPackage = 0;
     std::uint32_t Leaf4Eax = 0;
     std::uint32_t AddressSizesEcx = 0;
-    unsigned Processors = 1;
+    unsigned Processors = 1; // online
+    std::optional<unsigned> UsableProcessors = {};
     std::vector<std::uint32_t> ApicIds = {};
     double ClockHz = 1e9;
     const char* Separator = ".";
@@ -61,6 +62,7 @@ protected:
         Cpu.Record(0x80000000, {{highestExtended, 0, 0, 0}});
         Cpu.Record(0x80000008, {{0, 0, c.AddressSizesEcx, 0}});
         Threads.Processors = c.Processors;
+        Threads.UsableProcessors = c.UsableProcessors;
         Threads.ApicIds = c.ApicIds;
         const TFakeUserLocale locale(c.Separator);
         return CpuDescriptionText({[&] { return c.ClockHz; }, Threads, locale});
@@ -196,7 +198,34 @@ INSTANTIATE_TEST_SUITE_P(
                          .Processors = 2,
                          .ApicIds = {0, 1},
                          .Expected = "GenuineIntel, type 0, family 6, model F, stepping 6, 1000.0 "
-                                     "MHz, 2 logical CPUs, 1 CPU cores, 0 physical CPUs"},
+                                     "MHz, 2 logical CPUs, 1 CPU cores, 1 physical CPUs"},
+        // A virtual machine of 3 processors whose leaves tell of 15 cores.
+        TDescriptionCase{
+            .Name = "FewerProcessorsThanOnePackageHasCores",
+            .VendorId = "AuthenticAMD",
+            .Signature = Signature(0, 15, 0, 1, 17),
+            .Brand = "AMD EPYC",
+            .HighestExtendedLeaf = 0x80000008,
+            .MultiThread = true,
+            .PerPackage = 15,
+            .AddressSizesEcx = 14,
+            .Processors = 3,
+            .Expected = "AMD EPYC (AuthenticAMD, type 0, family 11F, model 00, stepping "
+                        "1), 1000.0 MHz, 3 CPU cores, 1 physical CPUs"},
+        // Pinned to 3 of its 15 processors, as with taskset -c 0-2.
+        TDescriptionCase{
+            .Name = "AffinityLeavesTheCountsAlone",
+            .VendorId = "AuthenticAMD",
+            .Signature = Signature(0, 15, 0, 1, 17),
+            .Brand = "AMD EPYC",
+            .HighestExtendedLeaf = 0x80000008,
+            .MultiThread = true,
+            .PerPackage = 15,
+            .AddressSizesEcx = 14,
+            .Processors = 15,
+            .UsableProcessors = 3,
+            .Expected = "AMD EPYC (AuthenticAMD, type 0, family 11F, model 00, stepping "
+                        "1), 1000.0 MHz, 15 CPU cores, 1 physical CPUs"},
         TDescriptionCase{.Name = "OneProcessorHasNoSuffix",
                          .HighestLeaf = 2,
                          .Signature = Signature(0, 15, 2, 9),

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sched.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -63,7 +64,12 @@ public:
     std::optional<unsigned> FailingPinning;
     bool WaitFails = false;
 
-    unsigned ProcessorCount() const override { return SystemProcessorThreads().ProcessorCount(); }
+    unsigned OnlineProcessorCount() const override {
+        return SystemProcessorThreads().OnlineProcessorCount();
+    }
+    unsigned UsableProcessorCount() const override {
+        return SystemProcessorThreads().UsableProcessorCount();
+    }
 
     std::unique_ptr<IGatedThread> CreateGated(std::function<void()> work) override {
         return std::make_unique<TThread>(*this, Created++,
@@ -118,7 +124,7 @@ TEST(ProbeOnRealThreadsTest, ThreadsStillWorkingWhenTheWaitFailsEndOnTheirOwn) {
     const TCpuProbesOverride useIt(slow);
     TFailingSystemThreads threads;
     threads.WaitFails = true;
-    const unsigned count = std::min(4u, threads.ProcessorCount());
+    const unsigned count = std::min(4u, threads.UsableProcessorCount());
     EXPECT_THROW(AnyOddApicId({count, 2, 1}, threads), KestleError);
     // They write their slots after the probe has let go of them; the address
     // sanitizer build reports it if that storage was released.
@@ -140,15 +146,29 @@ TEST(ProbeOnRealThreadsTest, AThreadThatCouldNotBePinnedNeverRuns) {
     EXPECT_EQ(slow.AnswersSoFar(), 2);
 }
 
-TEST(TopologyOnThisMachineTest, CountsTheProcessorsThatTheProgramMayUse) {
-    const auto processors = static_cast<std::uint32_t>(AllowedProcessors().size());
+TEST(TopologyOnThisMachineTest, CountsTheProcessorsOnlineWhateverTheAffinity) {
+    const auto online = static_cast<std::uint32_t>(sysconf(_SC_NPROCESSORS_ONLN));
     for (const auto detect : {&DetectAmdTopology, &DetectIntelTopology}) {
         TCpuTopology topology{};
         detect(topology, SystemProcessorThreads());
-        EXPECT_EQ(topology.LogicalProcessors, processors);
+        EXPECT_EQ(topology.LogicalProcessors, online);
         EXPECT_GE(topology.ThreadsPerCore, 1u);
         EXPECT_GE(topology.CoresPerPackage, 1u);
     }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Pinned to one processor, as users pin benchmarks.
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(AllowedProcessors().back(), &one);
+            if (sched_setaffinity(getpid(), sizeof one, &one) != 0)
+                std::_Exit(2);
+            TCpuTopology topology{};
+            DetectIntelTopology(topology, SystemProcessorThreads());
+            std::_Exit(topology.LogicalProcessors == online ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(DescriptionOnThisMachineTest, NamesTheVendorStringAndTheMeasuredClock) {

@@ -149,6 +149,54 @@ INSTANTIATE_TEST_SUITE_P(
         TTopologyCase{"AmdNoLeaf1", Amd, 0, true, 2, 0, 0x80000008, 1, 1, {}, 1, 1, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The machine is counted by the processors online; the probe runs only where
+// the affinity set lets it, and its finding no second thread counts only when
+// it reached every processor.
+TEST(TopologyAffinityTest, CountsTheOnlineProcessorsAndProbesOnlyTheUsableOnes) {
+    struct TCase {
+        const char* Name;
+        unsigned Usable;
+        std::vector<std::uint32_t> ApicIds;
+        std::uint32_t ThreadsPerCore;
+        unsigned ProbeThreads;
+    };
+    const TCase cases[] = {
+        {"all usable, second threads in use", 4, {0, 1, 2, 3}, 2, 4},
+        {"all usable, second threads off", 4, {0, 2, 4, 6}, 1, 4},
+        {"pinned to the first threads of two cores", 2, {0, 2, 1, 3}, 2, 0},
+        {"pinned to one processor", 1, {0, 1, 2, 3}, 2, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRecordedCpu cpu;
+        cpu.Record(0, {{2, 0, 0, 0}});
+        cpu.Record(1, {{0, LogicalPerPackage(4), 0, MultiThreadFlag}});
+        cpu.Record(0x80000000, {{0x80000008, 0, 0, 0}});
+        cpu.Record(0x80000008, {{0, 0, 1, 0}});
+        const TCpuProbesOverride useRecorded(cpu);
+        TFakeProcessorThreads threads;
+        threads.Processors = 4;
+        threads.UsableProcessors = c.Usable;
+        threads.ApicIds = c.ApicIds;
+        TCpuTopology topology{};
+        DetectAmdTopology(topology, threads);
+        EXPECT_EQ(topology.LogicalProcessors, 4u);
+        EXPECT_EQ(topology.ThreadsPerCore, c.ThreadsPerCore);
+        EXPECT_EQ(topology.CoresPerPackage, 2u);
+        EXPECT_EQ(threads.Created, c.ProbeThreads);
+    }
+}
+
+TEST(AnyOddApicIdTest, RunsOnlyOnTheProcessorsTheProcessMayUse) {
+    TFakeProcessorThreads threads;
+    threads.Processors = 4;
+    threads.UsableProcessors = 2;
+    threads.ApicIds = {0, 2, 1, 3};
+    EXPECT_FALSE(AnyOddApicId({4, 2, 1}, threads));
+    EXPECT_EQ(threads.PinnedTo, (std::vector<unsigned>{0, 1}));
+    EXPECT_EQ(threads.OpenHandles, 0);
+}
+
 TEST(AnyOddApicIdTest, PinsOneThreadToEachProcessorAndReadsItsIdentifier) {
     struct TCase {
         std::vector<std::uint32_t> ApicIds;
