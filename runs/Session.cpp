@@ -5,11 +5,15 @@
 #include "platform/LogFile.h"
 #include "platform/SystemConditions.h"
 #include "platform/UserLocale.h"
+#include "runs/BatchTimeLeft.h"
 #include "runs/MachineConditions.h"
 #include "runs/RunTexts.h"
 #include "sysinfo/SystemTexts.h"
 
+#include <algorithm>
 #include <iostream>
+#include <numeric>
+#include <span>
 #include <utility>
 
 namespace {
@@ -21,36 +25,58 @@ constexpr const char* PriorityRefusedMessage =
 } // namespace
 
 // While a batch runs, the records tell which candidate runs, how many follow
-// and how long they may take, judged by the milliseconds of the batch's runs
-// so far; when the batch ends, by an error too, they tell of none.
+// and how long they may take, judged by the runs so far of the candidates to
+// come; when the batch ends, by an error too, they tell of none.
 class TSession::TBatchProgressScope {
 public:
-    TBatchProgressScope(TInsightRecords& insight, int count)
-        : Insight(insight), Count(count), FirstRecord(insight.Runs().size()) {}
+    // `plan`: the candidates' indexes in the order the batch runs them.
+    TBatchProgressScope(TInsightRecords& insight, std::vector<int> plan)
+        : Insight(insight), Plan(std::move(plan)), FirstRecord(insight.Runs().size()) {}
     ~TBatchProgressScope() { Insight.SetBatchProgress(std::nullopt); }
     TBatchProgressScope(const TBatchProgressScope&) = delete;
     TBatchProgressScope& operator=(const TBatchProgressScope&) = delete;
 
     void Starting(const std::string& candidate) {
-        TBatchProgress progress{candidate, Count - Done - 1, std::nullopt};
-        const std::vector<TRunRecord>& runs = Insight.Runs();
-        // Each run also takes its settling pause.
-        double milliseconds = 0;
-        for (std::size_t k = FirstRecord; k < runs.size(); ++k)
-            milliseconds += static_cast<double>(runs[k].Milliseconds) +
-                            static_cast<double>(BenchmarkSettlingNanoseconds) / 1e6;
-        if (Done > 0 && runs.size() > FirstRecord)
-            progress.SecondsLeft = milliseconds / 1000 / Done * (Count - Done);
+        const int count = static_cast<int>(Plan.size());
+        TBatchProgress progress{candidate, count - Done - 1, std::nullopt};
+        const std::span<const TRunRecord> runs = Insight.Runs();
+        const std::size_t before = std::min(FirstRecord, runs.size());
+        if (Done < count)
+            progress.SecondsLeft =
+                SecondsLeftInBatch(std::span(Plan).subspan(static_cast<std::size_t>(Done)),
+                                   runs.first(before), runs.subspan(before));
         Insight.SetBatchProgress(std::move(progress));
         ++Done;
     }
 
 private:
     TInsightRecords& Insight;
-    const int Count;
+    const std::vector<int> Plan;
     const std::size_t FirstRecord;
     int Done = 0;
 };
+
+namespace {
+
+std::vector<int> EachCandidateOnce(int count) {
+    std::vector<int> plan(static_cast<std::size_t>(count));
+    std::iota(plan.begin(), plan.end(), 0);
+    return plan;
+}
+
+// Forwards, the cycle's extra candidate, backwards; as often as there are cycles.
+std::vector<int> BenchTestPlan(int count) {
+    std::vector<int> plan;
+    for (int cycle = 0; cycle < BenchTestCycleCount; ++cycle) {
+        const std::vector<int> forwards = EachCandidateOnce(count);
+        plan.insert(plan.end(), forwards.begin(), forwards.end());
+        plan.push_back(cycle);
+        plan.insert(plan.end(), forwards.rbegin(), forwards.rend());
+    }
+    return plan;
+}
+
+} // namespace
 
 TSessionPlatform SystemSessionPlatform() {
     static const TLinuxSystemConditions conditions;
@@ -115,7 +141,7 @@ void TSession::BenchmarkAll() {
     RaisePriority();
     Display.SetCaption(TRunButton::BenchmarkAll, "Running");
     const int count = Display.CandidateCount();
-    TBatchProgressScope progress(Insight_, count);
+    TBatchProgressScope progress(Insight_, EachCandidateOnce(count));
     for (int i = 0; i < count; ++i) {
         Display.SetSelectedIndex(i);
         progress.Starting(Display.CandidateName(i));
@@ -135,7 +161,7 @@ void TSession::ValidateAll() {
     Display.SetCaption(TRunButton::ValidateAll, "Running");
     Display.Repaint();
     const int count = Display.CandidateCount();
-    TBatchProgressScope progress(Insight_, count);
+    TBatchProgressScope progress(Insight_, EachCandidateOnce(count));
     for (int i = 0; i < count; ++i) {
         Display.SetSelectedIndex(i);
         progress.Starting(Display.CandidateName(i));
@@ -149,7 +175,8 @@ void TSession::ValidateAll() {
 
 void TSession::SpreadTest() {
     Display.SetCaption(TRunButton::SpreadTest, "Running");
-    TBatchProgressScope progress(Insight_, SpreadTestRepeatCount);
+    TBatchProgressScope progress(Insight_,
+                                 std::vector<int>(SpreadTestRepeatCount, Display.SelectedIndex()));
     for (int i = 0; i < SpreadTestRepeatCount; ++i) {
         progress.Starting(Display.CandidateName(Display.SelectedIndex()));
         SingleRuns_.Benchmark();
@@ -172,8 +199,7 @@ void TSession::BenchmarkEachCandidate(int first, int step, int count,
 
 void TSession::BenchTest() {
     Display.SetCaption(TRunButton::BenchTest, "Running");
-    TBatchProgressScope progress(Insight_,
-                                 BenchTestCycleCount * (2 * Display.CandidateCount() + 1));
+    TBatchProgressScope progress(Insight_, BenchTestPlan(Display.CandidateCount()));
     for (int cycle = 0; cycle < BenchTestCycleCount; ++cycle) {
         const int count = Display.CandidateCount();
         BenchmarkEachCandidate(0, 1, count, progress);
