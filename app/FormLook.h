@@ -1,4 +1,5 @@
 #pragma once
+#include <QLocale>
 #include <QPoint>
 #include <QSize>
 
@@ -24,3 +25,7 @@ void ApplyInfoColours(QWidget& box);
 
 // A read-only result box in tooltip colours that the Tab key passes by.
 QLineEdit* MakeInfoBox(QWidget* parent, QPoint place);
+
+// The user's locale for the figures a window shows: its decimal separator,
+// and no group separator (1234.5 would show as "1,234.5").
+QLocale FigureLocale();

@@ -1,5 +1,6 @@
 #include "app/InsightChart.h"
 
+#include "app/FormLook.h"
 #include "app/WholeFile.h"
 #include "platform/LocalText.h"
 
@@ -59,6 +60,8 @@ TInsightChartView::TInsightChartView(QWidget* parent) : QChartView(parent) {
     chart->setTitle(
         tr("Best slice per run (rings: the copy crosses a 64-byte line; bars: medians)"));
     chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(FigureLocale());
     Implementations = new QCategoryAxis;
     Implementations->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     Implementations->setLabelsAngle(LabelAngle);

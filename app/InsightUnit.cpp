@@ -1,6 +1,7 @@
 #include "app/InsightUnit.h"
 
 #include "app/CompareUnit.h"
+#include "app/EnterPressesButton.h"
 #include "app/ExportDialog.h"
 #include "app/FormLook.h"
 #include "app/HandlerGuard.h"
@@ -16,8 +17,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -46,14 +47,8 @@ enum TColumn {
 
 const QColor CrossingBackground(255, 210, 210);
 
-QLocale WindowLocale() {
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
 QString Figure(const std::optional<double>& value, int decimals) {
-    return value ? WindowLocale().toString(*value, 'f', decimals) : QString();
+    return value ? FigureLocale().toString(*value, 'f', decimals) : QString();
 }
 
 QString DurationText(double seconds) {
@@ -114,7 +109,7 @@ void TInsightForm::CreateControls() {
     setObjectName(QStringLiteral("InsightForm"));
     setWindowTitle(tr("Insight"));
     ApplyFormLook(*this);
-    resize(DesignedSize);
+    ResizeWithinScreen(*this, DesignedSize);
 
     PlacementBox = new QComboBox(this);
     PlacementBox->setObjectName(QStringLiteral("PlacementBox"));
@@ -202,7 +197,9 @@ void TInsightForm::CreateControls() {
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(CandidateGrid);
     split->addWidget(lower);
-    split->setSizes({CandidateGridHeight, DesignedSize.height() - CandidateGridHeight});
+    // The grid keeps its designed share where the screen allows less height.
+    const int gridHeight = height() * CandidateGridHeight / DesignedSize.height();
+    split->setSizes({gridHeight, height() - gridHeight});
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ExportChartButton);
@@ -228,6 +225,9 @@ void TInsightForm::CreateControls() {
     connect(CompareButton, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { CompareButtonClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &QWidget::close);
+    LetEnterPressFocusedButtons(*this);
     connect(PlacementBox, &QComboBox::activated, this,
             [this] { RunGuarded([this] { PlacementBoxChange(); }); });
 }

@@ -7,11 +7,15 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QScatterSeries>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -252,6 +256,75 @@ TEST_F(InsightFormTest, ExportsTheChartAsPngAndSvgAndSaysWhenItCannotWrite) {
         EXPECT_NE(std::string(error.what()).find(unwritable.toStdString()), std::string::npos)
             << error.what();
     }
+}
+
+// On a screen smaller than the designed 1040 x 900 (the test platform's is
+// 800 x 600) the window fits, with room for a frame, and its buttons show.
+TEST_F(InsightFormTest, FitsTheScreenWithItsButtonsOnIt) {
+    Form.show();
+    QCoreApplication::processEvents();
+    const QRect free = Form.screen()->availableGeometry();
+    ASSERT_LT(free.height(), 900);
+    EXPECT_LE(Form.width(), free.width());
+    EXPECT_LE(Form.height(), free.height() - 40);
+    EXPECT_LE(Form.minimumSizeHint().height(), Form.height());
+    for (const char* name :
+         {"ExportChartButton", "ExportRunsButton", "CompareButton", "CloseButton"}) {
+        const auto* button = Form.findChild<QPushButton*>(QLatin1String(name));
+        const QRect place(button->mapTo(&Form, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(Form.rect().contains(place)) << name;
+    }
+}
+
+TEST_F(InsightFormTest, EnterPressesTheFocusedButtonAndEscapeCloses) {
+    Form.show();
+    auto* close = Form.findChild<QPushButton*>(QStringLiteral("CloseButton"));
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Return);
+    EXPECT_FALSE(Form.isVisible());
+
+    Form.show();
+    Form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_FALSE(Form.isVisible());
+}
+
+// The window's figures under a locale that writes a decimal comma.
+class InsightFormInGermanTest : public ::testing::Test {
+protected:
+    struct TGermanDefault {
+        TGermanDefault() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+        ~TGermanDefault() { QLocale::setDefault(Before); }
+        const QLocale Before;
+    };
+    TWithApplication Application;
+    TGermanDefault German;
+    TInsightRecords Records{LineMapAt(BlockAt48)};
+    TFakeSystemTexts System;
+    TInsightForm Form{Records, System};
+};
+
+TEST_F(InsightFormInGermanTest, TableAndChartWriteADecimalComma) {
+    for (const auto& [figure, ms] : {std::pair{1.241, 1812}, {1.238, 1817}, {1.252, 1830}})
+        Records.Add(RunOf(ZrnA, figure, ms));
+    Form.show();
+    QCoreApplication::processEvents();
+    const auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
+    EXPECT_EQ(grid->item(ZrnA, 8)->text(), QStringLiteral("1,241"));
+    EXPECT_EQ(grid->item(ZrnA, 5)->text(), QStringLiteral("1817,0"));
+
+    // The value axis's labels, as the chart draws them.
+    QStringList labels;
+    for (const QGraphicsItem* item : Form.findChild<TInsightChartView*>()->scene()->items())
+        if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item))
+            labels << text->toPlainText();
+    const QStringList figures = labels.filter(QRegularExpression(QStringLiteral("^\\d+[.,]\\d+$")));
+    EXPECT_GE(figures.size(), 3) << labels.join(QLatin1Char('|')).toStdString();
+    for (const QString& label : figures)
+        EXPECT_TRUE(label.contains(QLatin1Char(','))) << label.toStdString();
 }
 
 } // namespace
