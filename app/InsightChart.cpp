@@ -14,6 +14,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -44,6 +45,27 @@ QString ColumnLabel(const std::string& implementation) {
     return label;
 }
 
+struct TValueTicks {
+    double Min, Step;
+    int Intervals;
+    int Decimals; // as many as the step needs
+};
+
+// Ticks 1, 2 or 5 times a power of ten apart, about five intervals over a
+// range that holds `low` to `high`; where the axis's own division put them on
+// odd values such as 1.019, 1.370 and 1.721.
+TValueTicks RoundTicks(double low, double high) {
+    constexpr double AboutIntervals = 5;
+    const double rough = std::max(high - low, 1e-9) / AboutIntervals;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+    const double leading = rough / magnitude;
+    const double step = magnitude * (leading <= 1 ? 1 : leading <= 2 ? 2 : leading <= 5 ? 5 : 10);
+    const double min = std::floor(low / step + 1e-9) * step;
+    const int intervals = std::max(1, static_cast<int>(std::ceil((high - min) / step - 1e-9)));
+    const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+    return {min, step, intervals, decimals};
+}
+
 // Implementations in list order, numbered from 0.
 std::map<std::string, int> ColumnsOfImplementations(const TInsightSnapshot& snapshot) {
     std::map<std::string, int> columns;
@@ -64,10 +86,11 @@ TInsightChartView::TInsightChartView(QWidget* parent) : QChartView(parent) {
     chart->setLocale(FigureLocale());
     Implementations = new QCategoryAxis;
     Implementations->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    // The first column's own span: from 0 a grid line would split its copies.
+    Implementations->setStartValue(-0.5);
     Implementations->setLabelsAngle(LabelAngle);
     NanosecondsPerCall = new QValueAxis;
     NanosecondsPerCall->setTitleText(tr("ns per call"));
-    NanosecondsPerCall->setLabelFormat(QStringLiteral("%.3f"));
     chart->addAxis(Implementations, Qt::AlignBottom);
     chart->addAxis(NanosecondsPerCall, Qt::AlignLeft);
     const auto attach = [&](QXYSeries* series) {
@@ -164,7 +187,11 @@ void TInsightChartView::ShowSnapshot(const TInsightSnapshot& snapshot) {
     }
     Implementations->setRange(-0.5, std::max<double>(0, columns.size()) - 0.5);
     const double margin = any ? std::max((high - low) * AxisMargin, high * AxisMargin) : 1;
-    NanosecondsPerCall->setRange(any ? std::max(0.0, low - margin) : 0, any ? high + margin : 1);
+    const TValueTicks ticks =
+        any ? RoundTicks(std::max(0.0, low - margin), high + margin) : RoundTicks(0, 1);
+    NanosecondsPerCall->setRange(ticks.Min, ticks.Min + ticks.Step * ticks.Intervals);
+    NanosecondsPerCall->setTickCount(ticks.Intervals + 1);
+    NanosecondsPerCall->setLabelFormat(QStringLiteral("%.%1f").arg(ticks.Decimals));
 }
 
 QStringList TInsightChartView::ImplementationColumns() const {
@@ -177,8 +204,11 @@ void TInsightChartView::RenderTo(QPaintDevice& device) {
     render(&painter, QRectF(QPointF(0, 0), viewport()->size()), viewport()->rect());
 }
 
-void TInsightChartView::SavePng(const QString& fileName) {
-    QImage image(viewport()->size(), QImage::Format_ARGB32);
+void TInsightChartView::SavePng(const QString& fileName, int pixelRatio) {
+    // Drawn at the view's size in a finer grid of pixels: text and marks
+    // are sharper, not smaller.
+    QImage image(viewport()->size() * pixelRatio, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::white);
     RenderTo(image);
     WriteWholeFile(fileName, [&](QIODevice& file) { return image.save(&file, "PNG"); });

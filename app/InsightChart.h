@@ -22,8 +22,9 @@ public:
     void ShowSnapshot(const TInsightSnapshot& snapshot);
 
     // The chart as the view shows it, written whole or not at all; raises
-    // with the file's name when it cannot be written.
-    void SavePng(const QString& fileName);
+    // with the file's name when it cannot be written. The PNG image has
+    // `pixelRatio` pixels for each of the view's.
+    void SavePng(const QString& fileName, int pixelRatio);
     void SaveSvg(const QString& fileName);
 
     static constexpr int CopyCount = 4;

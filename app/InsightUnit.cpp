@@ -319,10 +319,12 @@ void TInsightForm::PlacementBoxChange() {
 }
 
 void TInsightForm::ExportChartButtonClick() {
-    const QString fileName = AskExportFileName(*ExportDialog, tr("Export Chart"),
-                                               {tr("PNG image (*.png)"), tr("SVG image (*.svg)")});
+    const QString twice = tr("PNG image, twice the size (*.png)");
+    const QString fileName =
+        AskExportFileName(*ExportDialog, tr("Export Chart"),
+                          {tr("PNG image (*.png)"), twice, tr("SVG image (*.svg)")});
     if (!fileName.isEmpty())
-        ExportChart(fileName);
+        ExportChart(fileName, ExportDialog->selectedNameFilter() == twice ? 2 : 1);
 }
 
 void TInsightForm::ExportRunsButtonClick() {
@@ -340,11 +342,11 @@ void TInsightForm::CompareButtonClick() {
     CompareForm->activateWindow();
 }
 
-void TInsightForm::ExportChart(const QString& fileName) {
+void TInsightForm::ExportChart(const QString& fileName, int pixelRatio) {
     if (EndsWith(fileName, ".svg"))
         ChartView->SaveSvg(fileName);
     else
-        ChartView->SavePng(fileName);
+        ChartView->SavePng(fileName, pixelRatio);
 }
 
 void TInsightForm::ExportRuns(const QString& fileName) const {

@@ -40,9 +40,10 @@ public:
     // placement the records hold: the old one where the move was refused.
     void PlacementBoxChange();
     // The work of the two exports once a file name is chosen. The chart goes to
-    // SVG for a name ending in ".svg", otherwise to PNG; the runs go to JSON for
-    // a name ending in ".json", otherwise to CSV.
-    void ExportChart(const QString& fileName);
+    // SVG for a name ending in ".svg", otherwise to PNG with `pixelRatio`
+    // pixels for each of the window's; the runs go to JSON for a name ending
+    // in ".json", otherwise to CSV.
+    void ExportChart(const QString& fileName, int pixelRatio);
     void ExportRuns(const QString& fileName) const;
 
 signals:

@@ -5,8 +5,10 @@
 #include "platform/KestleError.h"
 #include "tests/support/FakeSystemTexts.h"
 
+#include <QCategoryAxis>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
@@ -36,6 +38,24 @@ TRunRecord RunOf(int index, double bestSliceNs, std::int64_t milliseconds) {
     run.Milliseconds = milliseconds;
     run.Slices = TSliceFigures{bestSliceNs, bestSliceNs * 1.02, 0.125, bestSliceNs * 3.0, 3.0};
     return run;
+}
+
+// The figures of the value axis's labels, as the chart draws them, from the bottom.
+QStringList AxisFigures(const TInsightChartView& chart) {
+    QCoreApplication::processEvents();
+    QList<const QGraphicsTextItem*> labels;
+    const QRegularExpression figure(QStringLiteral("^\\d+([.,]\\d+)?$"));
+    for (const QGraphicsItem* item : chart.scene()->items())
+        if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item))
+            if (text->isVisible() && figure.match(text->toPlainText()).hasMatch())
+                labels << text;
+    std::sort(labels.begin(), labels.end(), [](const auto* a, const auto* b) {
+        return a->sceneBoundingRect().top() > b->sceneBoundingRect().top();
+    });
+    QStringList figures;
+    for (const QGraphicsTextItem* label : labels)
+        figures << label->toPlainText();
+    return figures;
 }
 
 class InsightFormTest : public ::testing::Test {
@@ -230,14 +250,65 @@ TEST_F(InsightFormTest, ChartHasAPointPerRunInItsCopysColourRingsOnCrossingCopie
     EXPECT_EQ(medians, (QList<double>{0.362, 0.448, 0.5}));
 }
 
+TEST_F(InsightFormTest, TheExportDialogOffersTheChartAtTwiceTheSize) {
+    AddBenchRuns();
+    Form.show();
+    QTemporaryDir folder;
+    const QString png = folder.filePath(QStringLiteral("sharp"));
+    AnswerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        const QStringList filters = dialog->nameFilters();
+        EXPECT_EQ(filters.size(), 3);
+        dialog->selectNameFilter(filters.filter(QStringLiteral("twice")).value(0));
+        dialog->selectFile(png);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Form.ExportChartButtonClick();
+    const QImage image(png + QStringLiteral(".png"));
+    EXPECT_EQ(image.size(), Chart().viewport()->size() * 2);
+}
+
+TEST_F(InsightFormTest, TheValueAxisTicksFallOnRoundValues) {
+    struct TCase {
+        std::vector<double> Figures;
+        QStringList Ticks;
+    };
+    const TCase cases[] = {
+        // The range of the report that showed 1.019, 1.370 and 1.721.
+        {{1.16, 1.21, 2.30, 3.04}, {"1.0", "1.5", "2.0", "2.5", "3.0", "3.5"}},
+        {{0.359, 0.371}, {"0.34", "0.35", "0.36", "0.37", "0.38", "0.39"}},
+        {{12.0, 31.0}, {"10", "15", "20", "25", "30", "35"}},
+    };
+    Form.show();
+    for (const TCase& c : cases) {
+        Records.Clear();
+        for (const double figure : c.Figures)
+            Records.Add(RunOf(ZrnA, figure, 1000));
+        Form.Sync();
+        EXPECT_EQ(AxisFigures(Chart()), c.Ticks) << c.Figures.front();
+    }
+}
+
+// The first column begins where the axis does, so no grid line runs through it.
+TEST_F(InsightFormTest, TheFirstImplementationsColumnSpansItsCopies) {
+    AddBenchRuns();
+    Form.show();
+    const auto* axis = qobject_cast<QCategoryAxis*>(Chart().chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->startValue(), axis->min());
+    EXPECT_EQ(axis->startValue(QStringLiteral("RTL_IA32_1")), -0.5);
+    EXPECT_EQ(axis->endValue(QStringLiteral("RTL_IA32_1")), 0.5);
+}
+
 TEST_F(InsightFormTest, ExportsTheChartAsPngAndSvgAndSaysWhenItCannotWrite) {
     AddBenchRuns();
     Form.show();
     QTemporaryDir folder;
     const QString png = folder.filePath(QStringLiteral("chart.png"));
     const QString svg = folder.filePath(QStringLiteral("chart.SVG"));
-    Form.ExportChart(png);
-    Form.ExportChart(svg);
+    Form.ExportChart(png, 1);
+    Form.ExportChart(svg, 1);
 
     QFile pngFile(png);
     ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
@@ -250,7 +321,7 @@ TEST_F(InsightFormTest, ExportsTheChartAsPngAndSvgAndSaysWhenItCannotWrite) {
 
     const QString unwritable = folder.filePath(QStringLiteral("missing/chart.png"));
     try {
-        Form.ExportChart(unwritable);
+        Form.ExportChart(unwritable, 1);
         ADD_FAILURE() << "no error for a folder that does not exist";
     } catch (const KestleError& error) {
         EXPECT_NE(std::string(error.what()).find(unwritable.toStdString()), std::string::npos)
@@ -316,15 +387,8 @@ TEST_F(InsightFormInGermanTest, TableAndChartWriteADecimalComma) {
     EXPECT_EQ(grid->item(ZrnA, 8)->text(), QStringLiteral("1,241"));
     EXPECT_EQ(grid->item(ZrnA, 5)->text(), QStringLiteral("1817,0"));
 
-    // The value axis's labels, as the chart draws them.
-    QStringList labels;
-    for (const QGraphicsItem* item : Form.findChild<TInsightChartView*>()->scene()->items())
-        if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item))
-            labels << text->toPlainText();
-    const QStringList figures = labels.filter(QRegularExpression(QStringLiteral("^\\d+[.,]\\d+$")));
-    EXPECT_GE(figures.size(), 3) << labels.join(QLatin1Char('|')).toStdString();
-    for (const QString& label : figures)
-        EXPECT_TRUE(label.contains(QLatin1Char(','))) << label.toStdString();
+    EXPECT_EQ(AxisFigures(*Form.findChild<TInsightChartView*>()),
+              (QStringList{"1,15", "1,20", "1,25", "1,30", "1,35"}));
 }
 
 } // namespace
