@@ -47,9 +47,21 @@ enum TColumn {
 
 const QColor CrossingBackground(255, 210, 210);
 
-QString Figure(const std::optional<double>& value, int decimals) {
-    return value ? FigureLocale().toString(*value, 'f', decimals) : QString();
-}
+constexpr int SortKeyRole = Qt::UserRole;
+
+// Sorts by the key it holds, not by its text: figures by value, candidates in
+// list order, lines by how much they cross. A cell without a figure sorts
+// after those with one.
+class TSortedByKey final : public QTableWidgetItem {
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+    bool operator<(const QTableWidgetItem& other) const override {
+        const QVariant mine = data(SortKeyRole), theirs = other.data(SortKeyRole);
+        if (!mine.isValid() || !theirs.isValid())
+            return mine.isValid() && !theirs.isValid();
+        return mine.toDouble() < theirs.toDouble();
+    }
+};
 
 QString DurationText(double seconds) {
     const qint64 whole = qRound64(std::max(0.0, seconds));
@@ -159,6 +171,9 @@ void TInsightForm::CreateControls() {
     CandidateGrid->verticalHeader()->hide();
     CandidateGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CandidateGrid->setSelectionMode(QAbstractItemView::NoSelection);
+    // In list order until a header is clicked.
+    CandidateGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    CandidateGrid->setSortingEnabled(true);
     CandidateGrid->verticalHeader()->setDefaultSectionSize(CandidateGrid->fontMetrics().height() +
                                                            4);
 
@@ -261,11 +276,13 @@ void TInsightForm::ShowSnapshot(const TInsightSnapshot& snapshot) {
 }
 
 // Cells are made once and only rewritten where their text changes, so a
-// refresh during a batch repaints what is new.
-void TInsightForm::SetCell(int row, int column, const QString& text) {
+// refresh during a batch repaints what is new. Rows keep the order the user
+// sorted them in; each knows its candidate by the key of its name.
+void TInsightForm::SetCell(int row, int column, const QString& text,
+                           std::optional<double> sortKey) {
     QTableWidgetItem* item = CandidateGrid->item(row, column);
     if (item == nullptr) {
-        item = new QTableWidgetItem(text);
+        item = new TSortedByKey(text);
         if (column == coCrosses)
             item->setTextAlignment(Qt::AlignCenter);
         else if (column != coName)
@@ -274,36 +291,62 @@ void TInsightForm::SetCell(int row, int column, const QString& text) {
     } else if (item->text() != text) {
         item->setText(text);
     }
+    const QVariant key = sortKey ? QVariant(*sortKey) : QVariant();
+    if (item->data(SortKeyRole) != key)
+        item->setData(SortKeyRole, key);
 }
 
 void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
+    // Rows would move under the writes below while the grid sorts itself.
+    const bool sorted = CandidateGrid->isSortingEnabled();
+    CandidateGrid->setSortingEnabled(false);
     const int rows = static_cast<int>(snapshot.Candidates.size());
     if (CandidateGrid->rowCount() != rows)
         CandidateGrid->setRowCount(rows);
+    std::vector<int> rowOf(snapshot.Candidates.size(), -1);
+    std::vector<int> rowsWithoutCandidate;
     for (int row = 0; row < rows; ++row) {
-        const TCandidateInsight& candidate = snapshot.Candidates[row];
+        const QTableWidgetItem* name = CandidateGrid->item(row, coName);
+        const int candidate = name != nullptr ? name->data(SortKeyRole).toInt() : -1;
+        if (candidate >= 0 && candidate < rows && rowOf[candidate] < 0)
+            rowOf[candidate] = row;
+        else
+            rowsWithoutCandidate.push_back(row);
+    }
+    auto freeRow = rowsWithoutCandidate.begin();
+    for (int index = 0; index < rows; ++index) {
+        const int row = rowOf[index] >= 0 ? rowOf[index] : *freeRow++;
+        const TCandidateInsight& candidate = snapshot.Candidates[index];
         const TLinePlacement& placement = candidate.Placement;
-        SetCell(row, coName, FromLocalText(candidate.Name));
+        SetCell(row, coName, FromLocalText(candidate.Name), index);
         SetCell(row, coAddress,
-                QStringLiteral("%1").arg(placement.Address, 8, 16, QLatin1Char('0')).toUpper());
-        SetCell(row, coOffset, QString::number(placement.OffsetInLine));
-        SetCell(row, coCrosses, CrossingText(placement));
+                QStringLiteral("%1").arg(placement.Address, 8, 16, QLatin1Char('0')).toUpper(),
+                placement.Address);
+        SetCell(row, coOffset, QString::number(placement.OffsetInLine), placement.OffsetInLine);
+        SetCell(row, coCrosses, CrossingText(placement),
+                placement.CrossesLine       ? 2
+                : placement.CrossesHalfLine ? 1
+                                            : 0);
         // The map changes with the block's placement.
         CandidateGrid->item(row, coCrosses)
             ->setBackground(placement.CrossesLine ? QBrush(CrossingBackground) : QBrush());
-        SetCell(row, coRuns, QString::number(candidate.Runs));
+        SetCell(row, coRuns, QString::number(candidate.Runs), candidate.Runs);
         const auto& ms = candidate.Milliseconds;
-        SetCell(row, coMillisecondsMedian,
-                Figure(ms ? std::optional(ms->Median) : std::nullopt, 1));
-        SetCell(row, coMillisecondsMin, Figure(ms ? std::optional(ms->Min) : std::nullopt, 0));
-        SetCell(row, coMillisecondsMax, Figure(ms ? std::optional(ms->Max) : std::nullopt, 0));
-        SetCell(row, coBestSlice, Figure(candidate.BestSliceNsPerCallMedian, 3));
+        SetFigure(row, coMillisecondsMedian, ms ? std::optional(ms->Median) : std::nullopt, 1);
+        SetFigure(row, coMillisecondsMin, ms ? std::optional(ms->Min) : std::nullopt, 0);
+        SetFigure(row, coMillisecondsMax, ms ? std::optional(ms->Max) : std::nullopt, 0);
+        SetFigure(row, coBestSlice, candidate.BestSliceNsPerCallMedian, 3);
         const auto percent = candidate.InterferenceMedian
                                  ? std::optional(100 * *candidate.InterferenceMedian)
                                  : std::nullopt;
-        SetCell(row, coInterference, Figure(percent, 1));
-        SetCell(row, coTicksPerCall, Figure(candidate.TicksPerCallMedian, 2));
+        SetFigure(row, coInterference, percent, 1);
+        SetFigure(row, coTicksPerCall, candidate.TicksPerCallMedian, 2);
     }
+    CandidateGrid->setSortingEnabled(sorted);
+}
+
+void TInsightForm::SetFigure(int row, int column, std::optional<double> value, int decimals) {
+    SetCell(row, column, value ? FigureLocale().toString(*value, 'f', decimals) : QString(), value);
 }
 
 void TInsightForm::ShowPlacement(TBlockPlacement placement) {

@@ -57,7 +57,8 @@ private:
     void CreateControls();
     void ShowSnapshot(const TInsightSnapshot& snapshot);
     void ShowCandidates(const TInsightSnapshot& snapshot);
-    void SetCell(int row, int column, const QString& text);
+    void SetCell(int row, int column, const QString& text, std::optional<double> sortKey);
+    void SetFigure(int row, int column, std::optional<double> value, int decimals);
 
     const TInsightRecords& Records;
     const ISystemTexts& System;

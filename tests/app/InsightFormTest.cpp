@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGraphicsTextItem>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
@@ -124,6 +125,45 @@ TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
         << Lines("VerdictList").join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(LabelText("ConclusionLabel"),
               QStringLiteral("Max_ZRN_IA32_1 alone has runs: 0.362 ns per call"));
+}
+
+// Clicking a header sorts by the column's values, not their text; later runs
+// land in their candidate's row and the order follows them.
+TEST_F(InsightFormTest, TheTableSortsByAColumnsValuesAndKeepsRowsWithTheirCandidates) {
+    Records.Add(RunOf(ZrnA, 0.362, 812));
+    Records.Add(RunOf(ZrnC, 0.448, 1032));
+    Records.Add(RunOf(0, 1.25, 1930)); // 1930 sorts before 812 as text
+    Form.show();
+    auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
+    const auto column = [&](const char* header) {
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (grid->horizontalHeaderItem(c)->text() == QLatin1String(header))
+                return c;
+        return -1;
+    };
+    const auto top = [&](int rows, const char* header) {
+        QStringList shown;
+        for (int row = 0; row < rows; ++row)
+            shown << grid->item(row, 0)->text() + QLatin1Char(' ') +
+                         grid->item(row, column(header))->text();
+        return shown;
+    };
+    QTest::mouseClick(
+        grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+        QPoint(grid->horizontalHeader()->sectionViewportPosition(column("ms min")) + 5, 5));
+    EXPECT_EQ(top(4, "ms min"), (QStringList{"Max_ZRN_IA32_1_a 812", "Max_ZRN_IA32_1_c 1032",
+                                             "Max_RTL_IA32_1_a 1930", "Max_RTL_IA32_1_b "}));
+
+    Records.Add(RunOf(ZrnC, 0.440, 700));
+    Form.Sync();
+    EXPECT_EQ(top(4, "ms min"), (QStringList{"Max_ZRN_IA32_1_c 700", "Max_ZRN_IA32_1_a 812",
+                                             "Max_RTL_IA32_1_a 1930", "Max_RTL_IA32_1_b "}));
+    EXPECT_EQ(top(3, "Runs"),
+              (QStringList{"Max_ZRN_IA32_1_c 2", "Max_ZRN_IA32_1_a 1", "Max_RTL_IA32_1_a 1"}));
+
+    grid->sortByColumn(column("Candidate"), Qt::AscendingOrder);
+    for (int row = 0; row < grid->rowCount(); ++row)
+        EXPECT_EQ(grid->item(row, 0)->text(), QLatin1String(CandidateTable[row].DisplayName));
 }
 
 TEST_F(InsightFormTest, FollowsTheRecordsAsTheyChangeAndEmptiesWithThem) {
