@@ -25,9 +25,18 @@ QFileDialog* MakeExportDialog(QWidget* parent) {
     return dialog;
 }
 
-QString AskExportFileName(QFileDialog& dialog, const QString& caption, const QStringList& filters) {
+QString AskExportFileName(QFileDialog& dialog, const QString& caption, const QStringList& filters,
+                          const QString& proposedName) {
     dialog.setWindowTitle(caption);
     dialog.setNameFilters(filters);
+    if (!proposedName.isEmpty()) {
+        for (const QString& filter : filters)
+            if (proposedName.endsWith(FilterSuffix(filter), Qt::CaseInsensitive)) {
+                dialog.selectNameFilter(filter);
+                break;
+            }
+        dialog.selectFile(proposedName);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QString fileName = dialog.selectedFiles().value(0);

@@ -11,5 +11,7 @@ QFileDialog* MakeExportDialog(QWidget* parent);
 
 // The chosen file name, with the suffix of the chosen filter when it has
 // none of the offered ones; empty when cancelled. Filters are written
-// "Description (*.ext)".
-QString AskExportFileName(QFileDialog& dialog, const QString& caption, const QStringList& filters);
+// "Description (*.ext)". A `proposedName` stands in the dialog with the
+// filter of its suffix chosen; without one the dialog keeps what it showed last.
+QString AskExportFileName(QFileDialog& dialog, const QString& caption, const QStringList& filters,
+                          const QString& proposedName = {});

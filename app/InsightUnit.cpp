@@ -365,16 +365,21 @@ void TInsightForm::ExportChartButtonClick() {
     const QString twice = tr("PNG image, twice the size (*.png)");
     const QString fileName =
         AskExportFileName(*ExportDialog, tr("Export Chart"),
-                          {tr("PNG image (*.png)"), twice, tr("SVG image (*.svg)")});
-    if (!fileName.isEmpty())
-        ExportChart(fileName, ExportDialog->selectedNameFilter() == twice ? 2 : 1);
+                          {tr("PNG image (*.png)"), twice, tr("SVG image (*.svg)")}, ChartFileName);
+    if (fileName.isEmpty())
+        return;
+    ChartFileName = fileName;
+    ExportChart(fileName, ExportDialog->selectedNameFilter() == twice ? 2 : 1);
 }
 
 void TInsightForm::ExportRunsButtonClick() {
-    const QString fileName = AskExportFileName(
-        *ExportDialog, tr("Export Runs"), {tr("CSV table (*.csv)"), tr("JSON document (*.json)")});
-    if (!fileName.isEmpty())
-        ExportRuns(fileName);
+    const QString fileName =
+        AskExportFileName(*ExportDialog, tr("Export Runs"),
+                          {tr("CSV table (*.csv)"), tr("JSON document (*.json)")}, RunsFileName);
+    if (fileName.isEmpty())
+        return;
+    RunsFileName = fileName;
+    ExportRuns(fileName);
 }
 
 void TInsightForm::CompareButtonClick() {

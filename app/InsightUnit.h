@@ -1,6 +1,7 @@
 #pragma once
 #include "runs/InsightModel.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -78,5 +79,8 @@ private:
     QPushButton* CompareButton;
     QPushButton* CloseButton;
     QFileDialog* ExportDialog;
+    // What each export proposes: its default, then the name last chosen for it.
+    QString ChartFileName = QStringLiteral("insight-chart.png");
+    QString RunsFileName = QStringLiteral("insight-runs.csv");
     TCompareForm* CompareForm = nullptr;
 };

@@ -9,10 +9,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPushButton>
@@ -25,6 +27,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -307,6 +311,50 @@ TEST_F(InsightFormTest, TheExportDialogOffersTheChartAtTwiceTheSize) {
     Form.ExportChartButtonClick();
     const QImage image(png + QStringLiteral(".png"));
     EXPECT_EQ(image.size(), Chart().viewport()->size() * 2);
+}
+
+// Each export proposes a name of its own from the first, then the one last chosen for it.
+TEST_F(InsightFormTest, EachExportProposesItsOwnFileName) {
+    AddBenchRuns();
+    Form.show();
+    QTemporaryDir folder;
+    const QString chosen = folder.filePath(QStringLiteral("mine.svg"));
+    struct TProposal {
+        QString Name;
+        QString Filter;
+    };
+    const auto proposal = [](std::function<void()> click, const QString& choose = {}) {
+        TProposal seen;
+        AnswerNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            seen = {dialog->selectedFiles().value(0), dialog->selectedNameFilter()};
+            if (choose.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            // As typed: the dialog leaves a name box with the focus alone.
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(choose);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        click();
+        return seen;
+    };
+    const auto runs = [&] { Form.ExportRunsButtonClick(); };
+    const auto chart = [&] { Form.ExportChartButtonClick(); };
+
+    TProposal seen = proposal(runs);
+    EXPECT_EQ(QFileInfo(seen.Name).fileName(), QStringLiteral("insight-runs.csv"));
+    EXPECT_EQ(seen.Filter, QStringLiteral("CSV table (*.csv)"));
+    seen = proposal(chart, chosen);
+    EXPECT_EQ(QFileInfo(seen.Name).fileName(), QStringLiteral("insight-chart.png"));
+    EXPECT_EQ(seen.Filter, QStringLiteral("PNG image (*.png)"));
+    EXPECT_TRUE(QFileInfo::exists(chosen));
+    seen = proposal(runs);
+    EXPECT_EQ(QFileInfo(seen.Name).fileName(), QStringLiteral("insight-runs.csv"));
+    seen = proposal(chart);
+    EXPECT_EQ(seen.Name, chosen);
+    EXPECT_EQ(seen.Filter, QStringLiteral("SVG image (*.svg)"));
 }
 
 TEST_F(InsightFormTest, TheValueAxisTicksFallOnRoundValues) {
