@@ -3,6 +3,7 @@
 #include "platform/LocalText.h"
 #include "sysinfo/SystemTexts.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,6 +43,10 @@ QJsonValue JsonNumber(std::optional<double> value) {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
 
+QJsonValue JsonText(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
 struct TMachineField {
     const char* Name;
     const std::string TMachineDescription::*Text;
@@ -68,6 +73,25 @@ std::vector<const TRunRecord*> RunsAtThePlacement(const TInsightSnapshot& snapsh
     return runs;
 }
 
+QString TimeText(const QDateTime& local) {
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QDateTime LocalDateTimeOf(const TLocalDateTime& moment) {
+    return QDateTime(QDate(moment.Date.Year, moment.Date.Month, moment.Date.Day),
+                     QTime(moment.Time.Hour, moment.Time.Minute, moment.Time.Second));
+}
+
+// Where the clock of the day was set between run and export, the start
+// moves with it; the monotonic reading does not.
+std::optional<QString> StartText(const TRunRecord& run, const TExportMoment& moment) {
+    if (!run.StartNanoseconds)
+        return std::nullopt;
+    const double secondsAgo =
+        static_cast<double>(moment.MonotonicNanoseconds - *run.StartNanoseconds) / 1e9;
+    return TimeText(LocalDateTimeOf(moment.Local).addSecs(-qRound64(secondsAgo)));
+}
+
 std::optional<double> SliceFigure(const TRunRecord& run, double TSliceFigures::*figure) {
     if (!run.Slices)
         return std::nullopt;
@@ -81,17 +105,23 @@ TMachineDescription DescribeMachine(const ISystemTexts& system) {
             system.OsDescriptionText(), system.CpuDescriptionText(), system.CpuFeatureListText()};
 }
 
-QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& machine) {
+TExportMoment ExportMomentNow(IClock& clock) {
+    return {clock.LocalDateTime(), clock.MonotonicNanoseconds()};
+}
+
+QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& machine,
+                   const TExportMoment& moment) {
     QStringList lines;
     for (const TMachineField& field : MachineFields)
         lines << QStringLiteral("# %1: %2")
                      .arg(QLatin1String(field.Name), FromLocalText(machine.*field.Text));
+    lines << QStringLiteral("# exported: %1").arg(TimeText(LocalDateTimeOf(moment.Local)));
     if (const auto lineOffset = LineOffsetOf(snapshot.BlockPlacement))
         lines << QStringLiteral("# block: offset %1 in a 64-byte line").arg(*lineOffset);
     lines << QStringLiteral(
         "sequence,candidate,implementation,copy,address,offset_mod_64,crosses_64_byte_line,"
         "crosses_32_byte_boundary,milliseconds,best_slice_ns_per_call,median_slice_ns_per_call,"
-        "interference,ticks_per_call,ticks_per_ns,load_average_at_start");
+        "interference,ticks_per_call,ticks_per_ns,load_average_at_start,started_at");
     for (const TRunRecord* placed : RunsAtThePlacement(snapshot)) {
         const TRunRecord& run = *placed;
         const TCandidateInsight* candidate = CandidateOf(snapshot, run);
@@ -113,7 +143,8 @@ QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& 
             CsvNumber(SliceFigure(run, &TSliceFigures::InterferenceShare)),
             CsvNumber(SliceFigure(run, &TSliceFigures::TicksPerCall)),
             CsvNumber(SliceFigure(run, &TSliceFigures::TicksPerNanosecond)),
-            CsvNumber(run.LoadAverageAtStart)};
+            CsvNumber(run.LoadAverageAtStart),
+            StartText(run, moment).value_or(QString())};
         lines << fields.join(QLatin1Char(','));
     }
     QByteArray csv;
@@ -122,7 +153,8 @@ QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& 
     return csv;
 }
 
-QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription& machine) {
+QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription& machine,
+                    const TExportMoment& moment) {
     QJsonObject described;
     for (const TMachineField& field : MachineFields)
         described.insert(QLatin1String(field.Name), FromLocalText(machine.*field.Text));
@@ -158,12 +190,14 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
             {QStringLiteral("ticksPerNanosecond"),
              JsonNumber(SliceFigure(run, &TSliceFigures::TicksPerNanosecond))},
             {QStringLiteral("loadAverageAtStart"), JsonNumber(run.LoadAverageAtStart)},
+            {QStringLiteral("startedAt"), JsonText(StartText(run, moment))},
         });
     }
 
     const auto lineOffset = LineOffsetOf(snapshot.BlockPlacement);
     const QJsonObject document{
         {QStringLiteral("machine"), described},
+        {QStringLiteral("exported"), TimeText(LocalDateTimeOf(moment.Local))},
         {QStringLiteral("blockLineOffset"),
          lineOffset ? QJsonValue(static_cast<int>(*lineOffset)) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("lineMap"), lineMap},

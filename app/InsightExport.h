@@ -1,8 +1,10 @@
 #pragma once
+#include "platform/Clock.h"
 #include "runs/InsightModel.h"
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <string>
 
 class ISystemTexts;
@@ -20,14 +22,26 @@ struct TMachineDescription {
 // Each text read once.
 TMachineDescription DescribeMachine(const ISystemTexts& system);
 
-// The per-run records with each copy's place in the cache lines, as CSV: the
-// machine in comment lines starting with "#", with the candidate block at a
-// chosen line offset one more saying so, then one row per run taken where the
-// block lies now. Numbers use a point as decimal separator; a figure that was
-// not taken is empty.
-QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& machine);
+// When an export is made, by both of the clock's readings: the runs' start
+// times are monotonic and become times of day against it.
+struct TExportMoment {
+    TLocalDateTime Local;
+    std::int64_t MonotonicNanoseconds = 0;
+};
 
-// The same as one JSON object: "machine", "blockLineOffset" (null as
-// linked), "lineMap" (all candidates, with or without runs) and "runs"; a
+TExportMoment ExportMomentNow(IClock& clock);
+
+// The per-run records with each copy's place in the cache lines, as CSV: the
+// machine and the export's time in comment lines starting with "#", with the
+// candidate block at a chosen line offset one more saying so, then one row
+// per run taken where the block lies now, its start last. Numbers use a point
+// as decimal separator; a figure that was not taken is empty. Times are ISO
+// 8601 local times with their offset from UTC, to the second.
+QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& machine,
+                   const TExportMoment& moment);
+
+// The same as one JSON object: "machine", "exported", "blockLineOffset" (null
+// as linked), "lineMap" (all candidates, with or without runs) and "runs"; a
 // figure that was not taken is null.
-QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription& machine);
+QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription& machine,
+                    const TExportMoment& moment);

@@ -110,8 +110,8 @@ bool EndsWith(const QString& fileName, const char* suffix) {
 } // namespace
 
 TInsightForm::TInsightForm(const TInsightRecords& records, const ISystemTexts& system,
-                           QWidget* parent)
-    : QWidget(parent, Qt::Window), Records(records), System(system) {
+                           IClock& clock, QWidget* parent)
+    : QWidget(parent, Qt::Window), Records(records), System(system), Clock(clock) {
     CreateControls();
 }
 
@@ -400,8 +400,9 @@ void TInsightForm::ExportChart(const QString& fileName, int pixelRatio) {
 void TInsightForm::ExportRuns(const QString& fileName) const {
     const TInsightSnapshot snapshot = Records.Snapshot();
     const TMachineDescription machine = DescribeMachine(System);
-    const QByteArray content =
-        EndsWith(fileName, ".json") ? RunsJson(snapshot, machine) : RunsCsv(snapshot, machine);
+    const TExportMoment now = ExportMomentNow(Clock);
+    const QByteArray content = EndsWith(fileName, ".json") ? RunsJson(snapshot, machine, now)
+                                                           : RunsCsv(snapshot, machine, now);
     WriteWholeFile(fileName,
                    [&](QIODevice& file) { return file.write(content) == content.size(); });
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+class IClock;
 class ISystemTexts;
 class QComboBox;
 class QFileDialog;
@@ -25,8 +26,8 @@ class TInsightChartView;
 class TInsightForm : public QWidget {
     Q_OBJECT
 public:
-    // `system` describes the machine in the exports.
-    TInsightForm(const TInsightRecords& records, const ISystemTexts& system,
+    // `system` describes the machine in the exports, `clock` dates them.
+    TInsightForm(const TInsightRecords& records, const ISystemTexts& system, IClock& clock,
                  QWidget* parent = nullptr);
     ~TInsightForm() override;
 
@@ -63,6 +64,7 @@ private:
 
     const TInsightRecords& Records;
     const ISystemTexts& System;
+    IClock& Clock;
     std::optional<std::uint64_t> ShownRevision;
 
     void ShowPlacement(TBlockPlacement placement);

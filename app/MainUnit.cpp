@@ -10,6 +10,7 @@
 #include "app/ReportPrint.h"
 #include "app/WholeFile.h"
 #include "candidates/KestleUnit.h"
+#include "platform/Clock.h"
 #include "platform/KestleError.h"
 #include "platform/LocalText.h"
 #include "runs/BatchJson.h"
@@ -483,7 +484,7 @@ void TMainForm::AboutSpeedButtonClick() {
 
 void TMainForm::InsightSpeedButtonClick() {
     if (InsightForm == nullptr) {
-        InsightForm = new TInsightForm(Session_->Insight(), ThisSystemTexts(), this);
+        InsightForm = new TInsightForm(Session_->Insight(), ThisSystemTexts(), SystemClock(), this);
         connect(InsightForm, &TInsightForm::PlacementChosen, this,
                 [this](TBlockPlacement placement) {
                     RunHandler([this, placement] { InsightPlacementChosen(placement); });

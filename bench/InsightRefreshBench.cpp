@@ -10,6 +10,7 @@
 #include "BenchSupport.h"
 
 #include "app/InsightUnit.h"
+#include "platform/Clock.h"
 #include "sysinfo/SystemTexts.h"
 
 #include <QApplication>
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
     std::mt19937 random(20261222);
     for (TCase& c : cases) {
         c.Records = std::make_unique<TInsightRecords>();
-        c.Form = std::make_unique<TInsightForm>(*c.Records, ThisSystemTexts());
+        c.Form = std::make_unique<TInsightForm>(*c.Records, ThisSystemTexts(), SystemClock());
         c.Form->show();
         QApplication::processEvents();
     }

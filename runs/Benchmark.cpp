@@ -88,6 +88,7 @@ void TSingleRuns::RunBenchmark() {
     if (!sliced.Stamps.empty())
         record.Slices = SliceFiguresOf(sliced);
     record.LoadAverageAtStart = loadAtStart;
+    record.StartNanoseconds = start;
     Insight.Add(std::move(record));
 }
 

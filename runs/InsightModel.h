@@ -30,6 +30,9 @@ struct TRunRecord {
     std::int64_t Milliseconds = 0; // the figure of the report line
     std::optional<TSliceFigures> Slices;
     std::optional<double> LoadAverageAtStart; // one-minute load average, where readable
+    // The monotonic clock as its timed section began; the exports tell the
+    // time of day from it.
+    std::optional<std::int64_t> StartNanoseconds;
     // Where the candidate block lay; the records stamp it when the run is added.
     TBlockPlacement BlockPlacement = TBlockPlacement::bpAsLinked;
 };

@@ -3,6 +3,7 @@
 #include "app/CompareUnit.h"
 #include "app/InsightUnit.h"
 #include "candidates/KestleUnit.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/FakeSystemTexts.h"
 #include "tests/support/FakeUserLocale.h"
 
@@ -360,7 +361,8 @@ TEST(CompareFromInsightTest, TheInsightWindowOpensOneCompareWindow) {
     TWithApplication application;
     TInsightRecords records{LineMapAt(0x08049000)};
     const TFakeSystemTexts system;
-    TInsightForm insight(records, system);
+    TFakeClock clock;
+    TInsightForm insight(records, system, clock);
     auto* button = insight.findChild<QPushButton*>(QStringLiteral("CompareButton"));
     ASSERT_NE(button, nullptr);
     button->click();

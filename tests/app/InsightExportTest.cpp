@@ -6,7 +6,41 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
 namespace {
+
+constexpr std::int64_t Second = 1'000'000'000;
+
+// The exports' times carry the offset from UTC: a zone an hour east of it,
+// whatever this machine's, and without daylight saving.
+class TZoneScope {
+public:
+    explicit TZoneScope(const char* zone) {
+        if (const char* before = std::getenv("TZ"))
+            Before = before;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TZoneScope() {
+        if (Before)
+            setenv("TZ", Before->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    TZoneScope(const TZoneScope&) = delete;
+    TZoneScope& operator=(const TZoneScope&) = delete;
+
+private:
+    std::optional<std::string> Before;
+};
+
+// Exported at 14:05:09 local time, 100 s into the monotonic clock's count.
+const TExportMoment Moment{{{2026, 12, 22}, {14, 5, 9}}, 100 * Second};
 
 // The block at 48 modulo 64, where the third ZRN copy crosses a line.
 constexpr std::uint32_t BlockAt48 = 0x08049030;
@@ -29,17 +63,20 @@ TInsightSnapshot RecordedRuns() {
     crossing.Milliseconds = 1032;
     crossing.Slices = TSliceFigures{0.448, 0.4575, 0.03125, 1.344, 2.994};
     crossing.LoadAverageAtStart = 0.52;
+    crossing.StartNanoseconds = 40 * Second; // a minute before the export
     records.Add(crossing);
     TRunRecord plain;
     plain.CandidateIndex = RtlA;
     plain.CandidateName = "Max_RTL_IA32_1_a";
     plain.Milliseconds = 812;
+    plain.StartNanoseconds = 70 * Second + 600'000'000; // 29.4 s before
     records.Add(plain);
     return records.Snapshot();
 }
 
 TEST(InsightExportTest, CsvHoldsTheMachineInCommentsThenOneRowPerRunWithItsPlace) {
-    const QByteArray csv = RunsCsv(RecordedRuns(), Machine);
+    const TZoneScope zone("CET-1");
+    const QByteArray csv = RunsCsv(RecordedRuns(), Machine, Moment);
     EXPECT_EQ(csv.toStdString(),
               "# program: kestle-bv\r\n"
               "# version: 1.8.1\r\n"
@@ -47,32 +84,36 @@ TEST(InsightExportTest, CsvHoldsTheMachineInCommentsThenOneRowPerRunWithItsPlace
               "# os: Debian GNU/Linux 12\r\n"
               "# cpu: Zen 2, 2994 MHz, \"4 cores\"\r\n"
               "# features: AMD, MMX, SSE, SSE2\r\n"
+              "# exported: 2026-12-22T14:05:09+01:00\r\n"
               "sequence,candidate,implementation,copy,address,offset_mod_64,crosses_64_byte_line,"
               "crosses_32_byte_boundary,milliseconds,best_slice_ns_per_call,"
               "median_slice_ns_per_call,interference,ticks_per_call,ticks_per_ns,"
-              "load_average_at_start\r\n"
+              "load_average_at_start,started_at\r\n"
               "1,Max_ZRN_IA32_1_c,Max_ZRN_IA32_1,c,080490BC,60,1,1,1032,0.448,0.4575,0.03125,"
-              "1.344,2.994,0.52\r\n"
-              "2,Max_RTL_IA32_1_a,Max_RTL_IA32_1,a,08049030,48,0,0,812,,,,,,\r\n");
+              "1.344,2.994,0.52,2026-12-22T14:04:09+01:00\r\n"
+              "2,Max_RTL_IA32_1_a,Max_RTL_IA32_1,a,08049030,48,0,0,812,,,,,,,"
+              "2026-12-22T14:04:40+01:00\r\n");
 }
 
 TEST(InsightExportTest, CsvQuotesFieldsThatHoldCommasOrQuotes) {
     TInsightSnapshot snapshot = RecordedRuns();
     snapshot.Runs[1].CandidateName = "odd, \"quoted\" name";
-    const std::string csv = RunsCsv(snapshot, Machine).toStdString();
+    const std::string csv = RunsCsv(snapshot, Machine, Moment).toStdString();
     EXPECT_NE(csv.find("\r\n2,\"odd, \"\"quoted\"\" name\",Max_RTL_IA32_1,"), std::string::npos)
         << csv;
 }
 
 TEST(InsightExportTest, JsonHoldsTheMachineTheWholeLineMapAndTheRuns) {
+    const TZoneScope zone("CET-1");
     QJsonParseError error;
     const QJsonDocument document =
-        QJsonDocument::fromJson(RunsJson(RecordedRuns(), Machine), &error);
+        QJsonDocument::fromJson(RunsJson(RecordedRuns(), Machine, Moment), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     const QJsonObject root = document.object();
 
     EXPECT_EQ(root["machine"]["cpu"].toString(), QStringLiteral("Zen 2, 2994 MHz, \"4 cores\""));
     EXPECT_EQ(root["machine"]["build"].toString(), QStringLiteral("R- Q- O+"));
+    EXPECT_EQ(root["exported"].toString(), QStringLiteral("2026-12-22T14:05:09+01:00"));
 
     const QJsonArray lineMap = root["lineMap"].toArray();
     ASSERT_EQ(lineMap.size(), 24);
@@ -91,6 +132,7 @@ TEST(InsightExportTest, JsonHoldsTheMachineTheWholeLineMapAndTheRuns) {
     EXPECT_DOUBLE_EQ(runs[0]["bestSliceNsPerCall"].toDouble(), 0.448);
     EXPECT_DOUBLE_EQ(runs[0]["interference"].toDouble(), 0.03125);
     EXPECT_DOUBLE_EQ(runs[0]["loadAverageAtStart"].toDouble(), 0.52);
+    EXPECT_EQ(runs[0]["startedAt"].toString(), QStringLiteral("2026-12-22T14:04:09+01:00"));
     EXPECT_EQ(runs[1]["candidate"].toString(), QStringLiteral("Max_RTL_IA32_1_a"));
     for (const char* absent : {"bestSliceNsPerCall", "medianSliceNsPerCall", "interference",
                                "ticksPerCall", "ticksPerNanosecond", "loadAverageAtStart"})
@@ -111,24 +153,23 @@ TEST(InsightExportTest, ExportsAtALineOffsetRecordItAndHoldOnlyItsRuns) {
     records.Add(placed);
     const TInsightSnapshot snapshot = records.Snapshot();
 
-    const std::string csv = RunsCsv(snapshot, Machine).toStdString();
-    EXPECT_NE(csv.find("# features: AMD, MMX, SSE, SSE2\r\n"
-                       "# block: offset 0 in a 64-byte line\r\n"
+    const std::string csv = RunsCsv(snapshot, Machine, Moment).toStdString();
+    EXPECT_NE(csv.find("# block: offset 0 in a 64-byte line\r\n"
                        "sequence,"),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("\r\n2,Max_ZRN_IA32_1_c,Max_ZRN_IA32_1,c,0804908C,12,0,0,815,,,,,,\r\n"),
+    EXPECT_NE(csv.find("\r\n2,Max_ZRN_IA32_1_c,Max_ZRN_IA32_1,c,0804908C,12,0,0,815,,,,,,,\r\n"),
               std::string::npos)
         << csv;
     EXPECT_EQ(csv.find(",1032,"), std::string::npos) << csv;
 
-    const QJsonObject root = QJsonDocument::fromJson(RunsJson(snapshot, Machine)).object();
+    const QJsonObject root = QJsonDocument::fromJson(RunsJson(snapshot, Machine, Moment)).object();
     EXPECT_EQ(root["blockLineOffset"].toInt(-1), 0);
     EXPECT_EQ(root["lineMap"][ZrnC]["offsetMod64"].toInt(), 12);
     const QJsonArray runs = root["runs"].toArray();
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0]["milliseconds"].toInt(), 815);
-    EXPECT_TRUE(QJsonDocument::fromJson(RunsJson(RecordedRuns(), Machine))
+    EXPECT_TRUE(QJsonDocument::fromJson(RunsJson(RecordedRuns(), Machine, Moment))
                     .object()["blockLineOffset"]
                     .isNull());
 }

@@ -3,6 +3,7 @@
 #include "app/InsightChart.h"
 #include "app/InsightUnit.h"
 #include "platform/KestleError.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/FakeSystemTexts.h"
 
 #include <QCategoryAxis>
@@ -98,7 +99,8 @@ protected:
     TWithApplication Application;
     TInsightRecords Records{LineMapAt(BlockAt48)};
     TFakeSystemTexts System;
-    TInsightForm Form{Records, System};
+    TFakeClock Clock;
+    TInsightForm Form{Records, System, Clock};
 };
 
 TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
@@ -463,7 +465,8 @@ protected:
     TGermanDefault German;
     TInsightRecords Records{LineMapAt(BlockAt48)};
     TFakeSystemTexts System;
-    TInsightForm Form{Records, System};
+    TFakeClock Clock;
+    TInsightForm Form{Records, System, Clock};
 };
 
 TEST_F(InsightFormInGermanTest, TableAndChartWriteADecimalComma) {

@@ -181,6 +181,7 @@ TEST_F(BenchmarkRecordTest, EveryRunAddsItsRecordWithTheSliceFiguresAndTheLoad) 
     EXPECT_EQ(record.Milliseconds, 600);
     EXPECT_EQ(Report.Lines().back(), "Max_ZRN_IA32_1_c	C	600");
     EXPECT_EQ(record.LoadAverageAtStart, 1.75);
+    EXPECT_EQ(record.StartNanoseconds, 3 * Second); // the first reading, at the section's start
     EXPECT_EQ(Conditions.LoadAverageReads, 1);
     ASSERT_TRUE(record.Slices);
     EXPECT_DOUBLE_EQ(record.Slices->BestSliceNsPerCall, 1);
