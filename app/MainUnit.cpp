@@ -355,6 +355,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         QWidget::closeEvent(event);
         return;
     }
+    // The run goes on for up to half a minute; the caption says why nothing closed.
+    if (!CloseWaiting)
+        setWindowTitle(tr("Closing when the run ends - ") + windowTitle());
     CloseWaiting = true;
     event->ignore();
 }

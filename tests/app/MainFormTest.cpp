@@ -347,21 +347,29 @@ TEST_F(MainFormTest, AboutIsModalCentredAndClosedByEnter) {
 }
 
 // A close request that comes while a handler runs (here About, waiting in its
-// modal box) waits like a click: the window closes once the handler is done.
+// modal box) waits like a click: the window closes once the handler is done,
+// and its caption says so meanwhile.
 TEST_F(MainFormTest, ACloseRequestDuringAHandlerWaitsForItsEnd) {
     Form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    const QString caption = Form.windowTitle();
     bool stayedOpen = false;
+    QString waitingCaption;
     AnswerNextModal([&](QWidget* modal) {
-        QCloseEvent request;
-        QCoreApplication::sendEvent(&Form, &request);
-        stayedOpen = !request.isAccepted() && Form.isVisible();
+        for (int request = 0; request < 2; ++request) {
+            QCloseEvent event;
+            QCoreApplication::sendEvent(&Form, &event);
+            stayedOpen = !event.isAccepted() && Form.isVisible();
+        }
+        waitingCaption = Form.windowTitle();
         QTest::keyClick(modal, Qt::Key_Return);
     });
 
     Control<QToolButton>(Form, "AboutSpeedButton")->click();
 
     EXPECT_TRUE(stayedOpen);
+    // Said once, however often the close was asked.
+    EXPECT_EQ(waitingCaption, QStringLiteral("Closing when the run ends - ") + caption);
     EXPECT_FALSE(Form.isVisible());
 }
 
