@@ -276,16 +276,18 @@ void TInsightForm::ShowSnapshot(const TInsightSnapshot& snapshot) {
 }
 
 // Cells are made once and only rewritten where their text changes, so a
-// refresh during a batch repaints what is new. Rows keep the order the user
-// sorted them in; each knows its candidate by the key of its name.
-void TInsightForm::SetCell(int row, int column, const QString& text,
+// refresh during a batch repaints what is new. A row moves where the user
+// sorted the table by a figure that changed, so each cell finds its
+// candidate's row anew.
+void TInsightForm::SetCell(int candidate, int column, const QString& text,
                            std::optional<double> sortKey) {
+    const int row = CandidateGrid->row(NameCells[static_cast<std::size_t>(candidate)]);
     QTableWidgetItem* item = CandidateGrid->item(row, column);
     if (item == nullptr) {
         item = new TSortedByKey(text);
         if (column == coCrosses)
             item->setTextAlignment(Qt::AlignCenter);
-        else if (column != coName)
+        else
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         CandidateGrid->setItem(row, column, item);
     } else if (item->text() != text) {
@@ -296,57 +298,52 @@ void TInsightForm::SetCell(int row, int column, const QString& text,
         item->setData(SortKeyRole, key);
 }
 
+void TInsightForm::SetFigure(int candidate, int column, std::optional<double> value, int decimals) {
+    SetCell(candidate, column, value ? FigureLocale().toString(*value, 'f', decimals) : QString(),
+            value);
+}
+
 void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
-    // Rows would move under the writes below while the grid sorts itself.
-    const bool sorted = CandidateGrid->isSortingEnabled();
-    CandidateGrid->setSortingEnabled(false);
     const int rows = static_cast<int>(snapshot.Candidates.size());
-    if (CandidateGrid->rowCount() != rows)
+    if (CandidateGrid->rowCount() != rows) {
         CandidateGrid->setRowCount(rows);
-    std::vector<int> rowOf(snapshot.Candidates.size(), -1);
-    std::vector<int> rowsWithoutCandidate;
-    for (int row = 0; row < rows; ++row) {
-        const QTableWidgetItem* name = CandidateGrid->item(row, coName);
-        const int candidate = name != nullptr ? name->data(SortKeyRole).toInt() : -1;
-        if (candidate >= 0 && candidate < rows && rowOf[candidate] < 0)
-            rowOf[candidate] = row;
-        else
-            rowsWithoutCandidate.push_back(row);
+        // One row per candidate in list order, known by its name cell.
+        NameCells.clear();
+        for (int row = 0; row < rows; ++row) {
+            auto* name = new TSortedByKey;
+            name->setData(SortKeyRole, row);
+            CandidateGrid->setItem(row, coName, name);
+            NameCells.push_back(name);
+        }
     }
-    auto freeRow = rowsWithoutCandidate.begin();
     for (int index = 0; index < rows; ++index) {
-        const int row = rowOf[index] >= 0 ? rowOf[index] : *freeRow++;
         const TCandidateInsight& candidate = snapshot.Candidates[index];
         const TLinePlacement& placement = candidate.Placement;
-        SetCell(row, coName, FromLocalText(candidate.Name), index);
-        SetCell(row, coAddress,
+        if (NameCells[index]->text() != FromLocalText(candidate.Name))
+            NameCells[index]->setText(FromLocalText(candidate.Name));
+        SetCell(index, coAddress,
                 QStringLiteral("%1").arg(placement.Address, 8, 16, QLatin1Char('0')).toUpper(),
                 placement.Address);
-        SetCell(row, coOffset, QString::number(placement.OffsetInLine), placement.OffsetInLine);
-        SetCell(row, coCrosses, CrossingText(placement),
+        SetCell(index, coOffset, QString::number(placement.OffsetInLine), placement.OffsetInLine);
+        SetCell(index, coCrosses, CrossingText(placement),
                 placement.CrossesLine       ? 2
                 : placement.CrossesHalfLine ? 1
                                             : 0);
         // The map changes with the block's placement.
-        CandidateGrid->item(row, coCrosses)
+        CandidateGrid->item(CandidateGrid->row(NameCells[index]), coCrosses)
             ->setBackground(placement.CrossesLine ? QBrush(CrossingBackground) : QBrush());
-        SetCell(row, coRuns, QString::number(candidate.Runs), candidate.Runs);
+        SetCell(index, coRuns, QString::number(candidate.Runs), candidate.Runs);
         const auto& ms = candidate.Milliseconds;
-        SetFigure(row, coMillisecondsMedian, ms ? std::optional(ms->Median) : std::nullopt, 1);
-        SetFigure(row, coMillisecondsMin, ms ? std::optional(ms->Min) : std::nullopt, 0);
-        SetFigure(row, coMillisecondsMax, ms ? std::optional(ms->Max) : std::nullopt, 0);
-        SetFigure(row, coBestSlice, candidate.BestSliceNsPerCallMedian, 3);
+        SetFigure(index, coMillisecondsMedian, ms ? std::optional(ms->Median) : std::nullopt, 1);
+        SetFigure(index, coMillisecondsMin, ms ? std::optional(ms->Min) : std::nullopt, 0);
+        SetFigure(index, coMillisecondsMax, ms ? std::optional(ms->Max) : std::nullopt, 0);
+        SetFigure(index, coBestSlice, candidate.BestSliceNsPerCallMedian, 3);
         const auto percent = candidate.InterferenceMedian
                                  ? std::optional(100 * *candidate.InterferenceMedian)
                                  : std::nullopt;
-        SetFigure(row, coInterference, percent, 1);
-        SetFigure(row, coTicksPerCall, candidate.TicksPerCallMedian, 2);
+        SetFigure(index, coInterference, percent, 1);
+        SetFigure(index, coTicksPerCall, candidate.TicksPerCallMedian, 2);
     }
-    CandidateGrid->setSortingEnabled(sorted);
-}
-
-void TInsightForm::SetFigure(int row, int column, std::optional<double> value, int decimals) {
-    SetCell(row, column, value ? FigureLocale().toString(*value, 'f', decimals) : QString(), value);
 }
 
 void TInsightForm::ShowPlacement(TBlockPlacement placement) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class IClock;
 class ISystemTexts;
@@ -15,6 +16,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 class TCompareForm;
 class TInsightChartView;
 
@@ -59,8 +61,9 @@ private:
     void CreateControls();
     void ShowSnapshot(const TInsightSnapshot& snapshot);
     void ShowCandidates(const TInsightSnapshot& snapshot);
-    void SetCell(int row, int column, const QString& text, std::optional<double> sortKey);
-    void SetFigure(int row, int column, std::optional<double> value, int decimals);
+    // The cell of `candidate`'s row, wherever sorting put it.
+    void SetCell(int candidate, int column, const QString& text, std::optional<double> sortKey);
+    void SetFigure(int candidate, int column, std::optional<double> value, int decimals);
 
     const TInsightRecords& Records;
     const ISystemTexts& System;
@@ -73,6 +76,7 @@ private:
     QLabel* ConclusionLabel;
     QLabel* BatchProgressLabel;
     QTableWidget* CandidateGrid;
+    std::vector<QTableWidgetItem*> NameCells; // by candidate, owned by the grid
     QListWidget* VerdictList;
     QListWidget* WarningList;
     TInsightChartView* ChartView;
