@@ -43,12 +43,6 @@ QLineEdit* MakeInfoBox(QWidget* parent, QPoint place) {
     return box;
 }
 
-QLocale FigureLocale() {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
 void ResizeWithinScreen(QWidget& form, QSize designed) {
     const QScreen* screen = form.screen();
     if (screen == nullptr) {

@@ -1,5 +1,4 @@
 #pragma once
-#include <QLocale>
 #include <QPoint>
 #include <QSize>
 
@@ -25,7 +24,3 @@ void ApplyInfoColours(QWidget& box);
 
 // A read-only result box in tooltip colours that the Tab key passes by.
 QLineEdit* MakeInfoBox(QWidget* parent, QPoint place);
-
-// The user's locale for the figures a window shows: its decimal separator,
-// and no group separator (1234.5 would show as "1,234.5").
-QLocale FigureLocale();

@@ -1,8 +1,9 @@
 #include "app/InsightChart.h"
 
-#include "app/FormLook.h"
 #include "app/WholeFile.h"
 #include "platform/LocalText.h"
+#include "platform/UserLocale.h"
+#include "runs/ChartScale.h"
 
 #include <QCategoryAxis>
 #include <QImage>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QScatterSeries>
 #include <QSvgGenerator>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +25,9 @@ constexpr double CopySpacing = 0.2;
 constexpr double MedianHalfWidth = 0.09;
 constexpr double LabelAngle = -30;
 constexpr double AxisMargin = 0.05;
+// Ticks 1, 2, 2.5 or 5 times a power of ten apart: the axis's own division
+// put them on odd values such as 1.019, 1.370 and 1.721.
+constexpr int MostValueMarks = 6;
 
 const std::array<QColor, TInsightChartView::CopyCount> CopyColours{
     QColor(0, 114, 178), QColor(230, 159, 0), QColor(0, 158, 115), QColor(204, 121, 167)};
@@ -45,27 +48,6 @@ QString ColumnLabel(const std::string& implementation) {
     return label;
 }
 
-struct TValueTicks {
-    double Min, Step;
-    int Intervals;
-    int Decimals; // as many as the step needs
-};
-
-// Ticks 1, 2 or 5 times a power of ten apart, about five intervals over a
-// range that holds `low` to `high`; where the axis's own division put them on
-// odd values such as 1.019, 1.370 and 1.721.
-TValueTicks RoundTicks(double low, double high) {
-    constexpr double AboutIntervals = 5;
-    const double rough = std::max(high - low, 1e-9) / AboutIntervals;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
-    const double leading = rough / magnitude;
-    const double step = magnitude * (leading <= 1 ? 1 : leading <= 2 ? 2 : leading <= 5 ? 5 : 10);
-    const double min = std::floor(low / step + 1e-9) * step;
-    const int intervals = std::max(1, static_cast<int>(std::ceil((high - min) / step - 1e-9)));
-    const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-    return {min, step, intervals, decimals};
-}
-
 // Implementations in list order, numbered from 0.
 std::map<std::string, int> ColumnsOfImplementations(const TInsightSnapshot& snapshot) {
     std::map<std::string, int> columns;
@@ -76,20 +58,22 @@ std::map<std::string, int> ColumnsOfImplementations(const TInsightSnapshot& snap
 
 } // namespace
 
-TInsightChartView::TInsightChartView(QWidget* parent) : QChartView(parent) {
+TInsightChartView::TInsightChartView(const IUserLocale& locale, QWidget* parent)
+    : QChartView(parent), Locale(locale) {
     setRenderHint(QPainter::Antialiasing);
     auto* chart = new QChart;
     chart->setTitle(
         tr("Best slice per run (rings: the copy crosses a 64-byte line; bars: medians)"));
     chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->setLocalizeNumbers(true);
-    chart->setLocale(FigureLocale());
     Implementations = new QCategoryAxis;
     Implementations->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     // The first column's own span: from 0 a grid line would split its copies.
     Implementations->setStartValue(-0.5);
     Implementations->setLabelsAngle(LabelAngle);
-    NanosecondsPerCall = new QValueAxis;
+    // Marks of its own, so that they fall on round values and carry the
+    // user's decimal separator.
+    NanosecondsPerCall = new QCategoryAxis;
+    NanosecondsPerCall->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     NanosecondsPerCall->setTitleText(tr("ns per call"));
     chart->addAxis(Implementations, Qt::AlignBottom);
     chart->addAxis(NanosecondsPerCall, Qt::AlignLeft);
@@ -187,11 +171,24 @@ void TInsightChartView::ShowSnapshot(const TInsightSnapshot& snapshot) {
     }
     Implementations->setRange(-0.5, std::max<double>(0, columns.size()) - 0.5);
     const double margin = any ? std::max((high - low) * AxisMargin, high * AxisMargin) : 1;
-    const TValueTicks ticks =
-        any ? RoundTicks(std::max(0.0, low - margin), high + margin) : RoundTicks(0, 1);
-    NanosecondsPerCall->setRange(ticks.Min, ticks.Min + ticks.Step * ticks.Intervals);
-    NanosecondsPerCall->setTickCount(ticks.Intervals + 1);
-    NanosecondsPerCall->setLabelFormat(QStringLiteral("%.%1f").arg(ticks.Decimals));
+    const TChartScale scale =
+        any ? RoundChartScale(std::max(0.0, low - margin), high + margin, MostValueMarks)
+            : RoundChartScale(0, 1, MostValueMarks);
+    QList<std::pair<QString, double>> marks;
+    const auto steps = static_cast<int>(std::lround((scale.High - scale.Low) / scale.Step));
+    for (int mark = 0; mark <= steps; ++mark) {
+        const double at = scale.Low + mark * scale.Step;
+        marks.append({FromLocalText(Locale.FormatFixed(at, scale.Decimals)), at});
+    }
+    if (marks != ValueMarks) {
+        for (const QString& label : NanosecondsPerCall->categoriesLabels())
+            NanosecondsPerCall->remove(label);
+        for (const auto& [label, at] : marks)
+            NanosecondsPerCall->append(label, at);
+        ValueMarks = marks;
+    }
+    NanosecondsPerCall->setStartValue(scale.Low);
+    NanosecondsPerCall->setRange(scale.Low, scale.High);
 }
 
 QStringList TInsightChartView::ImplementationColumns() const {

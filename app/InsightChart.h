@@ -5,11 +5,12 @@
 #include <QList>
 
 #include <array>
+#include <utility>
 
 class QCategoryAxis;
 class QLineSeries;
 class QScatterSeries;
-class QValueAxis;
+class IUserLocale;
 
 // The per-run best-slice figures, one column of points per implementation and
 // one colour per copy; runs of copies that cross a 64-byte line are ringed, and
@@ -17,7 +18,8 @@ class QValueAxis;
 class TInsightChartView : public QChartView {
     Q_OBJECT
 public:
-    explicit TInsightChartView(QWidget* parent = nullptr);
+    // Figures are written with `locale`'s decimal separator.
+    explicit TInsightChartView(const IUserLocale& locale, QWidget* parent = nullptr);
 
     void ShowSnapshot(const TInsightSnapshot& snapshot);
 
@@ -43,5 +45,7 @@ private:
     QScatterSeries* CrossingRuns;
     QList<QLineSeries*> Medians;
     QCategoryAxis* Implementations;
-    QValueAxis* NanosecondsPerCall;
+    QCategoryAxis* NanosecondsPerCall;
+    QList<std::pair<QString, double>> ValueMarks; // as the axis shows them
+    const IUserLocale& Locale;
 };

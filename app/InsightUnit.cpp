@@ -9,6 +9,7 @@
 #include "app/InsightExport.h"
 #include "app/WholeFile.h"
 #include "platform/LocalText.h"
+#include "platform/UserLocale.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -110,8 +111,8 @@ bool EndsWith(const QString& fileName, const char* suffix) {
 } // namespace
 
 TInsightForm::TInsightForm(const TInsightRecords& records, const ISystemTexts& system,
-                           IClock& clock, QWidget* parent)
-    : QWidget(parent, Qt::Window), Records(records), System(system), Clock(clock) {
+                           IClock& clock, const IUserLocale& locale, QWidget* parent)
+    : QWidget(parent, Qt::Window), Records(records), System(system), Clock(clock), Locale(locale) {
     CreateControls();
 }
 
@@ -183,7 +184,7 @@ void TInsightForm::CreateControls() {
     WarningList->setObjectName(QStringLiteral("WarningList"));
     for (QListWidget* list : {VerdictList, WarningList})
         list->setWordWrap(true);
-    ChartView = new TInsightChartView(this);
+    ChartView = new TInsightChartView(Locale, this);
     ChartView->setObjectName(QStringLiteral("ChartView"));
 
     ExportChartButton = new QPushButton(tr("&Export Chart..."), this);
@@ -299,8 +300,8 @@ void TInsightForm::SetCell(int candidate, int column, const QString& text,
 }
 
 void TInsightForm::SetFigure(int candidate, int column, std::optional<double> value, int decimals) {
-    SetCell(candidate, column, value ? FigureLocale().toString(*value, 'f', decimals) : QString(),
-            value);
+    SetCell(candidate, column,
+            value ? FromLocalText(Locale.FormatFixed(*value, decimals)) : QString(), value);
 }
 
 void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
@@ -381,7 +382,7 @@ void TInsightForm::ExportRunsButtonClick() {
 
 void TInsightForm::CompareButtonClick() {
     if (CompareForm == nullptr)
-        CompareForm = new TCompareForm(this);
+        CompareForm = new TCompareForm(this, Locale);
     CompareForm->show();
     CompareForm->raise();
     CompareForm->activateWindow();

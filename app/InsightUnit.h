@@ -10,6 +10,7 @@
 
 class IClock;
 class ISystemTexts;
+class IUserLocale;
 class QComboBox;
 class QFileDialog;
 class QLabel;
@@ -28,9 +29,10 @@ class TInsightChartView;
 class TInsightForm : public QWidget {
     Q_OBJECT
 public:
-    // `system` describes the machine in the exports, `clock` dates them.
+    // `system` describes the machine in the exports, `clock` dates them; the
+    // figures shown carry `locale`'s decimal separator.
     TInsightForm(const TInsightRecords& records, const ISystemTexts& system, IClock& clock,
-                 QWidget* parent = nullptr);
+                 const IUserLocale& locale, QWidget* parent = nullptr);
     ~TInsightForm() override;
 
     // Redraws from the records when they changed since and the window is shown.
@@ -68,6 +70,7 @@ private:
     const TInsightRecords& Records;
     const ISystemTexts& System;
     IClock& Clock;
+    const IUserLocale& Locale;
     std::optional<std::uint64_t> ShownRevision;
 
     void ShowPlacement(TBlockPlacement placement);

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/KestleError.h"
 #include "platform/LocalText.h"
+#include "platform/UserLocale.h"
 #include "runs/BatchJson.h"
 #include "runs/Session.h"
 #include "sysinfo/ResultNames.h"
@@ -487,7 +488,8 @@ void TMainForm::AboutSpeedButtonClick() {
 
 void TMainForm::InsightSpeedButtonClick() {
     if (InsightForm == nullptr) {
-        InsightForm = new TInsightForm(Session_->Insight(), ThisSystemTexts(), SystemClock(), this);
+        InsightForm = new TInsightForm(Session_->Insight(), ThisSystemTexts(), SystemClock(),
+                                       SystemUserLocale(), this);
         connect(InsightForm, &TInsightForm::PlacementChosen, this,
                 [this](TBlockPlacement placement) {
                     RunHandler([this, placement] { InsightPlacementChosen(placement); });

@@ -11,6 +11,7 @@
 
 #include "app/InsightUnit.h"
 #include "platform/Clock.h"
+#include "platform/UserLocale.h"
 #include "sysinfo/SystemTexts.h"
 
 #include <QApplication>
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
     std::mt19937 random(20261222);
     for (TCase& c : cases) {
         c.Records = std::make_unique<TInsightRecords>();
-        c.Form = std::make_unique<TInsightForm>(*c.Records, ThisSystemTexts(), SystemClock());
+        c.Form = std::make_unique<TInsightForm>(*c.Records, ThisSystemTexts(), SystemClock(),
+                                                SystemUserLocale());
         c.Form->show();
         QApplication::processEvents();
     }

@@ -362,7 +362,8 @@ TEST(CompareFromInsightTest, TheInsightWindowOpensOneCompareWindow) {
     TInsightRecords records{LineMapAt(0x08049000)};
     const TFakeSystemTexts system;
     TFakeClock clock;
-    TInsightForm insight(records, system, clock);
+    const TFakeUserLocale locale;
+    TInsightForm insight(records, system, clock, locale);
     auto* button = insight.findChild<QPushButton*>(QStringLiteral("CompareButton"));
     ASSERT_NE(button, nullptr);
     button->click();

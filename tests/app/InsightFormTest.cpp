@@ -5,6 +5,7 @@
 #include "platform/KestleError.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeSystemTexts.h"
+#include "tests/support/FakeUserLocale.h"
 
 #include <QCategoryAxis>
 #include <QComboBox>
@@ -100,7 +101,8 @@ protected:
     TInsightRecords Records{LineMapAt(BlockAt48)};
     TFakeSystemTexts System;
     TFakeClock Clock;
-    TInsightForm Form{Records, System, Clock};
+    TFakeUserLocale Locale;
+    TInsightForm Form{Records, System, Clock, Locale};
 };
 
 TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
@@ -456,17 +458,12 @@ TEST_F(InsightFormTest, EnterPressesTheFocusedButtonAndEscapeCloses) {
 // The window's figures under a locale that writes a decimal comma.
 class InsightFormInGermanTest : public ::testing::Test {
 protected:
-    struct TGermanDefault {
-        TGermanDefault() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-        ~TGermanDefault() { QLocale::setDefault(Before); }
-        const QLocale Before;
-    };
     TWithApplication Application;
-    TGermanDefault German;
     TInsightRecords Records{LineMapAt(BlockAt48)};
     TFakeSystemTexts System;
     TFakeClock Clock;
-    TInsightForm Form{Records, System, Clock};
+    TFakeUserLocale German{","};
+    TInsightForm Form{Records, System, Clock, German};
 };
 
 TEST_F(InsightFormInGermanTest, TableAndChartWriteADecimalComma) {
