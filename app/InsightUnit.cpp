@@ -253,11 +253,12 @@ void TInsightForm::showEvent(QShowEvent* event) {
     Sync();
 }
 
-void TInsightForm::Sync() {
+bool TInsightForm::Sync() {
     if (!isVisible() || ShownRevision == Records.Revision())
-        return;
+        return false;
     ShowSnapshot(Records.Snapshot());
     ShownRevision = Records.Revision();
+    return true;
 }
 
 void TInsightForm::ShowSnapshot(const TInsightSnapshot& snapshot) {

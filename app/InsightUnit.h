@@ -35,8 +35,9 @@ public:
                  const IUserLocale& locale, QWidget* parent = nullptr);
     ~TInsightForm() override;
 
-    // Redraws from the records when they changed since and the window is shown.
-    void Sync();
+    // Redraws from the records when they changed since and the window is
+    // shown; returns whether it redrew.
+    bool Sync();
 
     void ExportChartButtonClick();
     void ExportRunsButtonClick();

@@ -403,11 +403,12 @@ void TMainForm::SyncReportMemo() {
         return;
     ReportMemo->Show(report.Lines());
     ShownReportRevision = report.Revision();
+    UpdatesPosted = true;
 }
 
 void TMainForm::SyncInsightForm() {
-    if (InsightForm != nullptr)
-        InsightForm->Sync();
+    if (InsightForm != nullptr && InsightForm->Sync())
+        UpdatesPosted = true;
 }
 
 void TMainForm::FormCreate() {

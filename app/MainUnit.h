@@ -136,6 +136,8 @@ private:
     std::uint64_t ShownReportRevision;
     std::optional<std::int32_t> HeldPosition;
     std::optional<std::int64_t> ShownStep;
+    // A control was changed since the last repaint, which then has paints to deliver.
+    bool UpdatesPosted = true;
     // Handlers running now, nested ones included; a close request that came meanwhile.
     int RunningHandlers = 0;
     bool CloseWaiting = false;

@@ -70,8 +70,10 @@ QPushButton* TMainForm::Button(TRunButton button) const {
 void TMainForm::SetText(TInfoBox box, const std::string& text) {
     QLineEdit* edit = Box(box);
     const QString shown = FromLocalText(text);
-    if (edit->text() != shown)
-        edit->setText(shown);
+    if (edit->text() == shown)
+        return;
+    edit->setText(shown);
+    UpdatesPosted = true;
 }
 
 void TMainForm::SetColour(TInfoBox box, TColour colour) {
@@ -82,22 +84,26 @@ void TMainForm::SetColour(TInfoBox box, TColour colour) {
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, shown);
     edit->setPalette(palette);
+    UpdatesPosted = true;
 }
 
 void TMainForm::SetCaption(TRunButton button, const std::string& caption) {
     Button(button)->setText(FromLocalText(caption));
+    UpdatesPosted = true;
 }
 
 void TMainForm::SetProgressMin(std::int32_t value) {
     SettleProgress();
     ProgressBar1->setMinimum(value);
     ShownStep.reset();
+    UpdatesPosted = true;
 }
 
 void TMainForm::SetProgressMax(std::int32_t value) {
     SettleProgress();
     ProgressBar1->setMaximum(value);
     ShownStep.reset();
+    UpdatesPosted = true;
 }
 
 // Validation moves the bar 20 001 times per range, and the bar's own update
@@ -113,6 +119,7 @@ void TMainForm::SetProgressPosition(std::int32_t value) {
     HeldPosition.reset();
     ShownStep = step;
     ProgressBar1->setValue(value);
+    UpdatesPosted = true;
 }
 
 void TMainForm::SettleProgress() {
@@ -120,6 +127,7 @@ void TMainForm::SettleProgress() {
         return;
     ProgressBar1->setValue(*HeldPosition);
     HeldPosition.reset();
+    UpdatesPosted = true;
 }
 
 std::int64_t TMainForm::ProgressStep(std::int32_t position) const {
@@ -133,11 +141,18 @@ std::int64_t TMainForm::ProgressStep(std::int32_t position) const {
 }
 
 // Widgets ask to be painted with a posted update request; delivering only
-// those paints what changed and leaves every input event in the queue.
+// those paints what changed and leaves every input event in the queue. The
+// delivery locks and scans the queue and, while other events wait in it as
+// they do during a handler, wakes the event dispatcher with a system call:
+// at validation's 241 476 repaints, most with nothing changed, that was the
+// window's largest cost. Only a change made since the last one is delivered.
 void TMainForm::Repaint() {
     SyncReportMemo();
     SyncInsightForm();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    if (UpdatesPosted) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        UpdatesPosted = false;
+    }
     // Outside a handler the event loop itself takes the window system's events.
     if (RunningHandlers > 0)
         WindowSystemPace.AnswerWhenDue();

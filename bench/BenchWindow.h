@@ -1,12 +1,16 @@
 #pragma once
+#include "BenchSupport.h"
 #include "app/MainUnit.h"
 #include "candidates/KestleUnit.h"
 #include "runs/Session.h"
 #include "runs/SingleRuns.h"
 
 #include <QApplication>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 // The main window as the program shows it, on the offscreen platform unless
 // another one is asked for, with the single runs of its session.
@@ -33,3 +37,25 @@ private:
     std::unique_ptr<QApplication> Application;
     std::unique_ptr<TMainForm> Form_;
 };
+
+// Runs `work` while a timer ticks every 10 ms; returns the time it took and
+// the longest gap between ticks, in milliseconds: how long the window let the
+// window system wait at most.
+template <class TWork> std::pair<double, double> TimedWithTicks(TWork work) {
+    QTimer ticker;
+    std::int64_t lastTick = Now();
+    double longestGap = 0;
+    const auto tick = [&] {
+        const std::int64_t now = Now();
+        longestGap = std::max(longestGap, static_cast<double>(now - lastTick) / 1e6);
+        lastTick = now;
+    };
+    QObject::connect(&ticker, &QTimer::timeout, tick);
+    ticker.start(10);
+    const std::int64_t start = Now();
+    lastTick = start;
+    work();
+    const double total = ElapsedSeconds(start) * 1000;
+    tick();
+    return {total, longestGap};
+}

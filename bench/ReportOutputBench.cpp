@@ -10,36 +10,10 @@
 
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
-
-namespace {
-
-// Runs `work` while a timer ticks every 10 ms; returns the time it took and
-// the longest gap between ticks, in milliseconds.
-template <class TWork> std::pair<double, double> TimedWithTicks(TWork work) {
-    QTimer ticker;
-    std::int64_t lastTick = Now();
-    double longestGap = 0;
-    const auto tick = [&] {
-        const std::int64_t now = Now();
-        longestGap = std::max(longestGap, static_cast<double>(now - lastTick) / 1e6);
-        lastTick = now;
-    };
-    QObject::connect(&ticker, &QTimer::timeout, tick);
-    ticker.start(10);
-    const std::int64_t start = Now();
-    lastTick = start;
-    work();
-    const double total = ElapsedSeconds(start) * 1000;
-    tick();
-    return {total, longestGap};
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;

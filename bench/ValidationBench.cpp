@@ -1,11 +1,15 @@
-// Validation as the Validate button runs it, with the main window present
-// (offscreen), beside the same comparisons in a bare loop that shows nothing.
-// Prints seconds per candidate and the median ratio of the rounds.
+// Validation as a click of the Validate button runs it, with the main window
+// and the Insight window open (offscreen), beside the same comparisons in a
+// bare loop that shows nothing. Prints seconds per candidate, the median and
+// range of the ratio over the rounds, and the longest the window let the
+// window system wait during its runs.
 //
 //   bench_validation [rounds]
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
+
+#include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,13 +45,27 @@ bool BareValidation() {
     return true;
 }
 
-double ProductSeconds(TSingleRuns& runs, const TReportLines& report) {
-    const std::int64_t start = Now();
-    runs.ValidateActiveFunction();
-    const double seconds = ElapsedSeconds(start);
+void CheckPassed(const TReportLines& report) {
     const std::string& line = report.Lines().back();
     if (line.substr(line.size() - 6) != "Passed")
         std::fprintf(stderr, "unexpected verdict: %s\n", line.c_str());
+}
+
+struct TWindowRun {
+    double Seconds, LongestWaitMilliseconds;
+};
+
+TWindowRun ClickedSeconds(TBenchWindow& window, QPushButton& validate) {
+    const auto [milliseconds, longestWait] = TimedWithTicks([&] { validate.click(); });
+    CheckPassed(window.Report());
+    return {milliseconds / 1000, longestWait};
+}
+
+double SilentSeconds(TSilentRuns& runs) {
+    const std::int64_t start = Now();
+    runs.Runs.ValidateActiveFunction();
+    const double seconds = ElapsedSeconds(start);
+    CheckPassed(runs.Report);
     return seconds;
 }
 
@@ -65,6 +83,13 @@ double BareSeconds() {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     TBenchWindow window(argc, argv);
+    auto* validate = window.Form().findChild<QPushButton*>(QStringLiteral("ValidateButton"));
+    if (validate == nullptr) {
+        std::fprintf(stderr, "no ValidateButton\n");
+        return EXIT_FAILURE;
+    }
+    window.Form().InsightSpeedButtonClick();
+    QApplication::processEvents();
     // The same runs over a display that shows nothing tell the window's share
     // from the loop's.
     TSilentRuns noDisplay;
@@ -72,23 +97,27 @@ int main(int argc, char** argv) {
     std::printf("validation: %d rounds, window, bare loop and silent display, reversed on "
                 "alternate rounds\n",
                 rounds);
-    std::printf("%-18s %10s %10s %10s %8s %8s %8s %10s\n", "candidate", "window s", "bare s",
-                "silent s", "ratio", "min", "max", "window/silent");
+    std::printf("%-18s %10s %10s %10s %8s %8s %8s %14s %8s\n", "candidate", "window s", "bare s",
+                "silent s", "ratio", "min", "max", "window/silent", "wait ms");
     for (int index : {8, 0, 20}) {
         window.Display().SetSelectedIndex(index);
         SelectActiveFunction(index);
         std::vector<double> shown, bare, silent, ratios, windowShares;
+        double longestWait = 0;
         for (int round = 0; round < rounds; ++round) {
-            double windowSeconds, bareSeconds, silentSeconds;
+            TWindowRun windowRun;
+            double bareSeconds, silentSeconds;
             if (round % 2 == 0) {
-                windowSeconds = ProductSeconds(window.SingleRuns(), window.Report());
+                windowRun = ClickedSeconds(window, *validate);
                 bareSeconds = BareSeconds();
-                silentSeconds = ProductSeconds(noDisplay.Runs, noDisplay.Report);
+                silentSeconds = SilentSeconds(noDisplay);
             } else {
-                silentSeconds = ProductSeconds(noDisplay.Runs, noDisplay.Report);
+                silentSeconds = SilentSeconds(noDisplay);
                 bareSeconds = BareSeconds();
-                windowSeconds = ProductSeconds(window.SingleRuns(), window.Report());
+                windowRun = ClickedSeconds(window, *validate);
             }
+            const double windowSeconds = windowRun.Seconds;
+            longestWait = std::max(longestWait, windowRun.LongestWaitMilliseconds);
             shown.push_back(windowSeconds);
             bare.push_back(bareSeconds);
             silent.push_back(silentSeconds);
@@ -96,11 +125,11 @@ int main(int argc, char** argv) {
             windowShares.push_back(windowSeconds / silentSeconds);
         }
         std::printf(
-            "%-18s %10.2f %10.2f %10.2f %8.4f %8.4f %8.4f %10.4f\n",
+            "%-18s %10.2f %10.2f %10.2f %8.4f %8.4f %8.4f %14.4f %8.1f\n",
             std::string(CandidateTable[static_cast<std::size_t>(index)].DisplayName).c_str(),
             Median(shown), Median(bare), Median(silent), Median(ratios),
             *std::min_element(ratios.begin(), ratios.end()),
-            *std::max_element(ratios.begin(), ratios.end()), Median(windowShares));
+            *std::max_element(ratios.begin(), ratios.end()), Median(windowShares), longestWait);
     }
     std::printf("target: ratio <= 1.10\n");
     return 0;

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -182,6 +183,46 @@ TEST_F(MainFormTest, RepaintPaintsWhatChangedAndLeavesOtherEventsQueued) {
     EXPECT_EQ(queued.UserEvents, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(queued.UserEvents, 1);
+}
+
+// A repaint delivers paints only after a change, so each kind of change must
+// reach the screen at the next one; with nothing changed it paints nothing.
+TEST_F(MainFormTest, EveryChangeOfTheRunsIsPaintedAtTheNextRepaintAndNothingElse) {
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    Form.InsightSpeedButtonClick();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.findChild<TInsightForm*>()));
+    QCoreApplication::processEvents();
+    struct TCase {
+        QWidget* Painted;
+        std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {Control<QLineEdit>(Form, "AddressEdit"),
+         [&] { Form.SetText(TInfoBox::Address, "0804A010"); }},
+        {Control<QLineEdit>(Form, "ValidEdit"),
+         [&] { Form.SetColour(TInfoBox::Valid, clResultBlue); }},
+        {Control<QPushButton>(Form, "ValidateButton"),
+         [&] { Form.SetCaption(TRunButton::Validate, "Running"); }},
+        {Control<QPlainTextEdit>(Form, "ReportRichEdit")->viewport(),
+         [&] { Form.Session().Report().Add("Max_RTL_IA32_1_a\tPassed"); }},
+        {Control<QLabel>(*Form.findChild<TInsightForm*>(), "BatchProgressLabel"),
+         [&] {
+             Form.Session().Insight().SetBatchProgress(
+                 TBatchProgress{"Max_ZRN_IA32_1_a", 3, std::nullopt});
+         }},
+    };
+    for (const TCase& c : cases) {
+        PaintCounter counter;
+        c.Painted->installEventFilter(&counter);
+        c.Change();
+        Form.Repaint();
+        EXPECT_GE(counter.Paints, 1) << c.Painted->objectName().toStdString();
+        counter.Paints = 0;
+        Form.Repaint();
+        EXPECT_EQ(counter.Paints, 0) << c.Painted->objectName().toStdString();
+        c.Painted->removeEventFilter(&counter);
+    }
 }
 
 // Positions that leave the bar as it is shown cost the bar nothing; the last
