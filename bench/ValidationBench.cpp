@@ -1,8 +1,10 @@
 // Validation as a click of the Validate button runs it, with the main window
 // and the Insight window open (offscreen), beside the same comparisons in a
 // bare loop that shows nothing. Prints seconds per candidate, the median and
-// range of the ratio over the rounds, and the longest the window let the
-// window system wait during its runs.
+// range of the ratio over the rounds, the ratio of the fastest runs (slow
+// spells of the host only lengthen a run, so the fastest of each is the least
+// disturbed), and the longest the window let the window system wait during
+// its runs.
 //
 //   bench_validation [rounds]
 
@@ -97,8 +99,8 @@ int main(int argc, char** argv) {
     std::printf("validation: %d rounds, window, bare loop and silent display, reversed on "
                 "alternate rounds\n",
                 rounds);
-    std::printf("%-18s %10s %10s %10s %8s %8s %8s %14s %8s\n", "candidate", "window s", "bare s",
-                "silent s", "ratio", "min", "max", "window/silent", "wait ms");
+    std::printf("%-18s %10s %10s %10s %8s %8s %8s %8s %14s %8s\n", "candidate", "window s",
+                "bare s", "silent s", "ratio", "min", "max", "fastest", "window/silent", "wait ms");
     for (int index : {8, 0, 20}) {
         window.Display().SetSelectedIndex(index);
         SelectActiveFunction(index);
@@ -125,11 +127,14 @@ int main(int argc, char** argv) {
             windowShares.push_back(windowSeconds / silentSeconds);
         }
         std::printf(
-            "%-18s %10.2f %10.2f %10.2f %8.4f %8.4f %8.4f %14.4f %8.1f\n",
+            "%-18s %10.2f %10.2f %10.2f %8.4f %8.4f %8.4f %8.4f %14.4f %8.1f\n",
             std::string(CandidateTable[static_cast<std::size_t>(index)].DisplayName).c_str(),
             Median(shown), Median(bare), Median(silent), Median(ratios),
             *std::min_element(ratios.begin(), ratios.end()),
-            *std::max_element(ratios.begin(), ratios.end()), Median(windowShares), longestWait);
+            *std::max_element(ratios.begin(), ratios.end()),
+            *std::min_element(shown.begin(), shown.end()) /
+                *std::min_element(bare.begin(), bare.end()),
+            Median(windowShares), longestWait);
     }
     std::printf("target: ratio <= 1.10\n");
     return 0;
