@@ -178,6 +178,7 @@ QAbstractButton* TMainForm::CandidateItem(int index) const {
 
 void TMainForm::SetSelectedIndex(int index) {
     CandidateItem(index)->setChecked(true);
+    UpdatesPosted = true;
 }
 
 std::string TMainForm::CandidateName(int index) const {

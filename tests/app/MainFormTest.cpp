@@ -204,6 +204,8 @@ TEST_F(MainFormTest, EveryChangeOfTheRunsIsPaintedAtTheNextRepaintAndNothingElse
          [&] { Form.SetColour(TInfoBox::Valid, clResultBlue); }},
         {Control<QPushButton>(Form, "ValidateButton"),
          [&] { Form.SetCaption(TRunButton::Validate, "Running"); }},
+        {Control<QButtonGroup>(Form, "FunctionSelectionItems")->button(5),
+         [&] { Form.SetSelectedIndex(5); }},
         {Control<QPlainTextEdit>(Form, "ReportRichEdit")->viewport(),
          [&] { Form.Session().Report().Add("Max_RTL_IA32_1_a\tPassed"); }},
         {Control<QLabel>(*Form.findChild<TInsightForm*>(), "BatchProgressLabel"),
