@@ -14,11 +14,11 @@ int RunCompareCommand(const std::vector<std::string>& fileNames, std::ostream& o
         err << unreadable.Message << "\n";
     for (const std::string& fileName : comparison.WithoutBlocks)
         err << "No log block in \"" << fileName << "\".\n";
-    if (comparison.LogsRead == 0) {
+    if (comparison.LogsRead + comparison.DocumentsRead == 0) {
         err << "No log could be read: nothing to compare.\n";
         return 1;
     }
-    if (comparison.LogsRead == comparison.WithoutBlocks.size()) {
+    if (comparison.LogsRead + comparison.DocumentsRead == comparison.WithoutBlocks.size()) {
         err << "No file held a log block: nothing to compare.\n";
         return 1;
     }

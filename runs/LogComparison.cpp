@@ -2,6 +2,7 @@
 
 #include "candidates/KestleUnit.h"
 #include "platform/KestleError.h"
+#include "runs/ResultFiles.h"
 #include "runs/RunTexts.h"
 
 #include <algorithm>
@@ -186,29 +187,27 @@ TComparisonTable TComparisonBuilder::Table() const {
 TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames, ILogReading& reading) {
     TLogComparison comparison;
     TComparisonBuilder builder;
-    for (const std::string& fileName : fileNames) {
-        try {
-            const auto source = reading.Open(fileName);
-            const auto placement = LogPlacement(fileName);
-            const std::uint64_t blocksBefore = comparison.Counts.Blocks;
-            ReadLogBlocks(*source, comparison.Counts,
-                          [&](const TLogBlock& block) { builder.AddBlock(block, placement); });
-            ++comparison.LogsRead;
-            if (comparison.Counts.Blocks == blocksBefore)
-                comparison.WithoutBlocks.push_back(fileName);
-        } catch (const KestleError& error) {
-            comparison.Unreadable.push_back({fileName, error.what()});
-        }
-    }
+    ReadResultFiles(fileNames, reading, comparison,
+                    [&](const TLogBlock& block, std::optional<TBlockPlacement> placement) {
+                        builder.AddBlock(block, placement);
+                    });
     comparison.Table = builder.Table();
     return comparison;
 }
 
 std::string ComparisonSummary(const TLogComparison& comparison) {
     const TLogReadCounts& counts = comparison.Counts;
-    std::string text = Counted(comparison.LogsRead, "log", "logs") +
-                       " read: " + Counted(counts.Blocks, "block", "blocks");
+    const std::string logs = Counted(comparison.LogsRead, "log", "logs");
+    const std::string documents =
+        Counted(comparison.DocumentsRead, "batch document", "batch documents");
+    std::string text = comparison.DocumentsRead == 0 ? logs
+                       : comparison.LogsRead == 0    ? documents
+                                                     : logs + " and " + documents;
+    text += " read: " + Counted(counts.Blocks, "block", "blocks");
     std::vector<std::string> skipped;
+    if (comparison.RepeatedBlocks)
+        skipped.push_back(
+            Counted(comparison.RepeatedBlocks, "block already read", "blocks already read"));
     if (counts.TruncatedBlocks)
         skipped.push_back(Counted(counts.TruncatedBlocks, "truncated block", "truncated blocks"));
     if (counts.OtherVersionBlocks)

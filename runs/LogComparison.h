@@ -95,13 +95,17 @@ struct TLogComparison {
     TComparisonTable Table;
     TLogReadCounts Counts;
     std::uint64_t LogsRead = 0;
+    std::uint64_t DocumentsRead = 0;
+    // Runs read before from a batch document, passed over.
+    std::uint64_t RepeatedBlocks = 0;
     std::vector<TUnreadableLog> Unreadable;
     // Read to their end without a single block, such as an image or an empty file.
     std::vector<std::string> WithoutBlocks;
 };
 
-// Reads the logs in the order given, each log's placement from its file
-// name; a log that cannot be read, or stops being readable, is named in
+// Reads the logs and batch documents in the order given, each log's
+// placement from its file name and each document's from its content, each
+// run once; a file that cannot be read, or stops being readable, is named in
 // Unreadable with the blocks before the failure kept.
 TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames,
                                ILogReading& reading = SystemLogReading());

@@ -1,4 +1,8 @@
 #include "runs/BatchJson.h"
+#include "runs/ComparisonExport.h"
+#include "runs/LogComparison.h"
+
+#include "tests/support/MemoryLogReading.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,6 +98,27 @@ TEST(BatchJsonTest, TextsAreEscapedAndKeptAsUtf8) {
                         "                    \"milliseconds\": 812,\n"),
               std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 8), "    ]\n}\n");
+}
+
+// What the document says is what the log says: read back beside the log
+// block of the same batch, it is the same run.
+TEST(BatchJsonTest, ReadBackBesideItsLogBlockItIsTheSameRun) {
+    const TBatchResult batch = RecordedBatch();
+    const std::string logName = "Kestle_1.8.1_Benchmark_Epyc_L48.txt";
+    TMemoryLogReading reading;
+    reading.Files["run.json"] = BatchJson(batch);
+    reading.Files[logName] = ComposeLogBlock(batch.RunKind, batch.Header, batch.ReportLines);
+    const TLogComparison comparison = CompareLogFiles({"run.json", logName}, reading);
+    EXPECT_TRUE(comparison.Unreadable.empty());
+    EXPECT_EQ(comparison.RepeatedBlocks, 1u);
+    const TComparisonTable& table = comparison.Table;
+    ASSERT_EQ(table.Columns.size(), 1u);
+    EXPECT_EQ(table.Columns[0].Placement, TBlockPlacement::bpLineOffset48);
+    ASSERT_EQ(table.Candidates, (std::vector<std::string>{"Max_ZRN_IA32_1_a", "Max_ZRN_IA32_1_c"}));
+    EXPECT_EQ(CellText(table.Cells[0][0]), "812 ms (1)");
+    EXPECT_EQ(ResidueText(table.Cells[0][0].Residues), "8");
+    EXPECT_EQ(CellText(table.Cells[1][0]), "1032 ms (1)");
+    EXPECT_EQ(ResidueText(table.Cells[1][0].Residues), "C");
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+#pragma once
+#include "candidates/CandidatePlacement.h"
+#include "platform/BatchDocument.h"
+#include "platform/LogReading.h"
+#include "runs/LogComparison.h"
+#include "runs/LogReader.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The files a comparison reads: result logs and batch JSON documents, told
+// apart by content. A document's first byte other than white space is "{",
+// with which no log line starts.
+
+// A document's run as the log block the same run appended, with where the
+// block lay. The block is composed as the program appends it and read back
+// by the logs' own reader, so that a run gives the same figures from either
+// file. Raises KestleError with the reason when the document's values are
+// not a batch's.
+struct TDocumentRun {
+    std::string LogBlock;
+    TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
+};
+TDocumentRun DocumentRun(const TBatchDocument& document);
+
+// What tells one run from another: its header, placement and figures. The
+// block a run appended to its log and its document have the same.
+std::string RunIdentity(const TLogBlock& block, std::optional<TBlockPlacement> placement);
+
+// Reads the files and hands each run on once, in the order given, with its
+// placement: a log's from its file name, a document's from its content. A
+// run that a document holds and a log or another document holds again is
+// counted in RepeatedBlocks, not handed on. Files that cannot be read are
+// named in Unreadable, with what came before a failure kept.
+void ReadResultFiles(
+    const std::vector<std::string>& fileNames, ILogReading& reading, TLogComparison& comparison,
+    const std::function<void(const TLogBlock&, std::optional<TBlockPlacement>)>& onBlock);
