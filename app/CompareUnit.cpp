@@ -4,6 +4,7 @@
 #include "app/ExportDialog.h"
 #include "app/FormLook.h"
 #include "app/HandlerGuard.h"
+#include "app/ResultFolder.h"
 #include "app/WholeFile.h"
 #include "platform/LocalText.h"
 #include "runs/ChartScale.h"
@@ -20,6 +21,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -98,6 +100,8 @@ void TCompareForm::CreateControls() {
 
     OpenLogsButton = new QPushButton(tr("&Open Logs..."), this);
     OpenLogsButton->setObjectName(QStringLiteral("OpenLogsButton"));
+    OpenFolderButton = new QPushButton(tr("Open &Folder..."), this);
+    OpenFolderButton->setObjectName(QStringLiteral("OpenFolderButton"));
     ExportCsvButton = new QPushButton(tr("Export &CSV..."), this);
     ExportCsvButton->setObjectName(QStringLiteral("ExportCsvButton"));
     ExportMarkdownButton = new QPushButton(tr("Export &Markdown..."), this);
@@ -109,8 +113,15 @@ void TCompareForm::CreateControls() {
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
     OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog->setFileMode(QFileDialog::ExistingFiles);
-    OpenDialog->setNameFilters({tr("Logs (*.txt)"), tr("All files (*)")});
+    OpenDialog->setNameFilters(
+        {tr("Logs and batch documents (*.txt *.json)"), tr("All files (*)")});
     OpenDialog->setDirectory(QDir::currentPath());
+    FolderDialog = new QFileDialog(this, tr("Open Folder"));
+    FolderDialog->setObjectName(QStringLiteral("FolderDialog"));
+    FolderDialog->setOption(QFileDialog::DontUseNativeDialog);
+    FolderDialog->setFileMode(QFileDialog::Directory);
+    FolderDialog->setOption(QFileDialog::ShowDirsOnly);
+    FolderDialog->setDirectory(QDir::currentPath());
     ExportDialog = MakeExportDialog(this);
 
     auto* view = new QHBoxLayout;
@@ -123,6 +134,7 @@ void TCompareForm::CreateControls() {
     Split->setStretchFactor(1, 100 - GridPercent);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(OpenLogsButton);
+    buttons->addWidget(OpenFolderButton);
     buttons->addWidget(ExportCsvButton);
     buttons->addWidget(ExportMarkdownButton);
     buttons->addStretch();
@@ -135,6 +147,8 @@ void TCompareForm::CreateControls() {
 
     connect(OpenLogsButton, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { OpenLogsButtonClick(); }); });
+    connect(OpenFolderButton, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { OpenFolderButtonClick(); }); });
     connect(ReferenceBox, &QComboBox::activated, this,
             [this] { RunGuarded([this] { ReferenceBoxChange(); }); });
     connect(ExportCsvButton, &QPushButton::clicked, this,
@@ -165,6 +179,15 @@ void TCompareForm::OpenLogsButtonClick() {
         AddLogs(OpenDialog->selectedFiles());
 }
 
+void TCompareForm::AddFolder(const QString& folder) {
+    AddLogs(ResultFilesIn(folder));
+}
+
+void TCompareForm::OpenFolderButtonClick() {
+    if (FolderDialog->exec() == QDialog::Accepted)
+        AddFolder(FolderDialog->selectedFiles().value(0));
+}
+
 void TCompareForm::ReferenceBoxChange() {
     const int index = ReferenceBox->currentIndex();
     // Entry 0 is the milliseconds themselves, entry k + 1 relative to column k.
@@ -179,12 +202,17 @@ void TCompareForm::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TCompareForm::dropEvent(QDropEvent* event) {
-    QStringList fileNames;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile())
-            fileNames << url.toLocalFile();
+    const QList<QUrl> urls = event->mimeData()->urls();
     event->acceptProposedAction();
-    RunGuarded([&] { AddLogs(fileNames); });
+    RunGuarded([&] {
+        QStringList fileNames;
+        for (const QUrl& url : urls)
+            if (url.isLocalFile())
+                fileNames << (QFileInfo(url.toLocalFile()).isDir()
+                                  ? ResultFilesIn(url.toLocalFile())
+                                  : QStringList(url.toLocalFile()));
+        AddLogs(fileNames);
+    });
 }
 
 QString TCompareForm::ColumnLabel(std::size_t column, QStringView beforeRun) const {
@@ -197,9 +225,9 @@ QString TCompareForm::ColumnLabel(std::size_t column, QStringView beforeRun) con
 }
 
 void TCompareForm::ShowComparison() {
-    QString summary = LogFileNames.isEmpty()
-                          ? tr("Open logs or drop them here to compare their runs.")
-                          : FromLocalText(ComparisonSummary(Comparison));
+    QString summary = LogFileNames.isEmpty() ? tr("Open logs, batch documents or a folder of them, "
+                                                  "or drop them here to compare their runs.")
+                                             : FromLocalText(ComparisonSummary(Comparison));
     for (const TUnreadableLog& unreadable : Comparison.Unreadable)
         summary += QLatin1Char('\n') + FromLocalText(unreadable.Message);
     SummaryLabel->setText(summary);

@@ -33,8 +33,11 @@ public:
 
     // Adds logs to those compared (each once) and reads them all again.
     void AddLogs(const QStringList& fileNames);
+    // Adds the logs and batch documents under a folder, such as a fleet's results.
+    void AddFolder(const QString& folder);
 
     void OpenLogsButtonClick();
+    void OpenFolderButtonClick();
     void ReferenceBoxChange();
     void ExportCsvButtonClick();
     void ExportMarkdownButtonClick();
@@ -66,9 +69,11 @@ private:
     QTableWidget* CompareGrid;
     QChartView* ChartView;
     QPushButton* OpenLogsButton;
+    QPushButton* OpenFolderButton;
     QPushButton* ExportCsvButton;
     QPushButton* ExportMarkdownButton;
     QPushButton* CloseButton;
     QFileDialog* OpenDialog;
+    QFileDialog* FolderDialog;
     QFileDialog* ExportDialog;
 };
