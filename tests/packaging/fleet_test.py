@@ -13,6 +13,7 @@ import os
 import re
 import shutil
 import subprocess
+import tempfile
 from pathlib import Path
 
 import pytest
@@ -22,6 +23,14 @@ FLEET = SOURCE / "packaging" / "fleet"
 PLAYBOOK = FLEET / "run.yml"
 PACKAGE = "kestle-bv"
 CANDIDATES = 24
+
+
+@pytest.fixture
+def tmp_path():
+    """A folder that goes with its test: the pytest of Debian 12 keeps its
+    own."""
+    with tempfile.TemporaryDirectory(prefix="kestle-fleet-") as folder:
+        yield Path(folder)
 
 
 def ansible_env(tmp_path):
@@ -67,7 +76,7 @@ def results_of(folder):
     return sorted(path.name for path in folder.iterdir())
 
 
-def test_fleet_of_local_hosts(tmp_path):
+def test_local_hosts(tmp_path):
     need("ansible-playbook")
     if os.geteuid() != 0:
         pytest.skip("installing the package needs root")
@@ -124,7 +133,7 @@ def run_fleet(tmp_path, build):
     processors = {}
     for host in ("host-a", "host-b"):
         folder = results / host
-        [log] = folder.glob("Kestle_1.8.1_*_Benchmark_*_L32.txt")
+        [log] = folder.glob("Kestle_1.8.1_Benchmark_*_L32.txt")
         assert results_of(folder) == sorted(["benchmark_L32_run1.json", log.name]), host
         document = json.loads((folder / "benchmark_L32_run1.json").read_text())
         assert (document["run"], document["placement"]) == ("benchmark", "line offset 32")
@@ -142,9 +151,13 @@ def run_fleet(tmp_path, build):
     assert re.fullmatch(r"\| host-busy \| \| none: Give up a host that stays busy: The 1-minute "
                         r"load average was \d+\.\d\d after 0 s, not below 0: the host is too busy "
                         r"to time\. \|", rows[0]), rows[0]
-    # The two hosts are one machine: one column, each cell over both runs.
+    # The two hosts are one machine: one column at the one placement, each
+    # cell over both hosts' runs, each run read from its log or its document.
+    [header] = [line for line in comparison.splitlines() if line.startswith("| Candidate |")]
+    assert header.count(" | ") == 1 and "; line offset 32; " in header, header
     table = [line for line in comparison.splitlines() if line.startswith("| Max_")]
     assert len(table) == CANDIDATES, comparison
     for line in table:
-        cells = line.strip("|").split(" | ")
-        assert len(cells) == 2 and cells[1].strip("* ").endswith(" ms (2)"), line
+        assert line.split(" | ")[1].strip("* |").endswith(" ms (2)"), line
+    assert comparison.rstrip().endswith(
+        "\n2 logs and 2 batch documents read: 4 blocks; skipped: 2 blocks already read."), comparison
