@@ -78,7 +78,7 @@ inline void PinToCurrentProcessor(bool pinned, const cpu_set_t& all) {
 // Single runs over their own report and a display that shows nothing.
 struct TSilentRuns {
     TReportLines Report;
-    TInsightRecords Insight;
+    TInsightRecords Insight{SystemUserLocale()};
     TFakeRunDisplay Display;
     TLinuxSystemConditions Conditions;
     TSingleRuns Runs{Report, Insight, Display, SystemUserLocale(), SystemClock(), Conditions};

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
                      {"after a long day", 2000, false, {}, {}, {}, {}}};
     std::mt19937 random(20261222);
     for (TCase& c : cases) {
-        c.Records = std::make_unique<TInsightRecords>();
+        c.Records = std::make_unique<TInsightRecords>(SystemUserLocale());
         c.Form = std::make_unique<TInsightForm>(*c.Records, ThisSystemTexts(), SystemClock(),
                                                 SystemUserLocale());
         c.Form->show();

@@ -50,7 +50,8 @@ std::string TSingleRuns::SelectedCandidateName() const {
 
 void TSingleRuns::RunBenchmark() {
     const std::string name = SelectedCandidateName();
-    const std::string address = AddressText(ActiveMaxFunction);
+    const TMaxFunction timed = ActiveMaxFunction;
+    const std::string address = AddressText(timed);
     Display.SetText(TInfoBox::Address, address);
     const std::optional<double> loadAtStart = Conditions.OneMinuteLoadAverage();
 
@@ -80,9 +81,15 @@ void TSingleRuns::RunBenchmark() {
         Display.SetText(TInfoBox::Y2, std::to_string(result));
     Report.Add(BenchmarkLine(name, address.back(), milliseconds));
 
+    // The records file a run under the routine that was timed, which is not
+    // the selected candidate until one has been chosen.
     TRunRecord record;
-    record.CandidateIndex = Display.SelectedIndex();
-    record.CandidateName = name;
+    record.Address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(timed));
+    const std::optional<int> candidate = Insight.CandidateAt(record.Address);
+    record.CandidateIndex = candidate.value_or(NotACandidate);
+    record.CandidateName =
+        candidate ? std::string(CandidateTable[static_cast<std::size_t>(*candidate)].DisplayName)
+                  : std::string(LibraryRoutineName);
     record.Milliseconds = milliseconds;
     sliced.Nanoseconds = stop - start;
     if (!sliced.Stamps.empty())

@@ -1,43 +1,47 @@
 #include "runs/InsightModel.h"
 
+#include "platform/UserLocale.h"
 #include "runs/LineMap.h"
 #include "runs/RunTexts.h"
 #include "runs/SingleRuns.h"
 #include "runs/Statistics.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cmath>
 #include <iterator>
 #include <utility>
 
 namespace {
 
-// A rank test needs this many runs of each sample before it may say anything.
-constexpr int MinRunsPerCopy = 3;
 // The share of the differences called real that may be noise, over the
 // tests of one question (the pairs of one implementation's copies, or the
 // neighbours of the ranking). Bonferroni's bound, much stricter, missed a copy
 // that crosses a line in 2 of 5 Bench Tests where two of its runs met a slow host.
 constexpr double FalseDiscoveryRate = 0.05;
-// A difference smaller than this share is not worth telling, however sure.
-constexpr double SmallestDifference = 0.03;
 // Above this share of a run lost to interference the run is called disturbed.
 constexpr double InterferenceThreshold = 0.10;
 constexpr double LoadAverageThreshold = 1.0;
+// Below this the texts say "p < 0.0001" rather than a row of zeros.
+constexpr double SmallestShownP = 0.0001;
 
 constexpr double CallsPerRun = CallsPerBenchmarkPass * BenchmarkRepeatCount;
 constexpr double NanosecondsPerMillisecond = 1e6;
 
-std::string Fixed(double value, int digits) {
-    char text[32];
-    const auto result =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits);
-    return std::string(text, result.ptr);
-}
+// The figures of the texts, in the user's format.
+class TFigures {
+public:
+    explicit TFigures(const IUserLocale& locale) : Locale(locale) {}
+    std::string Fixed(double value, int digits) const { return Locale.FormatFixed(value, digits); }
+    std::string Percent(double share) const { return Fixed(100 * share, 1) + "%"; }
+    std::string P(double pValue) const {
+        return pValue < SmallestShownP ? "p < " + Fixed(SmallestShownP, 4)
+                                       : "p = " + Fixed(pValue, 4);
+    }
+    std::string NsPerCall(double figure) const { return Fixed(figure, 3) + " ns per call"; }
 
-std::string Percent(double share) {
-    return Fixed(100 * share, 1) + "%";
-}
+private:
+    const IUserLocale& Locale;
+};
 
 // "1 run", "2 runs"; `more` comes between: "1 more run".
 std::string RunsText(int count, std::string_view more = "") {
@@ -52,7 +56,7 @@ double ComparedFigure(const TRunRecord& run) {
                : static_cast<double>(run.Milliseconds) * NanosecondsPerMillisecond / CallsPerRun;
 }
 
-// BeyondNoise is left to the family of tests the comparison belongs to.
+// The family's tests are judged together, by TJudgedFamily.
 TComparison Compare(const std::vector<double>& first, const std::vector<double>& second) {
     const TRankTest test = MannWhitneyU(first, second);
     TComparison comparison;
@@ -61,18 +65,55 @@ TComparison Compare(const std::vector<double>& first, const std::vector<double>&
     comparison.EffectSize = test.EffectSize;
     const double secondMedian = Median(second);
     comparison.MedianRatio = secondMedian > 0 ? Median(first) / secondMedian : 1;
+    comparison.FirstRuns = static_cast<int>(first.size());
+    comparison.SecondRuns = static_cast<int>(second.size());
     return comparison;
 }
 
-// Marks the comparisons of one question that find a difference worth telling.
-void MarkBeyondNoise(const std::vector<TComparison*>& family) {
+double SmallestP(const TComparison& comparison) {
+    return SmallestTwoSidedP(static_cast<std::size_t>(comparison.FirstRuns),
+                             static_cast<std::size_t>(comparison.SecondRuns));
+}
+
+// Runs of each sample from which two samples wholly apart are found
+// different in a family of `familySize` tests, whatever the others show:
+// the Benjamini-Hochberg bound of the family's first rank. A difference of 5%
+// between runs that spread less than that lies wholly apart.
+int RunsOfEachToShow(int familySize) {
+    const double bound = FalseDiscoveryRate / std::max(1, familySize);
+    int runs = 1;
+    while (SmallestTwoSidedP(static_cast<std::size_t>(runs), static_cast<std::size_t>(runs)) >
+           bound)
+        ++runs;
+    return runs;
+}
+
+std::string ToShowText(int runsOfEach, std::string_view what) {
+    return "a difference of 5% can show from " + RunsText(runsOfEach) + " of each" +
+           std::string(what);
+}
+
+// Judges the comparisons of one question together. A test whose runs are too
+// few ever to reach the false discovery rate takes no part: it could add no
+// discovery, only make the others' bounds stricter.
+void JudgeFamily(const std::vector<TComparison*>& comparisons) {
+    std::vector<TComparison*> family;
+    for (TComparison* comparison : comparisons) {
+        comparison->BeyondNoise = comparison->CouldShow = false;
+        if (SmallestP(*comparison) <= FalseDiscoveryRate)
+            family.push_back(comparison);
+    }
     std::vector<double> pValues;
     for (const TComparison* comparison : family)
         pValues.push_back(comparison->PValue);
     const std::vector<bool> effects = BenjaminiHochberg(pValues, FalseDiscoveryRate);
-    for (std::size_t k = 0; k < family.size(); ++k)
-        family[k]->BeyondNoise =
-            effects[k] && std::abs(family[k]->MedianRatio - 1) >= SmallestDifference;
+    for (std::size_t k = 0; k < family.size(); ++k) {
+        TComparison& comparison = *family[k];
+        comparison.BeyondNoise = effects[k] && std::abs(comparison.MedianRatio - 1) >= TieMargin;
+        std::vector<double> atBest = pValues;
+        atBest[k] = SmallestP(comparison);
+        comparison.CouldShow = BenjaminiHochberg(atBest, FalseDiscoveryRate)[k];
+    }
 }
 
 struct TCopyRuns {
@@ -107,26 +148,26 @@ std::string LineNote(bool crossesLine) {
     return crossesLine ? " (crosses a 64-byte line)" : "";
 }
 
+// "a", "a and b", "a, b and c".
+std::string CopyList(const std::vector<char>& copies) {
+    std::string text;
+    for (std::size_t k = 0; k < copies.size(); ++k)
+        text += (k == 0 ? "" : k + 1 == copies.size() ? " and " : ", ") + std::string(1, copies[k]);
+    return text;
+}
+
 TImplementationVerdict VerdictOf(std::string_view implementation, const TLineMap& map,
-                                 const std::vector<TRunRecord>& runs) {
+                                 const std::vector<TRunRecord>& runs, const TFigures& figures) {
     TImplementationVerdict verdict;
     verdict.Implementation = std::string(implementation);
     const std::vector<TCopyRuns> copies = CopiesOf(implementation, map, runs);
-
-    const auto fewest = std::min_element(copies.begin(), copies.end(), [](auto& a, auto& b) {
-        return a.Figures.size() < b.Figures.size();
-    });
-    const int fewestRuns = static_cast<int>(fewest->Figures.size());
-    if (fewestRuns < MinRunsPerCopy) {
-        verdict.Kind = TVerdictKind::vkTooFewRuns;
-        verdict.RunsNeeded = MinRunsPerCopy - fewestRuns;
-        verdict.Text = verdict.Implementation + ": " + RunsText(verdict.RunsNeeded, " more") +
-                       " of copy " + fewest->Candidate->Copy + " needed to compare its copies";
-        return verdict;
-    }
+    const int pairsOfCopies = static_cast<int>(copies.size() * (copies.size() - 1) / 2);
+    verdict.RunsOfEachToShow = RunsOfEachToShow(pairsOfCopies);
 
     for (std::size_t i = 0; i < copies.size(); ++i)
         for (std::size_t j = i + 1; j < copies.size(); ++j) {
+            if (copies[i].Figures.empty() || copies[j].Figures.empty())
+                continue;
             const bool firstSlower = Median(copies[i].Figures) >= Median(copies[j].Figures);
             const TCopyRuns& slower = firstSlower ? copies[i] : copies[j];
             const TCopyRuns& faster = firstSlower ? copies[j] : copies[i];
@@ -137,25 +178,63 @@ TImplementationVerdict VerdictOf(std::string_view implementation, const TLineMap
     std::vector<TComparison*> family;
     for (TCopyComparison& pair : verdict.Pairs)
         family.push_back(&pair.Test);
-    MarkBeyondNoise(family);
+    JudgeFamily(family);
     for (const TCopyComparison& pair : verdict.Pairs)
         if (pair.Test.BeyondNoise &&
             (!verdict.Largest || pair.Test.MedianRatio > verdict.Largest->Test.MedianRatio))
             verdict.Largest = pair;
 
-    if (!verdict.Largest) {
-        verdict.Kind = TVerdictKind::vkNoDifference;
-        verdict.Text = verdict.Implementation + ": its copies cannot be told apart in " +
-                       std::to_string(fewestRuns) + " or more runs each";
+    const std::string name = verdict.Implementation + ": ";
+    if (verdict.Largest) {
+        const TCopyComparison& largest = *verdict.Largest;
+        verdict.Kind = TVerdictKind::vkCopiesDiffer;
+        verdict.Text = name + "copy " + largest.SlowerCopy + LineNote(largest.SlowerCrossesLine) +
+                       " is " + figures.Percent(largest.Test.MedianRatio - 1) +
+                       " slower than copy " + largest.FasterCopy +
+                       LineNote(largest.FasterCrossesLine) + " (" + figures.P(largest.Test.PValue) +
+                       ")";
         return verdict;
     }
-    const TCopyComparison& largest = *verdict.Largest;
-    verdict.Kind = TVerdictKind::vkCopiesDiffer;
-    verdict.Text = verdict.Implementation + ": copy " + largest.SlowerCopy +
-                   LineNote(largest.SlowerCrossesLine) + " is " +
-                   Percent(largest.Test.MedianRatio - 1) + " slower than copy " +
-                   largest.FasterCopy + LineNote(largest.FasterCrossesLine) +
-                   " (p = " + Fixed(largest.Test.PValue, 4) + ")";
+
+    // The copies of the pairs that could have shown a difference and did not.
+    std::vector<char> tied;
+    int fewestTiedRuns = 0;
+    for (const TCopyComparison& pair : verdict.Pairs)
+        if (pair.Test.CouldShow)
+            for (const auto& [copy, runsOfCopy] :
+                 {std::pair{pair.SlowerCopy, pair.Test.FirstRuns},
+                  std::pair{pair.FasterCopy, pair.Test.SecondRuns}}) {
+                if (std::find(tied.begin(), tied.end(), copy) == tied.end())
+                    tied.push_back(copy);
+                fewestTiedRuns =
+                    fewestTiedRuns == 0 ? runsOfCopy : std::min(fewestTiedRuns, runsOfCopy);
+            }
+    std::sort(tied.begin(), tied.end());
+    const std::size_t tiedPairs =
+        static_cast<std::size_t>(std::count_if(verdict.Pairs.begin(), verdict.Pairs.end(),
+                                               [](auto& pair) { return pair.Test.CouldShow; }));
+    const std::string toShow = ToShowText(verdict.RunsOfEachToShow, " copy");
+    if (tied.empty()) {
+        verdict.Kind = TVerdictKind::vkTooFewRuns;
+        verdict.Text = name + "too few runs to tell its copies apart: " + toShow;
+        return verdict;
+    }
+    verdict.Kind = TVerdictKind::vkNoDifference;
+    const std::string inRuns =
+        " cannot be told apart in " + std::to_string(fewestTiedRuns) + " or more runs each";
+    std::vector<char> untold;
+    for (const TCopyRuns& copy : copies)
+        if (std::find(tied.begin(), tied.end(), copy.Candidate->Copy) == tied.end())
+            untold.push_back(copy.Candidate->Copy);
+    verdict.Text =
+        name +
+        (tiedPairs == verdict.Pairs.size() && untold.empty() ? "its copies"
+                                                             : "copies " + CopyList(tied)) +
+        inRuns;
+    if (!untold.empty())
+        verdict.Text += std::string("; ") + (untold.size() == 1 ? "copy " : "copies ") +
+                        CopyList(untold) + (untold.size() == 1 ? " has" : " have") +
+                        " too few runs to tell: " + toShow;
     return verdict;
 }
 
@@ -164,44 +243,69 @@ struct TPooledRuns {
     std::vector<double> Figures;
 };
 
-// An implementation's runs on the copies that cross no line; all its runs
-// when no such copy has run yet (a Spread Test of a crossing copy alone).
-TPooledRuns PooledRuns(std::string_view implementation, const TLineMap& map,
+// An implementation's runs on the copies that its verdict did not find
+// slower than another of its copies: where a placement costs, the
+// implementation is ranked at its best, and where none does, on all its runs.
+TPooledRuns PooledRuns(const TImplementationVerdict& verdict, const TLineMap& map,
                        const std::vector<TRunRecord>& runs) {
-    TPooledRuns pooled{implementation, {}};
-    const std::vector<TCopyRuns> copies = CopiesOf(implementation, map, runs);
-    const bool anyClear = std::any_of(copies.begin(), copies.end(), [](auto& copy) {
-        return !copy.Placement->CrossesLine && !copy.Figures.empty();
-    });
-    for (const TCopyRuns& copy : copies)
-        if (!anyClear || !copy.Placement->CrossesLine)
+    TPooledRuns pooled{verdict.Implementation, {}};
+    for (const TCopyRuns& copy : CopiesOf(verdict.Implementation, map, runs)) {
+        const bool foundSlower =
+            std::any_of(verdict.Pairs.begin(), verdict.Pairs.end(), [&](auto& pair) {
+                return pair.Test.BeyondNoise && pair.SlowerCopy == copy.Candidate->Copy;
+            });
+        if (!foundSlower)
             pooled.Figures.insert(pooled.Figures.end(), copy.Figures.begin(), copy.Figures.end());
+    }
     return pooled;
 }
 
-TRanking RankingOf(const TLineMap& map, const std::vector<TRunRecord>& runs) {
+// What the next in the ranking is to this one.
+std::string NeighbourText(const TComparison& next, const std::string& nextName,
+                          int runsOfEachToShow, const TFigures& figures) {
+    if (next.BeyondNoise)
+        return figures.Percent(next.MedianRatio - 1) + " ahead of " + nextName + " (" +
+               figures.P(next.PValue) + ")";
+    if (next.CouldShow)
+        return "cannot be told apart from " + nextName + " (" +
+               figures.Percent(next.MedianRatio - 1) + " apart, " + figures.P(next.PValue) + ")";
+    return "too few runs to tell it from " + nextName + ": " + ToShowText(runsOfEachToShow, "");
+}
+
+TRanking RankingOf(const std::vector<TImplementationVerdict>& verdicts, const TLineMap& map,
+                   const std::vector<TRunRecord>& runs, const TFigures& figures) {
+    TRanking ranking;
     std::vector<TPooledRuns> pools;
-    for (std::string_view implementation : Implementations()) {
-        TPooledRuns pooled = PooledRuns(implementation, map, runs);
-        if (!pooled.Figures.empty())
+    for (const TImplementationVerdict& verdict : verdicts) {
+        TPooledRuns pooled = PooledRuns(verdict, map, runs);
+        if (pooled.Figures.empty())
+            ranking.WithoutRuns.push_back(verdict.Implementation);
+        else
             pools.push_back(std::move(pooled));
     }
     std::stable_sort(pools.begin(), pools.end(), [](const auto& a, const auto& b) {
         return Median(a.Figures) < Median(b.Figures);
     });
+    ranking.RunsOfEachToShow = RunsOfEachToShow(static_cast<int>(verdicts.size()) - 1);
 
-    TRanking ranking;
     if (pools.empty()) {
-        ranking.Conclusion = "No benchmark runs yet";
+        const auto others = std::count_if(runs.begin(), runs.end(), [](const TRunRecord& run) {
+            return run.CandidateIndex == NotACandidate;
+        });
+        ranking.Conclusion =
+            others == 0
+                ? "No benchmark runs yet"
+                : "No candidate has run yet: " + RunsText(static_cast<int>(others)) + " timed " +
+                      std::string(LibraryRoutineName) + ", active until a candidate is chosen";
         return ranking;
     }
     for (std::size_t k = 0; k < pools.size(); ++k) {
         TRankedImplementation entry{std::string(pools[k].Implementation),
                                     Median(pools[k].Figures),
                                     static_cast<int>(pools[k].Figures.size()),
+                                    {},
                                     {}};
-        if (k + 1 < pools.size() && pools[k].Figures.size() >= MinRunsPerCopy &&
-            pools[k + 1].Figures.size() >= MinRunsPerCopy)
+        if (k + 1 < pools.size())
             entry.AgainstNext = Compare(pools[k + 1].Figures, pools[k].Figures);
         ranking.Entries.push_back(std::move(entry));
     }
@@ -209,31 +313,45 @@ TRanking RankingOf(const TLineMap& map, const std::vector<TRunRecord>& runs) {
     for (TRankedImplementation& entry : ranking.Entries)
         if (entry.AgainstNext)
             neighbours.push_back(&*entry.AgainstNext);
-    MarkBeyondNoise(neighbours);
+    JudgeFamily(neighbours);
+
+    for (std::size_t k = 0; k < ranking.Entries.size(); ++k) {
+        TRankedImplementation& entry = ranking.Entries[k];
+        entry.Text = std::to_string(k + 1) + ". " + entry.Implementation + ": " +
+                     figures.NsPerCall(entry.MedianBestSliceNsPerCall) + " over " +
+                     RunsText(entry.Runs);
+        if (entry.AgainstNext)
+            entry.Text +=
+                "; " + NeighbourText(*entry.AgainstNext, ranking.Entries[k + 1].Implementation,
+                                     ranking.RunsOfEachToShow, figures);
+    }
 
     ranking.LeadersIndistinguishable = 1;
     for (const TRankedImplementation& entry : ranking.Entries) {
-        if (!entry.AgainstNext || entry.AgainstNext->BeyondNoise)
+        if (!entry.AgainstNext || !entry.AgainstNext->CouldShow || entry.AgainstNext->BeyondNoise)
             break;
         ++ranking.LeadersIndistinguishable;
     }
 
     const TRankedImplementation& first = ranking.Entries.front();
-    const std::string figure = Fixed(first.MedianBestSliceNsPerCall, 3) + " ns per call";
+    const std::string figure = figures.NsPerCall(first.MedianBestSliceNsPerCall);
     if (ranking.Entries.size() == 1)
         ranking.Conclusion = first.Implementation + " alone has runs: " + figure;
-    else if (!first.AgainstNext)
-        ranking.Conclusion = first.Implementation + " leads at " + figure +
-                             "; more runs are needed to tell it from " +
-                             ranking.Entries[1].Implementation;
     else if (first.AgainstNext->BeyondNoise)
         ranking.Conclusion = first.Implementation + " is the fastest here at " + figure + ", " +
-                             Percent(first.AgainstNext->MedianRatio - 1) + " ahead of " +
+                             figures.Percent(first.AgainstNext->MedianRatio - 1) + " ahead of " +
                              ranking.Entries[1].Implementation;
+    else if (!first.AgainstNext->CouldShow)
+        ranking.Conclusion = first.Implementation + " leads at " + figure +
+                             ", but there are too few runs to tell it from " +
+                             ranking.Entries[1].Implementation + ": " +
+                             ToShowText(ranking.RunsOfEachToShow, "");
     else {
         ranking.Conclusion = "The leaders cannot be told apart on this machine:";
         for (int k = 0; k < ranking.LeadersIndistinguishable; ++k)
             ranking.Conclusion += (k == 0 ? " " : ", ") + ranking.Entries[k].Implementation;
+        ranking.Conclusion +=
+            " (differences under " + figures.Fixed(100 * TieMargin, 0) + "% count as ties)";
     }
     return ranking;
 }
@@ -271,7 +389,7 @@ TCandidateInsight CandidateInsightOf(const TCandidate& candidate, const TLinePla
 }
 
 std::vector<TWarning> WarningsOf(const TMachineConditions& conditions,
-                                 const std::vector<TRunRecord>& runs) {
+                                 const std::vector<TRunRecord>& runs, const TFigures& figures) {
     std::vector<TWarning> warnings;
     if (conditions.VirtualMachine)
         warnings.push_back({TWarningKind::wkVirtualMachine,
@@ -314,14 +432,14 @@ std::vector<TWarning> WarningsOf(const TMachineConditions& conditions,
     if (loaded > 0)
         warnings.push_back({TWarningKind::wkLoadAverage,
                             "The load average was above 1 at the start of " + RunsText(loaded) +
-                                " (highest " + Fixed(highestLoad, 2) +
+                                " (highest " + figures.Fixed(highestLoad, 2) +
                                 "): other programs competed for the processors"});
     if (worst)
         warnings.push_back(
             {TWarningKind::wkInterference,
-             RunsText(disturbed) + " lost more than " + Percent(InterferenceThreshold) + " of " +
-                 (disturbed == 1 ? "its" : "their") + " time to interference (worst " +
-                 Percent(worst->Slices->InterferenceShare) + ", run " +
+             RunsText(disturbed) + " lost more than " + figures.Percent(InterferenceThreshold) +
+                 " of " + (disturbed == 1 ? "its" : "their") + " time to interference (worst " +
+                 figures.Percent(worst->Slices->InterferenceShare) + ", run " +
                  std::to_string(worst->Sequence) + " of " + worst->CandidateName + ")"});
     return warnings;
 }
@@ -339,6 +457,15 @@ void TInsightRecords::PlaceBlock(TBlockPlacement placement, const TLineMap& map)
     Placement = placement;
     Map = map;
     ++Revision_;
+}
+
+std::optional<int> TInsightRecords::CandidateAt(std::uint32_t address) const {
+    const auto found = std::find_if(Map.begin(), Map.end(), [address](const TLinePlacement& copy) {
+        return copy.Address == address;
+    });
+    if (found == Map.end())
+        return std::nullopt;
+    return static_cast<int>(found - Map.begin());
 }
 
 std::vector<TRunRecord> TInsightRecords::RunsAtThePlacement() const {
@@ -370,10 +497,11 @@ TInsightSnapshot TInsightRecords::Snapshot() const {
     for (const TCandidate& candidate : CandidateTable)
         snapshot.Candidates.push_back(
             CandidateInsightOf(candidate, Map[static_cast<std::size_t>(candidate.Index)], runs));
+    const TFigures figures(Locale);
     for (std::string_view implementation : Implementations())
-        snapshot.Verdicts.push_back(VerdictOf(implementation, Map, runs));
-    snapshot.Ranking = RankingOf(Map, runs);
-    snapshot.Warnings = WarningsOf(Conditions, runs);
+        snapshot.Verdicts.push_back(VerdictOf(implementation, Map, runs, figures));
+    snapshot.Ranking = RankingOf(snapshot.Verdicts, Map, runs, figures);
+    snapshot.Warnings = WarningsOf(Conditions, runs, figures);
     snapshot.Batch = Progress;
     snapshot.Runs = Records;
     snapshot.BlockPlacement = Placement;

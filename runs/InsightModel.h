@@ -5,12 +5,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class IUserLocale;
 
 // What the figures of the benchmark runs mean: the per-run records, where each
 // copy lies in the cache lines, a verdict per implementation, a ranking across
 // implementations and the conditions that explain noise. Plain values, read by
 // the insight window and the exports.
+
+// Two medians less than this share apart count as a tie, however sure the test.
+constexpr double TieMargin = 0.03;
 
 // Figures from the time-stamp stamps at the slice boundaries of one run.
 // Absent where the counter does not tick at a constant rate.
@@ -22,11 +28,18 @@ struct TSliceFigures {
     double TicksPerNanosecond = 0;   // the run's ticks over its monotonic nanoseconds
 };
 
+// The candidate index of a run that timed none of the candidates, such as the
+// library's own routine, active until a candidate is chosen.
+constexpr int NotACandidate = -1;
+// Its name in the records.
+inline constexpr std::string_view LibraryRoutineName = "LibraryMax";
+
 // One benchmark run, as it happened.
 struct TRunRecord {
     int Sequence = 0; // 1 for the first run since the last Clear
     int CandidateIndex = 0;
     std::string CandidateName;
+    std::uint32_t Address = 0;     // of the routine that was timed
     std::int64_t Milliseconds = 0; // the figure of the report line
     std::optional<TSliceFigures> Slices;
     std::optional<double> LoadAverageAtStart; // one-minute load average, where readable
@@ -55,13 +68,20 @@ struct TCandidateInsight {
     std::optional<double> TicksPerCallMedian;
 };
 
-// Two samples of best-slice figures compared by a rank test.
+// Two samples of best-slice figures compared by a rank test, within the
+// family of tests of one question.
 struct TComparison {
     double U = 0;           // Mann-Whitney U of the first sample
     double PValue = 1;      // two-sided
     double EffectSize = 0;  // rank-biserial correlation, -1 to 1; positive: first is slower
     double MedianRatio = 1; // median of the first over median of the second
+    int FirstRuns = 0, SecondRuns = 0;
+    // Found different, by at least the tie margin.
     bool BeyondNoise = false;
+    // Runs as far apart as these counts allow would have been found different,
+    // the family's other tests as they are. Where not, the runs are too few to
+    // tell; where so and no difference was found, the two are a tie.
+    bool CouldShow = false;
 };
 
 struct TCopyComparison {
@@ -71,32 +91,40 @@ struct TCopyComparison {
 };
 
 enum class TVerdictKind {
-    vkTooFewRuns,   // some copy has fewer runs than the test needs
-    vkNoDifference, // no two copies differ beyond noise
+    vkTooFewRuns,   // no pair of copies has runs enough to tell a difference
+    vkNoDifference, // some pairs could have shown a difference, none did
     vkCopiesDiffer, // at least one pair of copies differs beyond noise
 };
 
 struct TImplementationVerdict {
     std::string Implementation;
     TVerdictKind Kind = TVerdictKind::vkTooFewRuns;
-    int RunsNeeded = 0;                     // more runs for the copy with the fewest
-    std::vector<TCopyComparison> Pairs;     // every pair of copies, when enough runs
+    // Runs of each copy from which a difference of 5% can show, whatever the
+    // other pairs show.
+    int RunsOfEachToShow = 0;
+    std::vector<TCopyComparison> Pairs;     // every pair of copies that both have runs
     std::optional<TCopyComparison> Largest; // the pair that differs most beyond noise
     std::string Text;                       // one line for the window
 };
 
 struct TRankedImplementation {
     std::string Implementation;
-    double MedianBestSliceNsPerCall = 0; // over the runs of its copies that cross no line
+    // Over the runs of its copies that were not found slower than another of its copies.
+    double MedianBestSliceNsPerCall = 0;
     int Runs = 0;
-    // Against the next in the ranking; absent for the last or without enough runs.
+    // The next in the ranking against this one; absent for the last.
     std::optional<TComparison> AgainstNext;
+    std::string Text; // one line for the window, with the verdict against the next
 };
 
 struct TRanking {
-    std::vector<TRankedImplementation> Entries; // fastest first
-    int LeadersIndistinguishable = 1;           // how many at the top cannot be told apart
-    std::string Conclusion;                     // one line for the window
+    std::vector<TRankedImplementation> Entries; // the implementations with runs, fastest first
+    std::vector<std::string> WithoutRuns;       // the others, in list order
+    int LeadersIndistinguishable = 1;           // how many at the top are a tie
+    // Runs of each implementation from which a difference of 5% can show
+    // between neighbours, whatever the others show.
+    int RunsOfEachToShow = 0;
+    std::string Conclusion; // one line for the window
 };
 
 enum class TWarningKind {
@@ -144,9 +172,10 @@ struct TInsightSnapshot {
 // snapshot made of them.
 class TInsightRecords {
 public:
-    // `map`: where the copies lie; this program's own placement unless a test
-    // places the block elsewhere.
-    explicit TInsightRecords(TLineMap map = LineMap()) : Map(map) {}
+    // `locale` writes the figures of the texts; `map`: where the copies lie,
+    // this program's own placement unless a test places the block elsewhere.
+    explicit TInsightRecords(const IUserLocale& locale, TLineMap map = LineMap())
+        : Locale(locale), Map(map) {}
 
     void Add(TRunRecord record); // numbers it in sequence and stamps the placement
     // The block moved to `placement`, where the copies lie as `map` says. The
@@ -154,6 +183,8 @@ public:
     // and for a return, but take no part in them.
     void PlaceBlock(TBlockPlacement placement, const TLineMap& map);
     TBlockPlacement BlockPlacement() const { return Placement; }
+    // The candidate whose routine starts at `address` where the block lies now.
+    std::optional<int> CandidateAt(std::uint32_t address) const;
     void SetMachineConditions(TMachineConditions conditions);
     const TMachineConditions& MachineConditions() const { return Conditions; }
     void SetBatchProgress(std::optional<TBatchProgress> progress);
@@ -167,6 +198,7 @@ public:
 private:
     std::vector<TRunRecord> RunsAtThePlacement() const;
 
+    const IUserLocale& Locale;
     TLineMap Map;
     TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
     std::vector<TRunRecord> Records;

@@ -92,7 +92,7 @@ TSessionPlatform SystemSessionPlatform() {
 
 TSession::TSession(IRunDisplay& display, const TSessionPlatform& platform,
                    const ISystemTexts& system, TTimedSectionRoutine timedSection)
-    : Display(display), Platform(platform), System(system),
+    : Display(display), Platform(platform), System(system), Insight_(platform.Locale),
       SingleRuns_(Report_, Insight_, display, platform.Locale, platform.Clock, platform.Conditions,
                   timedSection),
       Candidates_(platform.ExecutableMemory), FileNames_(system.ResultFileNames(std::nullopt)) {

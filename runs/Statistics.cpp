@@ -89,6 +89,15 @@ std::vector<bool> BenjaminiHochberg(const std::vector<double>& pValues, double q
     return effects;
 }
 
+double SmallestTwoSidedP(std::size_t n1, std::size_t n2) {
+    if (n1 == 0 || n2 == 0)
+        return 1;
+    double arrangements = 1; // C(n1 + n2, n1), built up exactly while it fits
+    for (std::size_t k = 1; k <= n1; ++k)
+        arrangements = arrangements * static_cast<double>(n2 + k) / static_cast<double>(k);
+    return std::min(1.0, 2 / arrangements);
+}
+
 TRankTest MannWhitneyU(const std::vector<double>& first, const std::vector<double>& second) {
     const std::size_t n1 = first.size(), n2 = second.size();
     if (n1 == 0 || n2 == 0)

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <vector>
 
 // The median: the middle value, or the mean of the middle two for an even
@@ -17,6 +18,11 @@ struct TRankTest {
 // test up to the last k-th whose p-value is at most k q / m, for m tests and
 // a false discovery rate `q`. In the order of `pValues`.
 std::vector<bool> BenjaminiHochberg(const std::vector<double>& pValues, double q);
+
+// The smallest two-sided p-value the exact Mann-Whitney test gives samples
+// of these sizes, which it gives when they lie wholly apart: 2 / C(n1 + n2, n1).
+// 1 when a sample is empty.
+double SmallestTwoSidedP(std::size_t n1, std::size_t n2);
 
 // The Mann-Whitney U test of two independent samples; ties take the mean of
 // their ranks. Small samples without ties get the exact p-value, the others

@@ -359,7 +359,8 @@ TEST_F(CompareFormTest, TheWindowFitsTheScreenAndAnswersEnterAndEscape) {
 
 TEST(CompareFromInsightTest, TheInsightWindowOpensOneCompareWindow) {
     TWithApplication application;
-    TInsightRecords records{LineMapAt(0x08049000)};
+    const TFakeUserLocale locale;
+    TInsightRecords records{locale, LineMapAt(0x08049000)};
     const TFakeSystemTexts system;
     TFakeClock clock;
     const TFakeUserLocale locale;

@@ -1,4 +1,5 @@
 #include "app/InsightExport.h"
+#include "tests/support/FakeUserLocale.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,7 +57,8 @@ const TMachineDescription Machine{"kestle-bv",
 // Two runs as they were taken: one with slice figures, one on a processor
 // whose counter does not tick evenly and where the load could not be read.
 TInsightSnapshot RecordedRuns() {
-    TInsightRecords records{LineMapAt(BlockAt48)};
+    const TFakeUserLocale locale;
+    TInsightRecords records{locale, LineMapAt(BlockAt48)};
     TRunRecord crossing;
     crossing.CandidateIndex = ZrnC;
     crossing.CandidateName = "Max_ZRN_IA32_1_c";
@@ -140,7 +142,8 @@ TEST(InsightExportTest, JsonHoldsTheMachineTheWholeLineMapAndTheRuns) {
 }
 
 TEST(InsightExportTest, ExportsAtALineOffsetRecordItAndHoldOnlyItsRuns) {
-    TInsightRecords records{LineMapAt(BlockAt48)};
+    const TFakeUserLocale locale;
+    TInsightRecords records{locale, LineMapAt(BlockAt48)};
     TRunRecord asLinked;
     asLinked.CandidateIndex = ZrnC;
     asLinked.CandidateName = "Max_ZRN_IA32_1_c";

@@ -98,7 +98,8 @@ protected:
     }
 
     TWithApplication Application;
-    TInsightRecords Records{LineMapAt(BlockAt48)};
+    TFakeUserLocale Locale;
+    TInsightRecords Records{Locale, LineMapAt(BlockAt48)};
     TFakeSystemTexts System;
     TFakeClock Clock;
     TFakeUserLocale Locale;
@@ -129,10 +130,12 @@ TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
     EXPECT_EQ(Lines("VerdictList").size(), 6);
     EXPECT_TRUE(Lines("VerdictList")
                     .contains(QStringLiteral(
-                        "Max_ZRN_IA32_1: 3 more runs of copy b needed to compare its copies")))
+                        "Max_ZRN_IA32_1: too few runs to tell its copies apart: a difference of "
+                        "5% can show from 5 runs of each copy")))
         << Lines("VerdictList").join(QLatin1Char('\n')).toStdString();
+    // Three runs against three do not show the crossing copy slower: its runs count.
     EXPECT_EQ(LabelText("ConclusionLabel"),
-              QStringLiteral("Max_ZRN_IA32_1 alone has runs: 0.362 ns per call"));
+              QStringLiteral("Max_ZRN_IA32_1 alone has runs: 0.406 ns per call"));
 }
 
 // Clicking a header sorts by the column's values, not their text; later runs

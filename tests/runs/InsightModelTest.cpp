@@ -1,4 +1,5 @@
 #include "runs/InsightModel.h"
+#include "tests/support/FakeUserLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@ namespace {
 constexpr std::uint32_t BlockAt48 = 0x08049030;
 constexpr int ZrnA = 8, ZrnB = 9, ZrnC = 10, ZrnD = 11;
 constexpr int RtlA = 0, RtlB = 1, RtlD = 3;
+constexpr int UlkA = 16, UlkB = 17, UlkC = 18, UlkD = 19;
 
 TRunRecord RunOf(int index, double bestSliceNs, std::int64_t milliseconds = 800) {
     TRunRecord run;
@@ -19,7 +21,8 @@ TRunRecord RunOf(int index, double bestSliceNs, std::int64_t milliseconds = 800)
 }
 
 struct InsightModelTest : ::testing::Test {
-    TInsightRecords Records{LineMapAt(BlockAt48)};
+    TFakeUserLocale Locale;
+    TInsightRecords Records{Locale, LineMapAt(BlockAt48)};
 
     void AddRuns(int index, const std::vector<double>& bestSliceNs) {
         for (double figure : bestSliceNs)
@@ -57,10 +60,11 @@ TEST_F(InsightModelTest, WithoutRunsEveryCandidateHasItsPlaceAndNoFigures) {
 
     ASSERT_EQ(snapshot.Verdicts.size(), 6u);
     EXPECT_EQ(snapshot.Verdicts[0].Kind, TVerdictKind::vkTooFewRuns);
-    EXPECT_EQ(snapshot.Verdicts[0].RunsNeeded, 3);
-    EXPECT_EQ(snapshot.Verdicts[0].Text,
-              "Max_RTL_IA32_1: 3 more runs of copy a needed to compare its copies");
+    EXPECT_EQ(snapshot.Verdicts[0].RunsOfEachToShow, 5);
+    EXPECT_EQ(snapshot.Verdicts[0].Text, "Max_RTL_IA32_1: too few runs to tell its copies apart: a "
+                                         "difference of 5% can show from 5 runs of each copy");
     EXPECT_TRUE(snapshot.Ranking.Entries.empty());
+    EXPECT_EQ(snapshot.Ranking.WithoutRuns.size(), 6u);
     EXPECT_EQ(snapshot.Ranking.Conclusion, "No benchmark runs yet");
     EXPECT_TRUE(snapshot.Warnings.empty());
     EXPECT_FALSE(snapshot.Batch);
@@ -149,20 +153,70 @@ TEST_F(InsightModelTest, SureButSmallDifferencesAreNotCalledDifferent) {
     EXPECT_EQ(VerdictOf("Max_ZRN_IA32_1").Kind, TVerdictKind::vkNoDifference);
 }
 
-TEST_F(InsightModelTest, VerdictAsksForTheRunsItLacks) {
+// Two runs of copy d can be told from no other copy (7 against 2 wholly
+// apart gives p = 0.056 at best); the other three are judged without it.
+TEST_F(InsightModelTest, VerdictJudgesTheCopiesWithRunsEnoughAndNamesTheOthers) {
     AddRuns(ZrnA, ZrnClearCopyRuns[0]);
     AddRuns(ZrnB, ZrnClearCopyRuns[1]);
-    AddRuns(ZrnC, ZrnCrossingCopyRuns);
-    AddRuns(ZrnD, {0.361, 0.362});
+    AddRuns(ZrnC, ZrnClearCopyRuns[2]);
+    AddRuns(ZrnD, {0.301, 0.302});
 
     const TImplementationVerdict verdict = VerdictOf("Max_ZRN_IA32_1");
-    EXPECT_EQ(verdict.Kind, TVerdictKind::vkTooFewRuns);
-    EXPECT_EQ(verdict.RunsNeeded, 1);
-    EXPECT_TRUE(verdict.Pairs.empty());
-    EXPECT_EQ(verdict.Text, "Max_ZRN_IA32_1: 1 more run of copy d needed to compare its copies");
+    EXPECT_EQ(verdict.Kind, TVerdictKind::vkNoDifference);
+    ASSERT_EQ(verdict.Pairs.size(), 6u);
+    for (const TCopyComparison& pair : verdict.Pairs) {
+        const bool withD = pair.SlowerCopy == 'd' || pair.FasterCopy == 'd';
+        EXPECT_EQ(pair.Test.CouldShow, !withD) << pair.SlowerCopy << " " << pair.FasterCopy;
+        EXPECT_FALSE(pair.Test.BeyondNoise);
+    }
+    EXPECT_EQ(verdict.Text, "Max_ZRN_IA32_1: copies a, b and c cannot be told apart in 6 or more "
+                            "runs each; copy d has too few runs to tell: a difference of 5% can "
+                            "show from 5 runs of each copy");
 }
 
-TEST_F(InsightModelTest, RankingLeavesTheCrossingCopyOutAndNamesAClearLeader) {
+// A copy 23.5% slower in every one of its 3 runs: 3 against 3 wholly apart
+// gives p = 0.1 at best, which no family can call a difference.
+TEST_F(InsightModelTest, ThreeRunsOfEachCopyAreTooFewToTellEvenAQuarterApart) {
+    AddRuns(UlkA, {1.161, 1.165, 1.173});
+    AddRuns(UlkB, {1.163, 1.168, 1.170});
+    AddRuns(UlkC, {1.436, 1.440, 1.447});
+    AddRuns(UlkD, {1.162, 1.166, 1.171});
+
+    const TImplementationVerdict verdict = VerdictOf("Max_Ulk_IA32_1");
+    EXPECT_EQ(verdict.Kind, TVerdictKind::vkTooFewRuns);
+    EXPECT_EQ(verdict.Pairs.size(), 6u);
+    EXPECT_FALSE(verdict.Largest);
+    EXPECT_EQ(verdict.Text, "Max_Ulk_IA32_1: too few runs to tell its copies apart: a difference "
+                            "of 5% can show from 5 runs of each copy");
+}
+
+// Two Spread Tests, of copies a and b: the others' lack of runs does not
+// keep the two from being compared.
+TEST_F(InsightModelTest, TwoCopiesWithRunsEnoughAreComparedWhileTheOthersHaveNone) {
+    std::vector<double> a, b, c;
+    for (int k = 0; k < 21; ++k) {
+        a.push_back(1.160 + 0.001 * k);
+        b.push_back(1.277 + 0.001 * k);
+        c.push_back(1.161 + 0.001 * k);
+    }
+    AddRuns(UlkA, a);
+    AddRuns(UlkB, b);
+    TImplementationVerdict verdict = VerdictOf("Max_Ulk_IA32_1");
+    EXPECT_EQ(verdict.Kind, TVerdictKind::vkCopiesDiffer);
+    ASSERT_EQ(verdict.Pairs.size(), 1u);
+    EXPECT_EQ(verdict.Text, "Max_Ulk_IA32_1: copy b is 10.0% slower than copy a (p < 0.0001)");
+
+    Records.Clear();
+    AddRuns(UlkA, a);
+    AddRuns(UlkB, c);
+    verdict = VerdictOf("Max_Ulk_IA32_1");
+    EXPECT_EQ(verdict.Kind, TVerdictKind::vkNoDifference);
+    EXPECT_EQ(verdict.Text, "Max_Ulk_IA32_1: copies a and b cannot be told apart in 21 or more "
+                            "runs each; copies c and d have too few runs to tell: a difference "
+                            "of 5% can show from 5 runs of each copy");
+}
+
+TEST_F(InsightModelTest, RankingLeavesOutACopyFoundSlowerAndNamesAClearLeader) {
     AddRuns(ZrnA, ZrnClearCopyRuns[0]);
     AddRuns(ZrnC, ZrnCrossingCopyRuns);
     AddRuns(RtlA, {0.421, 0.418, 0.425, 0.430, 0.419, 0.423});
@@ -179,6 +233,17 @@ TEST_F(InsightModelTest, RankingLeavesTheCrossingCopyOutAndNamesAClearLeader) {
     EXPECT_EQ(ranking.Conclusion,
               "Max_ZRN_IA32_1 is the fastest here at 0.361 ns per call, 16.9% ahead of "
               "Max_RTL_IA32_1");
+}
+
+// Crossing a line costs nothing on some processors: a crossing copy that is
+// not found slower counts like any other.
+TEST_F(InsightModelTest, RankingKeepsACrossingCopyThatIsNotFoundSlower) {
+    AddRuns(ZrnA, ZrnClearCopyRuns[0]);
+    AddRuns(ZrnC, ZrnClearCopyRuns[1]);
+    const TInsightSnapshot snapshot = Records.Snapshot();
+    EXPECT_EQ(snapshot.Verdicts[2].Kind, TVerdictKind::vkNoDifference);
+    ASSERT_EQ(snapshot.Ranking.Entries.size(), 1u);
+    EXPECT_EQ(snapshot.Ranking.Entries[0].Runs, 13);
 }
 
 TEST_F(InsightModelTest, RankingTakesTheCrossingCopyWhenNoClearCopyHasRun) {
@@ -198,16 +263,102 @@ TEST_F(InsightModelTest, RankingSaysWhenTheLeadersCannotBeToldApart) {
 
     const TRanking ranking = Records.Snapshot().Ranking;
     EXPECT_EQ(ranking.LeadersIndistinguishable, 2);
+    // RTL's copy d, found slower than its copy b, is left out of the ranking.
+    EXPECT_EQ(ranking.Entries[0].Runs, 6);
     EXPECT_EQ(ranking.Conclusion,
-              "The leaders cannot be told apart on this machine: Max_ZRN_IA32_1, Max_RTL_IA32_1");
+              "The leaders cannot be told apart on this machine: Max_RTL_IA32_1, Max_ZRN_IA32_1 "
+              "(differences under 3% count as ties)");
 }
 
 TEST_F(InsightModelTest, RankingWithTooFewRunsSaysSo) {
     AddRuns(ZrnA, {0.36, 0.37});
     AddRuns(RtlA, {0.42, 0.43});
     EXPECT_EQ(Records.Snapshot().Ranking.Conclusion,
-              "Max_ZRN_IA32_1 leads at 0.365 ns per call; more runs are needed to tell it "
-              "from Max_RTL_IA32_1");
+              "Max_ZRN_IA32_1 leads at 0.365 ns per call, but there are too few runs to tell it "
+              "from Max_RTL_IA32_1: a difference of 5% can show from 5 runs of each");
+
+    // Three against three, wholly apart: p = 0.1 at best.
+    AddRuns(ZrnB, {0.365});
+    AddRuns(RtlB, {0.425});
+    EXPECT_EQ(Records.Snapshot().Ranking.Conclusion,
+              "Max_ZRN_IA32_1 leads at 0.365 ns per call, but there are too few runs to tell it "
+              "from Max_RTL_IA32_1: a difference of 5% can show from 5 runs of each");
+}
+
+// One Benchmark All: a run of each copy, 7% apart and wholly apart. Four
+// against four gives p = 2/70 = 0.029, enough for a family of one test; with
+// a second neighbour that differs by nothing, the bound of the first rank is
+// 0.025 and the pair cannot be told apart however its runs had fallen.
+TEST_F(InsightModelTest, FourRunsAgainstFourAreEnoughAloneButTooFewInAFamilyOfTwo) {
+    AddRuns(ZrnA, {1.254});
+    AddRuns(ZrnB, {1.262});
+    AddRuns(ZrnC, {1.278});
+    AddRuns(ZrnD, {1.287});
+    AddRuns(UlkA, {1.354});
+    AddRuns(UlkB, {1.355});
+    AddRuns(UlkC, {1.357});
+    AddRuns(UlkD, {1.359});
+    TRanking ranking = Records.Snapshot().Ranking;
+    EXPECT_EQ(ranking.Conclusion,
+              "Max_ZRN_IA32_1 is the fastest here at 1.270 ns per call, 6.8% ahead of "
+              "Max_Ulk_IA32_1");
+
+    AddRuns(RtlA, {1.350});
+    AddRuns(RtlB, {1.358});
+    AddRuns(RtlD, {1.362});
+    AddRuns(RtlD, {1.366});
+    ranking = Records.Snapshot().Ranking;
+    EXPECT_EQ(ranking.Conclusion,
+              "Max_ZRN_IA32_1 leads at 1.270 ns per call, but there are too few runs to tell it "
+              "from Max_Ulk_IA32_1: a difference of 5% can show from 5 runs of each");
+    std::vector<std::string> lines;
+    for (const TRankedImplementation& entry : ranking.Entries)
+        lines.push_back(entry.Text);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "1. Max_ZRN_IA32_1: 1.270 ns per call over 4 runs; too few runs to tell "
+                         "it from Max_Ulk_IA32_1: a difference of 5% can show from 5 runs of each",
+                         "2. Max_Ulk_IA32_1: 1.356 ns per call over 4 runs; cannot be told apart "
+                         "from Max_RTL_IA32_1 (0.3% apart, p = 0.4857)",
+                         "3. Max_RTL_IA32_1: 1.360 ns per call over 4 runs",
+                     }));
+    EXPECT_EQ(ranking.WithoutRuns,
+              (std::vector<std::string>{"Max_TQW_IA32_1", "Max_TQW_Pas_1", "Max_Ulk_Pas_1"}));
+}
+
+// The figures of every text in the user's format; the decimal comma here.
+TEST(InsightModelLocaleTest, EveryFigureOfTheTextsUsesTheUsersDecimalSeparator) {
+    const TFakeUserLocale comma(",");
+    TInsightRecords records(comma, LineMapAt(BlockAt48));
+    const auto add = [&records](int index, const std::vector<double>& figures) {
+        for (double figure : figures)
+            records.Add(RunOf(index, figure));
+    };
+    add(ZrnA, ZrnClearCopyRuns[0]);
+    add(ZrnB, ZrnClearCopyRuns[1]);
+    add(ZrnC, ZrnCrossingCopyRuns);
+    add(ZrnD, ZrnClearCopyRuns[2]);
+    add(RtlA, {0.421, 0.418, 0.425, 0.430, 0.419, 0.423});
+    records.SetMachineConditions({false, true, {}, false});
+    TRunRecord loaded = RunOf(RtlA, 0.424);
+    loaded.LoadAverageAtStart = 2.4;
+    loaded.Slices->InterferenceShare = 0.354;
+    records.Add(loaded);
+
+    const TInsightSnapshot snapshot = records.Snapshot();
+    EXPECT_EQ(snapshot.Verdicts[2].Text, "Max_ZRN_IA32_1: copy c (crosses a 64-byte line) is 24,7% "
+                                         "slower than copy a (p = 0,0012)");
+    EXPECT_EQ(snapshot.Ranking.Conclusion,
+              "Max_ZRN_IA32_1 is the fastest here at 0,361 ns per call, 17,2% ahead of "
+              "Max_RTL_IA32_1");
+    EXPECT_EQ(snapshot.Ranking.Entries[0].Text,
+              "1. Max_ZRN_IA32_1: 0,361 ns per call over 19 runs; 17,2% ahead of Max_RTL_IA32_1 "
+              "(p = 0,0001)");
+    ASSERT_EQ(snapshot.Warnings.size(), 2u);
+    EXPECT_EQ(snapshot.Warnings[0].Text,
+              "The load average was above 1 at the start of 1 run (highest 2,40): other programs "
+              "competed for the processors");
+    EXPECT_EQ(snapshot.Warnings[1].Text, "1 run lost more than 10,0% of its time to interference "
+                                         "(worst 35,4%, run 32 of Max_RTL_IA32_1_a)");
 }
 
 TEST_F(InsightModelTest, WarningsExplainTheMachinesNoise) {

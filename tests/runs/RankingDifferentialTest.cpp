@@ -236,7 +236,7 @@ void ExpectSameAsReference(const TLines& lines, const IUserLocale& locale) {
     SCOPED_TRACE(Shown(lines));
     TFakeClock clock(0, 1);
     TReportLines report;
-    TInsightRecords insight;
+    TInsightRecords insight(locale);
     TRecordingDisplay display;
     TFakeSystemConditions conditions;
     TSingleRuns runs(report, insight, display, locale, clock, conditions);

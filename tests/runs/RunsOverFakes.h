@@ -16,9 +16,9 @@ struct TRunsOverFakes {
         : Clock(firstReading, step) {}
 
     TReportLines Report;
-    TInsightRecords Insight;
-    TFakeRunDisplay Display;
     TFakeUserLocale Locale;
+    TInsightRecords Insight{Locale};
+    TFakeRunDisplay Display;
     TFakeClock Clock;
     TFakeSystemConditions Conditions;
     TSingleRuns Runs{Report, Insight, Display, Locale, Clock, Conditions};

@@ -66,6 +66,34 @@ TEST(MannWhitneyU, EdgeCases) {
     }
 }
 
+// What the exact test gives samples that lie wholly apart, the strongest
+// evidence runs of these counts can hold.
+TEST(SmallestTwoSidedP, IsTheExactTestsPValueForSamplesWhollyApart) {
+    struct TCase {
+        std::size_t Faster, Slower;
+        double Expected;
+    };
+    const TCase cases[] = {
+        {3, 3, 0.1},      {4, 4, 2.0 / 70}, {5, 5, 2.0 / 252}, {3, 5, 2.0 / 56},
+        {2, 8, 2.0 / 45}, {1, 39, 0.05},    {1, 1, 1},         {21, 21, 3.7e-12},
+    };
+    for (const TCase& c : cases) {
+        std::vector<double> faster, slower;
+        for (std::size_t k = 0; k < c.Faster; ++k)
+            faster.push_back(1.0 + 0.001 * static_cast<double>(k));
+        for (std::size_t k = 0; k < c.Slower; ++k)
+            slower.push_back(2.0 + 0.001 * static_cast<double>(k));
+        const double smallest = SmallestTwoSidedP(c.Faster, c.Slower);
+        EXPECT_NEAR(smallest, c.Expected, c.Expected * 0.01) << c.Faster << " " << c.Slower;
+        EXPECT_DOUBLE_EQ(SmallestTwoSidedP(c.Slower, c.Faster), smallest);
+        const TRankTest test = MannWhitneyU(slower, faster);
+        if (test.Exact) {
+            EXPECT_NEAR(test.PValue, smallest, smallest * 1e-9) << c.Faster << " " << c.Slower;
+        }
+    }
+    EXPECT_EQ(SmallestTwoSidedP(0, 4), 1);
+}
+
 // Benjamini and Hochberg (1995), section 4: fifteen p-values of one study.
 // At a false discovery rate of 0.05 the procedure finds the first four, where
 // Bonferroni's bound finds three.
