@@ -98,6 +98,13 @@ std::optional<double> SliceFigure(const TRunRecord& run, double TSliceFigures::*
     return (*run.Slices).*figure;
 }
 
+// What the next in the ranking is to an entry, in a word.
+QString NeighbourVerdict(const TComparison& next) {
+    if (next.BeyondNoise)
+        return QStringLiteral("differs");
+    return next.CouldShow ? QStringLiteral("tie") : QStringLiteral("too few runs");
+}
+
 } // namespace
 
 TMachineDescription DescribeMachine(const ISystemTexts& system) {
@@ -118,6 +125,22 @@ QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& 
     lines << QStringLiteral("# exported: %1").arg(TimeText(LocalDateTimeOf(moment.Local)));
     if (const auto lineOffset = LineOffsetOf(snapshot.BlockPlacement))
         lines << QStringLiteral("# block: offset %1 in a 64-byte line").arg(*lineOffset);
+    lines << QStringLiteral("# ranking: rank,implementation,median_best_slice_ns_per_call,runs,"
+                            "against_next,next_median_ratio,next_p_value");
+    const std::vector<TRankedImplementation>& ranked = snapshot.Ranking.Entries;
+    for (std::size_t k = 0; k < ranked.size(); ++k) {
+        const TRankedImplementation& entry = ranked[k];
+        const std::optional<TComparison>& next = entry.AgainstNext;
+        lines << QStringLiteral("# ranking: ") +
+                     QStringList{QString::number(k + 1),
+                                 CsvField(FromLocalText(entry.Implementation)),
+                                 Number(entry.MedianBestSliceNsPerCall),
+                                 QString::number(entry.Runs),
+                                 next ? NeighbourVerdict(*next) : QString(),
+                                 next ? Number(next->MedianRatio) : QString(),
+                                 next ? Number(next->PValue) : QString()}
+                         .join(QLatin1Char(','));
+    }
     lines << QStringLiteral(
         "sequence,candidate,implementation,copy,address,offset_mod_64,crosses_64_byte_line,"
         "crosses_32_byte_boundary,milliseconds,best_slice_ns_per_call,median_slice_ns_per_call,"
@@ -194,6 +217,27 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
         });
     }
 
+    QJsonArray ranking;
+    for (const TRankedImplementation& entry : snapshot.Ranking.Entries) {
+        QJsonValue againstNext(QJsonValue::Null);
+        if (const std::optional<TComparison>& next = entry.AgainstNext)
+            againstNext = QJsonObject{
+                {QStringLiteral("verdict"), NeighbourVerdict(*next)},
+                {QStringLiteral("medianRatio"), next->MedianRatio},
+                {QStringLiteral("pValue"), next->PValue},
+                {QStringLiteral("runsOfEachToShow"), snapshot.Ranking.RunsOfEachToShow},
+            };
+        ranking.append(QJsonObject{
+            {QStringLiteral("implementation"), FromLocalText(entry.Implementation)},
+            {QStringLiteral("medianBestSliceNsPerCall"), entry.MedianBestSliceNsPerCall},
+            {QStringLiteral("runs"), entry.Runs},
+            {QStringLiteral("againstNext"), againstNext},
+        });
+    }
+    QJsonArray withoutRuns;
+    for (const std::string& implementation : snapshot.Ranking.WithoutRuns)
+        withoutRuns.append(FromLocalText(implementation));
+
     const auto lineOffset = LineOffsetOf(snapshot.BlockPlacement);
     const QJsonObject document{
         {QStringLiteral("machine"), described},
@@ -201,6 +245,9 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
         {QStringLiteral("blockLineOffset"),
          lineOffset ? QJsonValue(static_cast<int>(*lineOffset)) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("lineMap"), lineMap},
-        {QStringLiteral("runs"), runs}};
+        {QStringLiteral("runs"), runs},
+        {QStringLiteral("ranking"), QJsonObject{{QStringLiteral("tieMargin"), TieMargin},
+                                                {QStringLiteral("fastestFirst"), ranking},
+                                                {QStringLiteral("withoutRuns"), withoutRuns}}}};
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }

@@ -24,6 +24,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr QSize DesignedSize{1040, 900};
@@ -104,6 +106,12 @@ QString PlacementText(TBlockPlacement placement) {
                       : QObject::tr("as linked");
 }
 
+// The heading of a list of verdicts, with the margin below which they call a tie.
+QString VerdictHeading(const QString& what, const IUserLocale& locale) {
+    return QObject::tr("%1 (medians less than %2% apart count as a tie)")
+        .arg(what, FromLocalText(locale.FormatFixed(100 * TieMargin, 0)));
+}
+
 bool EndsWith(const QString& fileName, const char* suffix) {
     return fileName.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
 }
@@ -178,11 +186,13 @@ void TInsightForm::CreateControls() {
     CandidateGrid->verticalHeader()->setDefaultSectionSize(CandidateGrid->fontMetrics().height() +
                                                            4);
 
+    RankingList = new QListWidget(this);
+    RankingList->setObjectName(QStringLiteral("RankingList"));
     VerdictList = new QListWidget(this);
     VerdictList->setObjectName(QStringLiteral("VerdictList"));
     WarningList = new QListWidget(this);
     WarningList->setObjectName(QStringLiteral("WarningList"));
-    for (QListWidget* list : {VerdictList, WarningList})
+    for (QListWidget* list : {RankingList, VerdictList, WarningList})
         list->setWordWrap(true);
     ChartView = new TInsightChartView(Locale, this);
     ChartView->setObjectName(QStringLiteral("ChartView"));
@@ -201,8 +211,13 @@ void TInsightForm::CreateControls() {
     auto* notes = new QWidget(this);
     auto* notesLayout = new QVBoxLayout(notes);
     notesLayout->setContentsMargins(0, 0, 0, 0);
-    notesLayout->addWidget(new QLabel(tr("Copies of each implementation"), notes));
-    notesLayout->addWidget(VerdictList, 3);
+    for (const auto& [heading, list] : {std::pair{tr("Ranking"), RankingList},
+                                        {tr("Copies of each implementation"), VerdictList}}) {
+        auto* label = new QLabel(VerdictHeading(heading, Locale), notes);
+        label->setWordWrap(true);
+        notesLayout->addWidget(label);
+        notesLayout->addWidget(list, 3);
+    }
     notesLayout->addWidget(new QLabel(tr("Warnings"), notes));
     notesLayout->addWidget(WarningList, 2);
     auto* lower = new QSplitter(Qt::Horizontal, this);
@@ -266,6 +281,12 @@ void TInsightForm::ShowSnapshot(const TInsightSnapshot& snapshot) {
     ConclusionLabel->setText(FromLocalText(snapshot.Ranking.Conclusion));
     BatchProgressLabel->setText(BatchProgressText(snapshot.Batch));
     ShowCandidates(snapshot);
+    QStringList ranking;
+    for (const TRankedImplementation& entry : snapshot.Ranking.Entries)
+        ranking << FromLocalText(entry.Text);
+    for (const std::string& implementation : snapshot.Ranking.WithoutRuns)
+        ranking << tr("%1: no runs yet").arg(FromLocalText(implementation));
+    ShowLines(*RankingList, ranking);
     QStringList verdicts;
     for (const TImplementationVerdict& verdict : snapshot.Verdicts)
         verdicts << FromLocalText(verdict.Text);

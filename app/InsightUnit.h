@@ -23,7 +23,7 @@ class TInsightChartView;
 
 // What the benchmark runs mean: per candidate its place in the cache lines
 // and its figures over the runs since the last Clear, a verdict per
-// implementation, the ranking in one line, the warnings that explain noise
+// implementation, the ranking in one line and in full, the warnings that explain noise
 // and, during a batch, what is left. Non-modal; it shows the records it is
 // given and only reads them.
 class TInsightForm : public QWidget {
@@ -81,6 +81,7 @@ private:
     QLabel* BatchProgressLabel;
     QTableWidget* CandidateGrid;
     std::vector<QTableWidgetItem*> NameCells; // by candidate, owned by the grid
+    QListWidget* RankingList;
     QListWidget* VerdictList;
     QListWidget* WarningList;
     TInsightChartView* ChartView;

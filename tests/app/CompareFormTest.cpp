@@ -363,7 +363,6 @@ TEST(CompareFromInsightTest, TheInsightWindowOpensOneCompareWindow) {
     TInsightRecords records{locale, LineMapAt(0x08049000)};
     const TFakeSystemTexts system;
     TFakeClock clock;
-    const TFakeUserLocale locale;
     TInsightForm insight(records, system, clock, locale);
     auto* button = insight.findChild<QPushButton*>(QStringLiteral("CompareButton"));
     ASSERT_NE(button, nullptr);

@@ -87,6 +87,10 @@ TEST(InsightExportTest, CsvHoldsTheMachineInCommentsThenOneRowPerRunWithItsPlace
               "# cpu: Zen 2, 2994 MHz, \"4 cores\"\r\n"
               "# features: AMD, MMX, SSE, SSE2\r\n"
               "# exported: 2026-12-22T14:05:09+01:00\r\n"
+              "# ranking: rank,implementation,median_best_slice_ns_per_call,runs,against_next,"
+              "next_median_ratio,next_p_value\r\n"
+              "# ranking: 1,Max_ZRN_IA32_1,0.448,1,too few runs,3.021135447,1\r\n"
+              "# ranking: 2,Max_RTL_IA32_1,1.35346868,1,,,\r\n"
               "sequence,candidate,implementation,copy,address,offset_mod_64,crosses_64_byte_line,"
               "crosses_32_byte_boundary,milliseconds,best_slice_ns_per_call,"
               "median_slice_ns_per_call,interference,ticks_per_call,ticks_per_ns,"
@@ -139,6 +143,18 @@ TEST(InsightExportTest, JsonHoldsTheMachineTheWholeLineMapAndTheRuns) {
     for (const char* absent : {"bestSliceNsPerCall", "medianSliceNsPerCall", "interference",
                                "ticksPerCall", "ticksPerNanosecond", "loadAverageAtStart"})
         EXPECT_TRUE(runs[1][absent].isNull()) << absent;
+
+    const QJsonObject ranking = root["ranking"].toObject();
+    EXPECT_DOUBLE_EQ(ranking["tieMargin"].toDouble(), 0.03);
+    const QJsonArray fastestFirst = ranking["fastestFirst"].toArray();
+    ASSERT_EQ(fastestFirst.size(), 2);
+    EXPECT_EQ(fastestFirst[0]["implementation"].toString(), QStringLiteral("Max_ZRN_IA32_1"));
+    EXPECT_DOUBLE_EQ(fastestFirst[0]["medianBestSliceNsPerCall"].toDouble(), 0.448);
+    EXPECT_EQ(fastestFirst[0]["runs"].toInt(), 1);
+    EXPECT_EQ(fastestFirst[0]["againstNext"]["verdict"].toString(), QStringLiteral("too few runs"));
+    EXPECT_EQ(fastestFirst[0]["againstNext"]["runsOfEachToShow"].toInt(), 5);
+    EXPECT_TRUE(fastestFirst[1]["againstNext"].isNull());
+    EXPECT_EQ(ranking["withoutRuns"].toArray().size(), 4);
 }
 
 TEST(InsightExportTest, ExportsAtALineOffsetRecordItAndHoldOnlyItsRuns) {
@@ -158,7 +174,7 @@ TEST(InsightExportTest, ExportsAtALineOffsetRecordItAndHoldOnlyItsRuns) {
 
     const std::string csv = RunsCsv(snapshot, Machine, Moment).toStdString();
     EXPECT_NE(csv.find("# block: offset 0 in a 64-byte line\r\n"
-                       "sequence,"),
+                       "# ranking: rank,"),
               std::string::npos)
         << csv;
     EXPECT_NE(csv.find("\r\n2,Max_ZRN_IA32_1_c,Max_ZRN_IA32_1,c,0804908C,12,0,0,815,,,,,,,\r\n"),

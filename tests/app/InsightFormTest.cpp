@@ -102,7 +102,6 @@ protected:
     TInsightRecords Records{Locale, LineMapAt(BlockAt48)};
     TFakeSystemTexts System;
     TFakeClock Clock;
-    TFakeUserLocale Locale;
     TInsightForm Form{Records, System, Clock, Locale};
 };
 
@@ -175,6 +174,32 @@ TEST_F(InsightFormTest, TheTableSortsByAColumnsValuesAndKeepsRowsWithTheirCandid
     grid->sortByColumn(column("Candidate"), Qt::AscendingOrder);
     for (int row = 0; row < grid->rowCount(); ++row)
         EXPECT_EQ(grid->item(row, 0)->text(), QLatin1String(CandidateTable[row].DisplayName));
+}
+
+// The whole ranking, each with its verdict against the next, under a heading
+// that gives the margin of a tie.
+TEST_F(InsightFormTest, ShowsTheRankingWithEachNeighboursVerdict) {
+    AddBenchRuns();
+    for (const double figure : {0.421, 0.418, 0.425})
+        Records.Add(RunOf(0, figure, 700));
+    Form.show();
+    EXPECT_EQ(Lines("RankingList"),
+              (QStringList{QStringLiteral("1. Max_ZRN_IA32_1: 0.406 ns per call over 6 runs; "
+                                          "cannot be told apart from Max_RTL_IA32_1 (3.7% apart, "
+                                          "p = 1.0000)"),
+                           QStringLiteral("2. Max_RTL_IA32_1: 0.421 ns per call over 3 runs"),
+                           QStringLiteral("Max_TQW_IA32_1: no runs yet"),
+                           QStringLiteral("Max_TQW_Pas_1: no runs yet"),
+                           QStringLiteral("Max_Ulk_IA32_1: no runs yet"),
+                           QStringLiteral("Max_Ulk_Pas_1: no runs yet")}));
+    QStringList headings;
+    for (const QLabel* label : Form.findChildren<QLabel*>())
+        headings << label->text();
+    EXPECT_TRUE(
+        headings.contains(QStringLiteral("Ranking (medians less than 3% apart count as a tie)")))
+        << headings.join('\n').toStdString();
+    EXPECT_TRUE(headings.contains(QStringLiteral(
+        "Copies of each implementation (medians less than 3% apart count as a tie)")));
 }
 
 TEST_F(InsightFormTest, FollowsTheRecordsAsTheyChangeAndEmptiesWithThem) {
@@ -462,10 +487,10 @@ TEST_F(InsightFormTest, EnterPressesTheFocusedButtonAndEscapeCloses) {
 class InsightFormInGermanTest : public ::testing::Test {
 protected:
     TWithApplication Application;
-    TInsightRecords Records{LineMapAt(BlockAt48)};
+    TFakeUserLocale German{","};
+    TInsightRecords Records{German, LineMapAt(BlockAt48)};
     TFakeSystemTexts System;
     TFakeClock Clock;
-    TFakeUserLocale German{","};
     TInsightForm Form{Records, System, Clock, German};
 };
 
@@ -477,6 +502,8 @@ TEST_F(InsightFormInGermanTest, TableAndChartWriteADecimalComma) {
     const auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
     EXPECT_EQ(grid->item(ZrnA, 8)->text(), QStringLiteral("1,241"));
     EXPECT_EQ(grid->item(ZrnA, 5)->text(), QStringLiteral("1817,0"));
+    EXPECT_EQ(Form.findChild<QLabel*>(QStringLiteral("ConclusionLabel"))->text(),
+              QStringLiteral("Max_ZRN_IA32_1 alone has runs: 1,241 ns per call"));
 
     EXPECT_EQ(AxisFigures(*Form.findChild<TInsightChartView*>()),
               (QStringList{"1,15", "1,20", "1,25", "1,30", "1,35"}));
