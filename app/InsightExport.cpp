@@ -151,23 +151,23 @@ QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& 
         const auto yesNo = [&](bool TLinePlacement::*crosses) {
             return candidate ? QString::number(candidate->Placement.*crosses ? 1 : 0) : QString();
         };
-        QStringList fields{
-            QString::number(run.Sequence),
-            CsvField(FromLocalText(run.CandidateName)),
-            candidate ? CsvField(FromLocalText(candidate->Implementation)) : QString(),
-            candidate ? QString(QLatin1Char(candidate->Copy)) : QString(),
-            candidate ? AddressText(candidate->Placement.Address) : QString(),
-            candidate ? QString::number(candidate->Placement.OffsetInLine) : QString(),
-            yesNo(&TLinePlacement::CrossesLine),
-            yesNo(&TLinePlacement::CrossesHalfLine),
-            QString::number(run.Milliseconds),
-            CsvNumber(SliceFigure(run, &TSliceFigures::BestSliceNsPerCall)),
-            CsvNumber(SliceFigure(run, &TSliceFigures::MedianSliceNsPerCall)),
-            CsvNumber(SliceFigure(run, &TSliceFigures::InterferenceShare)),
-            CsvNumber(SliceFigure(run, &TSliceFigures::TicksPerCall)),
-            CsvNumber(SliceFigure(run, &TSliceFigures::TicksPerNanosecond)),
-            CsvNumber(run.LoadAverageAtStart),
-            StartText(run, moment).value_or(QString())};
+        QStringList fields{QString::number(run.Sequence),
+                           CsvField(FromLocalText(run.CandidateName)),
+                           candidate ? CsvField(FromLocalText(candidate->Implementation))
+                                     : QString(),
+                           candidate ? QString(QLatin1Char(candidate->Copy)) : QString(),
+                           AddressText(run.Address),
+                           QString::number(run.Address % CacheLineSize),
+                           yesNo(&TLinePlacement::CrossesLine),
+                           yesNo(&TLinePlacement::CrossesHalfLine),
+                           QString::number(run.Milliseconds),
+                           CsvNumber(SliceFigure(run, &TSliceFigures::BestSliceNsPerCall)),
+                           CsvNumber(SliceFigure(run, &TSliceFigures::MedianSliceNsPerCall)),
+                           CsvNumber(SliceFigure(run, &TSliceFigures::InterferenceShare)),
+                           CsvNumber(SliceFigure(run, &TSliceFigures::TicksPerCall)),
+                           CsvNumber(SliceFigure(run, &TSliceFigures::TicksPerNanosecond)),
+                           CsvNumber(run.LoadAverageAtStart),
+                           StartText(run, moment).value_or(QString())};
         lines << fields.join(QLatin1Char(','));
     }
     QByteArray csv;
@@ -201,6 +201,7 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
         runs.append(QJsonObject{
             {QStringLiteral("sequence"), run.Sequence},
             {QStringLiteral("candidate"), FromLocalText(run.CandidateName)},
+            {QStringLiteral("address"), AddressText(run.Address)},
             {QStringLiteral("milliseconds"), static_cast<qint64>(run.Milliseconds)},
             {QStringLiteral("bestSliceNsPerCall"),
              JsonNumber(SliceFigure(run, &TSliceFigures::BestSliceNsPerCall))},

@@ -62,6 +62,7 @@ TInsightSnapshot RecordedRuns() {
     TRunRecord crossing;
     crossing.CandidateIndex = ZrnC;
     crossing.CandidateName = "Max_ZRN_IA32_1_c";
+    crossing.Address = 0x080490BC;
     crossing.Milliseconds = 1032;
     crossing.Slices = TSliceFigures{0.448, 0.4575, 0.03125, 1.344, 2.994};
     crossing.LoadAverageAtStart = 0.52;
@@ -70,6 +71,7 @@ TInsightSnapshot RecordedRuns() {
     TRunRecord plain;
     plain.CandidateIndex = RtlA;
     plain.CandidateName = "Max_RTL_IA32_1_a";
+    plain.Address = BlockAt48;
     plain.Milliseconds = 812;
     plain.StartNanoseconds = 70 * Second + 600'000'000; // 29.4 s before
     records.Add(plain);
@@ -109,6 +111,30 @@ TEST(InsightExportTest, CsvQuotesFieldsThatHoldCommasOrQuotes) {
         << csv;
 }
 
+// The first Benchmark after start times the library's routine, which lies
+// outside the block: its row has the address that was timed and no copy.
+TEST(InsightExportTest, ARunOfNoCandidateKeepsTheAddressThatWasTimed) {
+    const TFakeUserLocale locale;
+    TInsightRecords records{locale, LineMapAt(BlockAt48)};
+    TRunRecord library;
+    library.CandidateIndex = NotACandidate;
+    library.CandidateName = std::string(LibraryRoutineName);
+    library.Address = 0x0804F2A0;
+    library.Milliseconds = 790;
+    records.Add(library);
+    const TInsightSnapshot snapshot = records.Snapshot();
+
+    const std::string csv = RunsCsv(snapshot, Machine, Moment).toStdString();
+    EXPECT_NE(csv.find("\r\n1,LibraryMax,,,0804F2A0,32,,,790,,,,,,,\r\n"), std::string::npos)
+        << csv;
+    const QJsonObject run = QJsonDocument::fromJson(RunsJson(snapshot, Machine, Moment))
+                                .object()["runs"]
+                                .toArray()[0]
+                                .toObject();
+    EXPECT_EQ(run["candidate"].toString(), QStringLiteral("LibraryMax"));
+    EXPECT_EQ(run["address"].toString(), QStringLiteral("0804F2A0"));
+}
+
 TEST(InsightExportTest, JsonHoldsTheMachineTheWholeLineMapAndTheRuns) {
     const TZoneScope zone("CET-1");
     QJsonParseError error;
@@ -134,6 +160,7 @@ TEST(InsightExportTest, JsonHoldsTheMachineTheWholeLineMapAndTheRuns) {
     const QJsonArray runs = root["runs"].toArray();
     ASSERT_EQ(runs.size(), 2);
     EXPECT_EQ(runs[0]["sequence"].toInt(), 1);
+    EXPECT_EQ(runs[0]["address"].toString(), QStringLiteral("080490BC"));
     EXPECT_EQ(runs[0]["milliseconds"].toInt(), 1032);
     EXPECT_DOUBLE_EQ(runs[0]["bestSliceNsPerCall"].toDouble(), 0.448);
     EXPECT_DOUBLE_EQ(runs[0]["interference"].toDouble(), 0.03125);
@@ -163,11 +190,13 @@ TEST(InsightExportTest, ExportsAtALineOffsetRecordItAndHoldOnlyItsRuns) {
     TRunRecord asLinked;
     asLinked.CandidateIndex = ZrnC;
     asLinked.CandidateName = "Max_ZRN_IA32_1_c";
+    asLinked.Address = 0x080490BC;
     asLinked.Milliseconds = 1032;
     records.Add(asLinked);
     // The block moved to 0: copy c now lies clear of the line.
     records.PlaceBlock(TBlockPlacement::bpLineOffset0, LineMapAt(BlockAt48 - 48));
     TRunRecord placed = asLinked;
+    placed.Address = 0x0804908C;
     placed.Milliseconds = 815;
     records.Add(placed);
     const TInsightSnapshot snapshot = records.Snapshot();

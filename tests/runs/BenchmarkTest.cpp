@@ -58,6 +58,19 @@ TEST_F(BenchmarkTest, FirstRunTimesTheLibraryRoutineUnderTheFirstName) {
     ASSERT_EQ(Clock.Sleeps.size(), 1u);
     EXPECT_EQ(Clock.Sleeps[0].Nanoseconds, 50 * Millisecond);
     EXPECT_EQ(Clock.Sleeps[0].AfterMonotonicReadings, 0);
+
+    // The records file the run under the routine that was timed, not under
+    // the copy the list shows selected.
+    ASSERT_EQ(Insight.Runs().size(), 1u);
+    const TRunRecord& record = Insight.Runs()[0];
+    EXPECT_EQ(HexDigits(reinterpret_cast<TMaxFunction>(record.Address)), HexDigits(LibraryMax));
+    EXPECT_EQ(record.CandidateIndex, NotACandidate);
+    EXPECT_EQ(record.CandidateName, "LibraryMax");
+    const TInsightSnapshot snapshot = Insight.Snapshot();
+    EXPECT_EQ(snapshot.Candidates[0].Runs, 0);
+    EXPECT_EQ(snapshot.Ranking.Conclusion,
+              "No candidate has run yet: 1 run timed LibraryMax, active until a candidate is "
+              "chosen");
 }
 
 TEST_F(BenchmarkTest, DataComeFromTheGeneratorAndLaterRunsContinueIt) {
@@ -178,6 +191,7 @@ TEST_F(BenchmarkRecordTest, EveryRunAddsItsRecordWithTheSliceFiguresAndTheLoad) 
     EXPECT_EQ(record.Sequence, 1);
     EXPECT_EQ(record.CandidateIndex, 10);
     EXPECT_EQ(record.CandidateName, "Max_ZRN_IA32_1_c");
+    EXPECT_EQ(record.Address, LineMap()[10].Address);
     EXPECT_EQ(record.Milliseconds, 600);
     EXPECT_EQ(Report.Lines().back(), "Max_ZRN_IA32_1_c	C	600");
     EXPECT_EQ(record.LoadAverageAtStart, 1.75);
