@@ -48,7 +48,8 @@ enum TColumn {
     coCount
 };
 
-const QColor CrossingBackground(255, 210, 210);
+// A neutral shade: crossing a line costs on some processors and nothing on others.
+const QColor CrossingBackground(218, 226, 240);
 
 constexpr int SortKeyRole = Qt::UserRole;
 
@@ -88,6 +89,11 @@ QString CrossingText(const TLinePlacement& placement) {
     if (placement.CrossesHalfLine)
         return QObject::tr("32-byte boundary");
     return QObject::tr("no");
+}
+
+QString CrossingToolTip() {
+    return QObject::tr("Its bytes cross a 64-byte line: slower on some processors, no slower on "
+                       "others; the verdicts say what these runs show");
 }
 
 void ShowLines(QListWidget& list, const QStringList& lines) {
@@ -353,8 +359,10 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
                 : placement.CrossesHalfLine ? 1
                                             : 0);
         // The map changes with the block's placement.
-        CandidateGrid->item(CandidateGrid->row(NameCells[index]), coCrosses)
-            ->setBackground(placement.CrossesLine ? QBrush(CrossingBackground) : QBrush());
+        QTableWidgetItem* crosses =
+            CandidateGrid->item(CandidateGrid->row(NameCells[index]), coCrosses);
+        crosses->setBackground(placement.CrossesLine ? QBrush(CrossingBackground) : QBrush());
+        crosses->setToolTip(placement.CrossesLine ? CrossingToolTip() : QString());
         SetCell(index, coRuns, QString::number(candidate.Runs), candidate.Runs);
         const auto& ms = candidate.Milliseconds;
         SetFigure(index, coMillisecondsMedian, ms ? std::optional(ms->Median) : std::nullopt, 1);

@@ -227,12 +227,17 @@ TEST_F(InsightFormTest, ThePlacesFollowTheBlocksPlacement) {
     constexpr int CrossesColumn = 3;
     ASSERT_EQ(Cell(ZrnC, "Crosses"), QStringLiteral("64-byte line"));
     const QBrush shaded = grid->item(ZrnC, CrossesColumn)->background();
+    // Marked as a place, not as a cost: crossing costs nothing on some processors.
+    EXPECT_EQ(grid->item(ZrnC, CrossesColumn)->toolTip(),
+              QStringLiteral("Its bytes cross a 64-byte line: slower on some processors, no "
+                             "slower on others; the verdicts say what these runs show"));
 
     Records.PlaceBlock(TBlockPlacement::bpLineOffset16, LineMapAt(BlockAt48 - 32));
     Form.Sync();
     EXPECT_EQ(Cell(ZrnC, "Offset mod 64"), QStringLiteral("28"));
     EXPECT_EQ(Cell(ZrnC, "Crosses"), QStringLiteral("32-byte boundary"));
     EXPECT_NE(grid->item(ZrnC, CrossesColumn)->background(), shaded);
+    EXPECT_EQ(grid->item(ZrnC, CrossesColumn)->toolTip(), QString());
     EXPECT_EQ(grid->item(ZrnC, CrossesColumn)->background(),
               grid->item(0, CrossesColumn)->background());
 }
