@@ -111,7 +111,8 @@ void JudgeFamily(const std::vector<TComparison*>& comparisons) {
         TComparison& comparison = *family[k];
         comparison.BeyondNoise = effects[k] && std::abs(comparison.MedianRatio - 1) >= TieMargin;
         std::vector<double> atBest = pValues;
-        atBest[k] = SmallestP(comparison);
+        // The normal approximation, taken where runs tie, may go below the exact bound.
+        atBest[k] = std::min(comparison.PValue, SmallestP(comparison));
         comparison.CouldShow = BenjaminiHochberg(atBest, FalseDiscoveryRate)[k];
     }
 }
