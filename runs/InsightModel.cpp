@@ -21,6 +21,8 @@ constexpr double FalseDiscoveryRate = 0.05;
 // Above this share of a run lost to interference the run is called disturbed.
 constexpr double InterferenceThreshold = 0.10;
 constexpr double LoadAverageThreshold = 1.0;
+// The difference whose runs the texts name where the runs are too few to tell.
+constexpr int DifferenceToShowPercent = 5;
 // Below this the texts say "p < 0.0001" rather than a row of zeros.
 constexpr double SmallestShownP = 0.0001;
 
@@ -56,7 +58,7 @@ double ComparedFigure(const TRunRecord& run) {
                : static_cast<double>(run.Milliseconds) * NanosecondsPerMillisecond / CallsPerRun;
 }
 
-// The family's tests are judged together, by TJudgedFamily.
+// The family's tests are judged together, by JudgeFamily.
 TComparison Compare(const std::vector<double>& first, const std::vector<double>& second) {
     const TRankTest test = MannWhitneyU(first, second);
     TComparison comparison;
@@ -70,15 +72,19 @@ TComparison Compare(const std::vector<double>& first, const std::vector<double>&
     return comparison;
 }
 
+// The smallest p-value runs of these counts could give: the exact test's for
+// samples wholly apart, or the one found where the normal approximation,
+// taken where runs tie, went below it.
 double SmallestP(const TComparison& comparison) {
-    return SmallestTwoSidedP(static_cast<std::size_t>(comparison.FirstRuns),
-                             static_cast<std::size_t>(comparison.SecondRuns));
+    return std::min(comparison.PValue,
+                    SmallestTwoSidedP(static_cast<std::size_t>(comparison.FirstRuns),
+                                      static_cast<std::size_t>(comparison.SecondRuns)));
 }
 
 // Runs of each sample from which two samples wholly apart are found
 // different in a family of `familySize` tests, whatever the others show:
-// the Benjamini-Hochberg bound of the family's first rank. A difference of 5%
-// between runs that spread less than that lies wholly apart.
+// the Benjamini-Hochberg bound of the family's first rank. A difference of
+// DifferenceToShowPercent between runs that spread less than that lies wholly apart.
 int RunsOfEachToShow(int familySize) {
     const double bound = FalseDiscoveryRate / std::max(1, familySize);
     int runs = 1;
@@ -89,8 +95,8 @@ int RunsOfEachToShow(int familySize) {
 }
 
 std::string ToShowText(int runsOfEach, std::string_view what) {
-    return "a difference of 5% can show from " + RunsText(runsOfEach) + " of each" +
-           std::string(what);
+    return "a difference of " + std::to_string(DifferenceToShowPercent) + "% can show from " +
+           RunsText(runsOfEach) + " of each" + std::string(what);
 }
 
 // Judges the comparisons of one question together. A test whose runs are too
@@ -111,8 +117,7 @@ void JudgeFamily(const std::vector<TComparison*>& comparisons) {
         TComparison& comparison = *family[k];
         comparison.BeyondNoise = effects[k] && std::abs(comparison.MedianRatio - 1) >= TieMargin;
         std::vector<double> atBest = pValues;
-        // The normal approximation, taken where runs tie, may go below the exact bound.
-        atBest[k] = std::min(comparison.PValue, SmallestP(comparison));
+        atBest[k] = SmallestP(comparison);
         comparison.CouldShow = BenjaminiHochberg(atBest, FalseDiscoveryRate)[k];
     }
 }
