@@ -4,8 +4,9 @@
 // a 64-byte line and its median best-slice figure, beside the median of the
 // copies of its implementation that cross none, as a ratio; then how often a
 // crossing copy is slower than every clear copy of its implementation, as the
-// map predicts. Last, what a call of the branching implementations costs at
-// each offset, measured the same way. Pinned to one processor, which steadies
+// map would predict where crossing costs, as it did on AMD family 25. Last,
+// what a call of the branching implementations costs at each offset,
+// measured the same way. Pinned to one processor, which steadies
 // the slice figures on these shared machines.
 //
 //   bench_placement [bench-test-cycles] [branching-runs]

@@ -7,8 +7,8 @@
 // place and the set of leaders agree with the first Bench Test's (ranking
 // stability), and for each pair of copies how often it was called different:
 // a copy that crosses a 64-byte line against one that does not (target where
-// crossing costs, as on AMD family 25: at least 4 of 5; on family 26 it costs
-// nothing), and two that cross none (target: no more than 1 of 5).
+// crossing costs, as on AMD family 25: at least 4 of 5; on family 26 no cost
+// was measured), and two that cross none (target: no more than 1 of 5).
 // At a line offset the block is placed there first: at 32 two copies of
 // Ulk_Pas cross a line; as linked two may, depending on the link.
 //
