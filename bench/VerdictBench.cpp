@@ -66,7 +66,8 @@ void BenchTestOnce(TSession& session, TWayResults& results) {
                     entry.MedianBestSliceNsPerCall, entry.Runs,
                     entry.AgainstNext
                         ? (entry.AgainstNext->BeyondNoise ? ", beyond noise ahead of the next"
-                                                          : ", not told apart from the next")
+                           : entry.AgainstNext->CouldShow ? ", a tie with the next"
+                                                          : ", too few runs to tell from the next")
                         : "");
     for (const TImplementationVerdict& verdict : snapshot.Verdicts) {
         if (!BranchFree.contains(verdict.Implementation))
@@ -104,7 +105,7 @@ void PrintCounts(const char* way, const TWayResults& results) {
         std::printf("  %-16s %c-%c  %-28s %d of %d (target %s)\n", key.Implementation.c_str(),
                     key.First, key.Second,
                     key.OneCrosses ? "one crosses a line" : "neither crosses a line", count,
-                    benchTests, key.OneCrosses ? ">= 4" : "<= 1");
+                    benchTests, key.OneCrosses ? ">= 4 where crossing costs" : "<= 1");
 }
 
 } // namespace
