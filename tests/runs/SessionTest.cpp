@@ -92,6 +92,31 @@ const std::string BenchmarkHeader =
     "settings: \"R- Q- O+\".\r\n"
     "OS: \"Linux 6.1\". CPU :\"AMD EPYC / AMD MMX SSE\".\r\n";
 
+// The Insight texts write their figures as the user's locale does; the first
+// run of Benchmark All timed the library's routine and counts for no copy.
+TEST_F(SessionTest, TheInsightTextsUseTheSessionsLocale) {
+    const TFakeUserLocale comma(",");
+    TSession session{Display,
+                     {.Locale = comma,
+                      .Clock = Clock,
+                      .Scheduler = Scheduler,
+                      .LogFiles = LogFiles,
+                      .Console = Console,
+                      .Output = Output,
+                      .ExecutableMemory = ExecutableMemory,
+                      .Conditions = Conditions},
+                     System,
+                     InstantTimedSection};
+    session.BenchmarkAll();
+    const TInsightSnapshot snapshot = session.Insight().Snapshot();
+    EXPECT_EQ(snapshot.Runs[0].CandidateName, "LibraryMax");
+    EXPECT_EQ(snapshot.Candidates[0].Runs, 0);
+    // RTL's three copies from 1001 to 1003 ms, against TQW's four.
+    EXPECT_EQ(snapshot.Ranking.Conclusion,
+              "Max_RTL_IA32_1 leads at 1,670 ns per call, but there are too few runs to tell it "
+              "from Max_TQW_IA32_1: a difference of 5% can show from 5 runs of each");
+}
+
 TEST_F(SessionTest, BenchmarkAllRaisesThePriorityRunsEveryCandidateAndWritesOneLog) {
     Session.BenchmarkAll();
 
