@@ -299,12 +299,14 @@ TEST_F(SessionRecordsTest, BenchTestCountsEachStepToComeByItsOwnCandidate) {
     Watched.BenchTest();
     ASSERT_EQ(ProgressSeen.size(), 147u);
     // Candidate i took 1000 + i ms in the first pass, and 50 ms of pause each;
-    // the 123 steps from the first extra on, in their order, make 130.533 s.
+    // the first run timed the library's routine, not candidate 0, whose six
+    // steps to come count at the 1011.5 ms of the average run: the 123 steps
+    // from the first extra on, in their order, make 130.602 s.
     ASSERT_TRUE(ProgressSeen[24]->SecondsLeft);
-    EXPECT_NEAR(*ProgressSeen[24]->SecondsLeft, 130.533, 1e-9);
-    // The last step: candidate 0, whose six runs so far took 1000, 1024, 1048,
+    EXPECT_NEAR(*ProgressSeen[24]->SecondsLeft, 130.533 + 6 * 0.0115, 1e-9);
+    // The last step: candidate 0, whose five runs so far took 1024, 1048,
     // 1049, 1097 and 1098 ms.
-    EXPECT_NEAR(*ProgressSeen[146]->SecondsLeft, 1.05 + 0.316 / 6, 1e-9);
+    EXPECT_NEAR(*ProgressSeen[146]->SecondsLeft, 1.05 + 0.0632, 1e-9);
 }
 
 TEST_F(SessionRecordsTest, TheRecordsFollowTheBlocksPlacement) {
