@@ -44,13 +44,12 @@ using TTimedSectionRoutine = decltype(&RunTimedSection);
 // enough that most runs hold slices no other program disturbed.
 constexpr int BenchmarkPassesPerSlice = 5;
 
-// How long a benchmark sleeps before its timed section. On AMD family 25
-// model 1, run straight after another candidate, a candidate was often held
-// one to three whole cycles a call slower for the whole run, a state the
-// processor keeps until it idles; after this pause four of five such runs went
-// at full speed where one of four did without it. On family 26 model 2 it
-// changed nothing (55 of 96 runs at full speed with it, 60 without); it stays
-// until runs on several processors show it useless.
+// How long a benchmark sleeps before its timed section. On the AMD EPYC where
+// it was found (likely family 25 model 1), run straight after another candidate, a candidate was
+// often held one to three whole cycles a call slower for the whole run, a state the processor keeps
+// until it idles; after this pause four of five such runs went at full speed where one of four did
+// without it. On family 26 model 2 it changed nothing (55 of 96 runs at full speed with it, 60
+// without); it stays until runs on several processors show it useless.
 constexpr std::int64_t BenchmarkSettlingNanoseconds = 50'000'000;
 
 // The tests that the main window's single buttons run. They work on the
