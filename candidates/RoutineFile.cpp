@@ -1,0 +1,74 @@
+#include "candidates/RoutineFile.h"
+
+#include "candidates/RoutineListing.h"
+#include "candidates/RoutineObject.h"
+#include "platform/KestleError.h"
+
+#include <algorithm>
+#include <cstring>
+#include <elf.h>
+
+namespace {
+
+constexpr std::size_t LongestName = 64;
+
+// Names end up in report lines and log file names: a tab, a slash or a
+// control character there would break them.
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name.size() <= LongestName &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '.' || c == '$';
+           });
+}
+
+// A name as a message can show it, whatever the file put there.
+std::string ShownName(const std::string& name) {
+    std::string shown;
+    for (char c : name.substr(0, LongestName))
+        shown += c >= ' ' && c <= '~' ? c : '?';
+    return shown;
+}
+
+bool IsObject(std::span<const unsigned char> content) {
+    return content.size() >= SELFMAG && std::memcmp(content.data(), ELFMAG, SELFMAG) == 0;
+}
+
+} // namespace
+
+void RefuseRoutine(TRoutineFileContent& content, const std::string& name,
+                   const std::string& reason) {
+    content.Refusals.push_back({ShownName(name), reason});
+}
+
+void TakeRoutine(TRoutineFileContent& content, const std::string& name,
+                 std::span<const unsigned char> bytes) {
+    const auto refuse = [&](const std::string& reason) { RefuseRoutine(content, name, reason); };
+    if (!IsPlainName(name))
+        return refuse("its name is not made of letters, digits, '_', '.' and '$' (at most " +
+                      std::to_string(LongestName) + ")");
+    if (std::any_of(content.Routines.begin(), content.Routines.end(),
+                    [&](const TLoadedRoutine& routine) { return routine.Name == name; }))
+        return refuse("the file names it twice");
+    if (bytes.empty())
+        return refuse("it is empty");
+    if (bytes.size() > LongestRoutine)
+        return refuse("it is longer than " + std::to_string(LongestRoutine) + " bytes");
+    if (content.Routines.size() == MostRoutines)
+        throw KestleError("it holds more than " + std::to_string(MostRoutines) + " routines");
+    content.Routines.push_back({name, {bytes.begin(), bytes.end()}});
+}
+
+TRoutineFileContent ReadRoutines(std::span<const unsigned char> content) {
+    return IsObject(content) ? ReadRoutineObject(content) : ReadRoutineListing(content);
+}
+
+TRoutineFileContent LoadRoutineFile(IBoundedFiles& files, const std::string& fileName) {
+    const std::vector<unsigned char> content = files.ReadWhole(fileName, LargestRoutineFile);
+    try {
+        return ReadRoutines(content);
+    } catch (const KestleError& damage) {
+        throw KestleError("Cannot load routines from file \"" + fileName + "\": " + damage.what() +
+                          ".");
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include "platform/BoundedFile.h"
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+// A Max routine of the user's own, taken from a file: its bytes, copied out.
+struct TLoadedRoutine {
+    std::string Name;
+    std::vector<unsigned char> Bytes;
+};
+
+// A routine of a file that did not load, and why.
+struct TRoutineRefusal {
+    std::string Name;
+    std::string Reason;
+};
+
+struct TRoutineFileContent {
+    std::vector<TLoadedRoutine> Routines;
+    std::vector<TRoutineRefusal> Refusals;
+};
+
+constexpr std::size_t LongestRoutine = 4096;
+constexpr std::size_t MostRoutines = 64;
+// Far above any object of a few routines; a larger file is refused unread.
+constexpr std::size_t LargestRoutineFile = 64 * 1024 * 1024;
+
+// What both forms of file ask of a routine they name: a plain name, not
+// taken already in this file, and 1 to LongestRoutine bytes. Adds the routine
+// to `content`, or its refusal.
+void TakeRoutine(TRoutineFileContent& content, const std::string& name,
+                 std::span<const unsigned char> bytes);
+
+// Adds the refusal of the routine `name` to `content`.
+void RefuseRoutine(TRoutineFileContent& content, const std::string& name,
+                   const std::string& reason);
+
+// The routines of a file in either form, told apart by its content. Raises
+// KestleError naming the reason when the file is damaged as a whole; then
+// nothing of it loads.
+TRoutineFileContent ReadRoutines(std::span<const unsigned char> content);
+
+// The routines of the file `fileName`; errors name the file.
+TRoutineFileContent LoadRoutineFile(IBoundedFiles& files, const std::string& fileName);
