@@ -43,7 +43,7 @@ void ForwardToEarlierHandler(int signalNumber, siginfo_t* info, void* machineCon
 
 void OnFault(int signalNumber, siginfo_t* info, void* machineContext) {
     if (TGuardFrame* frame = InnermostFrame)
-        siglongjmp(frame->Resume, 1);
+        siglongjmp(frame->Resume, signalNumber);
     ForwardToEarlierHandler(signalNumber, info, machineContext);
 }
 
@@ -82,18 +82,22 @@ bool RunCatchingExceptions(void (*body)(void*), void* context) {
 
 } // namespace
 
-bool RunFaultGuarded(void (*body)(void* context), void* context) {
+int RunFaultGuardedForSignal(void (*body)(void* context), void* context) {
     TFaultHandlersInstalled installed;
     TGuardFrame frame;
     frame.Outer = InnermostFrame;
     // The saved signal mask is restored on the way back, so the fault signal
     // is not left blocked.
-    if (sigsetjmp(frame.Resume, 1) != 0) {
+    if (const int faultSignal = sigsetjmp(frame.Resume, 1); faultSignal != 0) {
         InnermostFrame = frame.Outer;
-        return false;
+        return faultSignal;
     }
     InnermostFrame = &frame;
     const bool completed = RunCatchingExceptions(body, context);
     InnermostFrame = frame.Outer;
-    return completed;
+    return completed ? 0 : -1;
+}
+
+bool RunFaultGuarded(void (*body)(void* context), void* context) {
+    return RunFaultGuardedForSignal(body, context) == 0;
 }

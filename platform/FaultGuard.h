@@ -12,6 +12,9 @@
 // guarded body keeps no objects that own resources across the code that may
 // fault.
 bool RunFaultGuarded(void (*body)(void* context), void* context);
+// The same guard, telling how the body ended: 0 when it ran to its end, the
+// signal number of its fault, or -1 when an exception left it.
+int RunFaultGuardedForSignal(void (*body)(void* context), void* context);
 
 template <typename Body> bool RunFaultGuarded(Body&& body) {
     return RunFaultGuarded(

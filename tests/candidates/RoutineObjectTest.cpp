@@ -48,8 +48,9 @@ TEST(RoutineObjectTest, LoadsTheGlobalFunctionsWithTheirBytes) {
     std::vector<std::string> names;
     for (const TLoadedRoutine& routine : content.Routines)
         names.push_back(routine.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"AsmMax", "WrongMax", "WritesEbx", "SetsDirection",
-                                               "Faults", "ReadsMemory"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"AsmMax", "WrongMax", "WritesEbx", "SetsDirection",
+                                        "PopsItsCaller", "WritesEbp", "Faults", "ReadsMemory"}));
     EXPECT_EQ(Find(content, "AsmMax")->Bytes,
               (std::vector<unsigned char>{0x39, 0xd0, 0x0f, 0x4c, 0xc2, 0xc3}));
     EXPECT_EQ(Find(content, "Faults")->Bytes, (std::vector<unsigned char>{0x0f, 0x0b}));

@@ -44,6 +44,8 @@ struct TGuardCase {
     const char* Name;
     void (*Body)();
     bool Completes;
+    // What the guard tells of the body's end.
+    int Ending;
 };
 
 class FaultGuardTest : public ::testing::TestWithParam<TGuardCase> {
@@ -84,13 +86,20 @@ TEST_P(FaultGuardTest, EndsOnlyTheBodyAndLeavesTheProcessAsItWas) {
         EXPECT_FALSE(sigismember(&blocked, signalNumber)) << "signal " << signalNumber;
 }
 
+TEST_P(FaultGuardTest, TellsTheSignalOfTheFault) {
+    void (*body)() = GetParam().Body;
+    EXPECT_EQ(RunFaultGuardedForSignal(
+                  [](void* context) { (*static_cast<void (**)()>(context))(); }, &body),
+              GetParam().Ending);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Bodies, FaultGuardTest,
-    ::testing::Values(TGuardCase{"InvalidInstruction", ExecuteInvalidInstruction, false},
-                      TGuardCase{"InaccessibleMemory", ReadInaccessiblePage, false},
-                      TGuardCase{"DivisionByZero", DivideByZero, false},
-                      TGuardCase{"Exception", ThrowError, false},
-                      TGuardCase{"NoFault", DoNothing, true}),
+    ::testing::Values(TGuardCase{"InvalidInstruction", ExecuteInvalidInstruction, false, SIGILL},
+                      TGuardCase{"InaccessibleMemory", ReadInaccessiblePage, false, SIGSEGV},
+                      TGuardCase{"DivisionByZero", DivideByZero, false, SIGFPE},
+                      TGuardCase{"Exception", ThrowError, false, -1},
+                      TGuardCase{"NoFault", DoNothing, true, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(FaultGuardNestingTest, InnerFaultGoesToTheInnerGuardAndTheOuterGuardStillCatches) {

@@ -32,6 +32,20 @@ ROUTINE(SetsDirection)
         ret
 END(SetsDirection)
 
+/* Takes four bytes of its caller's stack with it. */
+ROUTINE(PopsItsCaller)
+        cmpl %edx, %eax
+        cmovll %edx, %eax
+        ret $4
+END(PopsItsCaller)
+
+ROUTINE(WritesEbp)
+        xorl %ebp, %ebp
+        cmpl %edx, %eax
+        cmovll %edx, %eax
+        ret
+END(WritesEbp)
+
 ROUTINE(Faults)
         ud2
 END(Faults)

@@ -1,0 +1,77 @@
+#include "runs/CallingRule.h"
+
+#include "platform/FaultGuard.h"
+#include "runs/CallingRuleGuard.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <csignal>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<std::int32_t, std::int32_t>, 6> TrialPairs{
+    {{1, 2}, {2, 1}, {-5, 3}, {7, 7}, {INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}}};
+
+constexpr std::array<std::pair<TChangedRegister, const char*>, 6> RegisterNames{
+    {{crEbx, "EBX"},
+     {crEsi, "ESI"},
+     {crEdi, "EDI"},
+     {crEbp, "EBP"},
+     {crEsp, "ESP"},
+     {crDirectionFlag, "the direction flag"}}};
+
+std::string FaultName(int faultSignal) {
+    switch (faultSignal) {
+    case SIGILL:
+        return "an invalid instruction";
+    case SIGSEGV:
+        return "a memory fault";
+    case SIGBUS:
+        return "a bus fault";
+    case SIGFPE:
+        return "an arithmetic fault";
+    default:
+        return "signal " + std::to_string(faultSignal);
+    }
+}
+
+std::string ChangedNames(std::uint32_t changed) {
+    std::string names;
+    for (const auto& [bit, name] : RegisterNames)
+        if (changed & bit)
+            names += (names.empty() ? "" : ", ") + std::string(name);
+    return names;
+}
+
+struct TTrial {
+    TMaxFunction Function;
+    std::int32_t A;
+    std::int32_t B;
+    std::int32_t Result = 0;
+    std::uint32_t Changed = 0;
+};
+
+} // namespace
+
+std::optional<std::string> CallingRuleBreach(TMaxFunction function) {
+    for (const auto& [a, b] : TrialPairs) {
+        TTrial trial{function, a, b};
+        const int ending = RunFaultGuardedForSignal(
+            [](void* context) {
+                auto& guarded = *static_cast<TTrial*>(context);
+                guarded.Changed =
+                    CallUnderGuard(guarded.Function, guarded.A, guarded.B, &guarded.Result);
+            },
+            &trial);
+        if (ending != 0)
+            return "it stopped with " + FaultName(ending);
+        if (trial.Changed != 0)
+            return "it changed " + ChangedNames(trial.Changed);
+        if (trial.Result != std::max(a, b))
+            return "it returned " + std::to_string(trial.Result) + " for the maximum of " +
+                   std::to_string(a) + " and " + std::to_string(b);
+    }
+    return std::nullopt;
+}
