@@ -73,7 +73,8 @@ public:
         if (section.sh_entsize != sizeof(TRecord) || section.sh_size % sizeof(TRecord) != 0)
             Damaged(std::string("the entries of a ") + what + " are not of ELF32's size");
         std::vector<TRecord> entries(section.sh_size / sizeof(TRecord));
-        std::memcpy(entries.data(), Content.data() + section.sh_offset, section.sh_size);
+        if (!entries.empty())
+            std::memcpy(entries.data(), Content.data() + section.sh_offset, section.sh_size);
         return entries;
     }
 

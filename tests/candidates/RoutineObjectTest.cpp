@@ -203,6 +203,18 @@ TEST_P(DamagedObjectTest, LoadsNothingAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(Copies, DamagedObjectTest, testing::ValuesIn(DamagedObjects),
                          [](const auto& testCase) { return std::string(testCase.param.Case); });
 
+// Found by the mutation loop under the sanitizers.
+TEST(DamagedObjectTest, AnEmptySymbolTableHoldsNoRoutine) {
+    std::vector<unsigned char> bytes = FileBytes(KESTLE_ROUTINES_OBJECT);
+    Elf32_Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    const std::size_t symbols = FirstOfType(bytes, header, SHT_SYMTAB);
+    Put<Elf32_Word>(bytes, SectionAt(header, symbols) + offsetof(Elf32_Shdr, sh_size), 0);
+    const TRoutineFileContent content = ReadRoutines(bytes);
+    EXPECT_TRUE(content.Routines.empty());
+    EXPECT_TRUE(content.Refusals.empty());
+}
+
 // Every shorter copy of a real object is either read or refused, never more.
 TEST(DamagedObjectTest, EveryTruncationIsReadOrRefused) {
     const std::vector<unsigned char> whole = FileBytes(KESTLE_ROUTINES_OBJECT);
