@@ -189,9 +189,11 @@ void WriteSliceFigures(TJsonText& json, const std::optional<TSliceFigures>& slic
 void WriteCandidate(TJsonText& json, const TBatchResult& result, const TCandidate& candidate) {
     const std::string name(candidate.DisplayName);
     const TLinePlacement& place = result.LineMap[static_cast<std::size_t>(candidate.Index)];
+    // Runs go with the name of their report line, as in the log; each says
+    // what it timed.
     std::optional<std::int64_t> milliseconds;
     for (const TRunRecord& run : result.Runs)
-        if (run.CandidateIndex == candidate.Index)
+        if (run.ReportedName == name)
             milliseconds = run.Milliseconds;
     json.BeginObject();
     json.Key("name");
@@ -210,11 +212,13 @@ void WriteCandidate(TJsonText& json, const TBatchResult& result, const TCandidat
     json.Key("runs");
     json.BeginArray();
     for (const TRunRecord& run : result.Runs) {
-        if (run.CandidateIndex != candidate.Index)
+        if (run.ReportedName != name)
             continue;
         json.BeginObject();
         json.Key("milliseconds");
         json.Integer(run.Milliseconds);
+        json.Key("address");
+        json.String(AddressText(run.Address));
         json.Key("slices");
         WriteSliceFigures(json, run.Slices);
         json.EndObject();

@@ -90,6 +90,7 @@ void TSingleRuns::RunBenchmark() {
     record.CandidateName =
         candidate ? std::string(CandidateTable[static_cast<std::size_t>(*candidate)].DisplayName)
                   : std::string(LibraryRoutineName);
+    record.ReportedName = name;
     record.Milliseconds = milliseconds;
     sliced.Nanoseconds = stop - start;
     if (!sliced.Stamps.empty())

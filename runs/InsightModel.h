@@ -39,6 +39,9 @@ struct TRunRecord {
     int Sequence = 0; // 1 for the first run since the last Clear
     int CandidateIndex = 0;
     std::string CandidateName;
+    // The name its report line carries: the selected candidate's, also when
+    // the routine timed was another (the library's, until one is chosen).
+    std::string ReportedName;
     std::uint32_t Address = 0;     // of the routine that was timed
     std::int64_t Milliseconds = 0; // the figure of the report line
     std::optional<TSliceFigures> Slices;

@@ -20,21 +20,32 @@ TBatchResult RecordedBatch() {
     TRunRecord zrnA;
     zrnA.CandidateIndex = ZrnA;
     zrnA.CandidateName = "Max_ZRN_IA32_1_a";
+    zrnA.ReportedName = "Max_ZRN_IA32_1_a";
+    zrnA.Address = 0x08049050;
     zrnA.Milliseconds = 812;
     zrnA.Slices = TSliceFigures{0.362, 0.369, 0.125, 1.086, 3.0};
     TRunRecord zrnC = zrnA;
     zrnC.CandidateIndex = ZrnC;
     zrnC.CandidateName = "Max_ZRN_IA32_1_c";
+    zrnC.ReportedName = "Max_ZRN_IA32_1_c";
     zrnC.Milliseconds = 1032;
     zrnC.Slices.reset();
+    // The first run of a batch started with the program times the library's
+    // routine under the first candidate's name.
+    TRunRecord library;
+    library.CandidateIndex = NotACandidate;
+    library.CandidateName = "LibraryMax";
+    library.ReportedName = "Max_RTL_IA32_1_a";
+    library.Address = 0x08051A40;
+    library.Milliseconds = 1303;
     return {TRunKind::rkBenchmark,
             {"22.12.2026", "07:12:12", "kestle-bv", "1.8.1", "R- Q- O+", "Linux 6.1",
              "AMD EPYC, 2445.4 MHz", "AMD MMX SSE"},
             TBlockPlacement::bpLineOffset48,
             LineMapAt(BlockAt48),
-            {zrnA, zrnC},
-            {"Max_ZRN_IA32_1_a\t8\t812", "Max_ZRN_IA32_1_c\tC\t1032", "Max_ZRN_IA32_1_a\tFailed",
-             "Max_ZRN_IA32_1_a\tPassed"}};
+            {library, zrnA, zrnC},
+            {"Max_RTL_IA32_1_a\t0\t1303", "Max_ZRN_IA32_1_a\t8\t812", "Max_ZRN_IA32_1_c\tC\t1032",
+             "Max_ZRN_IA32_1_a\tFailed", "Max_ZRN_IA32_1_a\tPassed"}};
 }
 
 TEST(BatchJsonTest, MachinePlacementAndEachCandidate) {
@@ -57,6 +68,7 @@ TEST(BatchJsonTest, MachinePlacementAndEachCandidate) {
     const QJsonObject zrnA = candidates[ZrnA].toObject();
     EXPECT_EQ(zrnA["name"].toString(), "Max_ZRN_IA32_1_a");
     EXPECT_EQ(zrnA["milliseconds"].toInt(), 812);
+    EXPECT_EQ(zrnA["runs"].toArray()[0].toObject()["address"].toString(), "08049050");
     // The last validation line of the candidate is its outcome.
     EXPECT_EQ(zrnA["validation"].toString(), "Passed");
     const QJsonObject slices = zrnA["runs"].toArray()[0].toObject()["slices"].toObject();
@@ -71,7 +83,14 @@ TEST(BatchJsonTest, MachinePlacementAndEachCandidate) {
     EXPECT_TRUE(zrnC["validation"].isNull());
     EXPECT_FALSE(candidates[ZrnA]["crosses64ByteLine"].toBool());
 
-    const QJsonObject untouched = candidates[0].toObject();
+    // As in the log, the library's run goes with the name its line carries,
+    // and says what it timed.
+    const QJsonObject rtlA = candidates[0].toObject();
+    EXPECT_EQ(rtlA["milliseconds"].toInt(), 1303);
+    ASSERT_EQ(rtlA["runs"].toArray().size(), 1);
+    EXPECT_EQ(rtlA["runs"].toArray()[0].toObject()["address"].toString(), "08051A40");
+
+    const QJsonObject untouched = candidates[1].toObject();
     EXPECT_TRUE(untouched["milliseconds"].isNull());
     EXPECT_TRUE(untouched["runs"].toArray().isEmpty());
 }
@@ -114,11 +133,14 @@ TEST(BatchJsonTest, ReadBackBesideItsLogBlockItIsTheSameRun) {
     const TComparisonTable& table = comparison.Table;
     ASSERT_EQ(table.Columns.size(), 1u);
     EXPECT_EQ(table.Columns[0].Placement, TBlockPlacement::bpLineOffset48);
-    ASSERT_EQ(table.Candidates, (std::vector<std::string>{"Max_ZRN_IA32_1_a", "Max_ZRN_IA32_1_c"}));
-    EXPECT_EQ(CellText(table.Cells[0][0]), "812 ms (1)");
-    EXPECT_EQ(ResidueText(table.Cells[0][0].Residues), "8");
-    EXPECT_EQ(CellText(table.Cells[1][0]), "1032 ms (1)");
-    EXPECT_EQ(ResidueText(table.Cells[1][0].Residues), "C");
+    ASSERT_EQ(table.Candidates, (std::vector<std::string>{"Max_RTL_IA32_1_a", "Max_ZRN_IA32_1_a",
+                                                          "Max_ZRN_IA32_1_c"}));
+    // The library's run, under the first candidate's name as in the log.
+    EXPECT_EQ(CellText(table.Cells[0][0]), "1303 ms (1)");
+    EXPECT_EQ(CellText(table.Cells[1][0]), "812 ms (1)");
+    EXPECT_EQ(ResidueText(table.Cells[1][0].Residues), "8");
+    EXPECT_EQ(CellText(table.Cells[2][0]), "1032 ms (1)");
+    EXPECT_EQ(ResidueText(table.Cells[2][0].Residues), "C");
 }
 
 } // namespace
