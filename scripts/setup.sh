@@ -15,7 +15,8 @@ if [ "${1:-}" = "--test" ]; then
     packages+=(lintian)       # Debian's checks of the package
     # a print server of the tests' own with a PDF printer, the launcher check
     packages+=(cups cups-client cups-ipp-utils printer-driver-cups-pdf desktop-file-utils python3)
-    packages+=(python3-pytest ansible-core ansible-lint) # the fleet playbook's tests
+    packages+=(python3-pytest) # runs the end-to-end, command-line and package tests
+    packages+=(ansible-core ansible-lint) # the fleet playbook's tests
 fi
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

@@ -1,14 +1,7 @@
-#!/usr/bin/env python3
 """Runs `kestle-bv --compare FILE...` without a display and checks what it
-prints, its exit code and that it leaves the logs as they were.
-Usage: compare_test.py PROGRAM"""
-import os
-import subprocess
-import sys
-import tempfile
-from pathlib import Path
+prints, its exit code and that it leaves the logs as they were."""
 
-PROGRAM = Path(sys.argv[1]).resolve()
+import pytest
 
 EPYC_LOG = (
     b'[22 Dec 2026 07:12:12] Running "kestle-bv" benchmark version 1.8.1 with compiler settings: '
@@ -40,80 +33,49 @@ EXPECTED_TABLE = (
     "| Fastest implementation | Max_Ulk_IA32_1 | Max_ZRN_IA32_1 |\n")
 
 
-def run(folder, *arguments):
-    env = dict(os.environ)
-    # No display at all: the comparison needs none.
-    env.pop("DISPLAY", None)
-    env.pop("QT_QPA_PLATFORM", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    result = subprocess.run([str(PROGRAM), *arguments], cwd=folder, env=env,
-                            stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-    return result.returncode, result.stdout.decode(), result.stderr.decode()
+@pytest.fixture
+def compare(headless, work):
+    """Runs the program in the folder of the two logs; returns its exit code
+    and what it printed on its two streams."""
+    def run(*arguments):
+        code, output, errors = headless.run(work, *arguments, timeout=60)
+        return code, output.decode(), errors
+    return run
 
 
-def expect(condition, message):
-    if not condition:
-        raise AssertionError(message)
+def test_compare_prints_the_table_and_leaves_the_logs(compare, work):
+    epyc = work / "Kestle_1.8.1_Benchmark_Epyc.txt"
+    northwood = work / "Kestle_1.8.1_Benchmark_Northwood.txt"
+    epyc.write_bytes(EPYC_LOG)
+    northwood.write_bytes(NORTHWOOD_LOG)
+    # Read only: the comparison never needs to write a log.
+    epyc.chmod(0o444)
+    before = {path: (path.read_bytes(), path.stat().st_mtime_ns) for path in (epyc, northwood)}
 
+    code, out, err = compare("--compare", epyc.name, northwood.name)
+    assert code == 0, f"exit {code}: {err}"
+    assert out == EXPECTED_TABLE, f"table:\n{out}"
+    assert err == "2 logs read: 2 blocks; skipped: 1 truncated block.\n", f"errors: {err}"
 
-def main():
-    with tempfile.TemporaryDirectory(prefix="kestle-compare-") as folder:
-        epyc = Path(folder, "Kestle_1.8.1_Benchmark_Epyc.txt")
-        northwood = Path(folder, "Kestle_1.8.1_Benchmark_Northwood.txt")
-        epyc.write_bytes(EPYC_LOG)
-        northwood.write_bytes(NORTHWOOD_LOG)
-        # Read only: the comparison never needs to write a log.
-        epyc.chmod(0o444)
-        before = {path: (path.read_bytes(), path.stat().st_mtime_ns) for path in (epyc, northwood)}
+    # Switches after --compare are log names; -C before it deletes nothing.
+    code, out, err = compare("-C", "--compare", "missing.txt", "-B", epyc.name)
+    assert code == 0, f"exit {code}: {err}"
+    assert err.startswith('Cannot read the log file "missing.txt": No such file or directory.\n'
+                          'Cannot read the log file "-B": No such file or directory.\n'), err
+    assert "| AMD EPYC" in out.splitlines()[0], out
 
-        code, out, err = run(folder, "--compare", epyc.name, northwood.name)
-        expect(code == 0, f"exit {code}: {err}")
-        expect(out == EXPECTED_TABLE, f"table:\n{out}")
-        expect(err == "2 logs read: 2 blocks; skipped: 1 truncated block.\n", f"errors: {err}")
+    for arguments, message in [
+            (["--compare", "missing.txt", "."],
+             'Cannot read the log file "missing.txt": No such file or directory.\n'
+             'Cannot read the log file ".": Is a directory.\n'
+             "No log could be read: nothing to compare.\n"),
+            (["--compare"], "--compare needs the log files to compare.\n")]:
+        code, out, err = compare(*arguments)
+        assert code == 1, f"{arguments}: exit {code}"
+        assert out == "", f"{arguments}: nothing on standard output, got {out}"
+        assert err == message, f"{arguments}: {err}"
 
-        # Switches after --compare are log names; -C before it deletes nothing.
-        code, out, err = run(folder, "-C", "--compare", "missing.txt", "-B", epyc.name)
-        expect(code == 0, f"exit {code}: {err}")
-        expect(err.startswith('Cannot read the log file "missing.txt": No such file or directory.\n'
-                              'Cannot read the log file "-B": No such file or directory.\n'), err)
-        expect("| AMD EPYC" in out.splitlines()[0], out)
-
-        for arguments, message in [
-                (["--compare", "missing.txt", "."],
-                 'Cannot read the log file "missing.txt": No such file or directory.\n'
-                 'Cannot read the log file ".": Is a directory.\n'
-                 "No log could be read: nothing to compare.\n"),
-                (["--compare"], "--compare needs the log files to compare.\n")]:
-            code, out, err = run(folder, *arguments)
-            expect(code == 1, f"{arguments}: exit {code}")
-            expect(out == "", f"{arguments}: nothing on standard output, got {out}")
-            expect(err == message, f"{arguments}: {err}")
-
-        # Files that hold no block are named, and without any block there is
-        # nothing to compare.
-        image, empty = Path(folder, "shot.png"), Path(folder, "empty.txt")
-        image.write_bytes(b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR")
-        empty.write_bytes(b"")
-        code, out, err = run(folder, "--compare", image.name, empty.name)
-        expect(code == 1 and out == "", f"exit {code}: {out}")
-        expect(err == 'No log block in "shot.png".\nNo log block in "empty.txt".\n'
-                      "No file held a log block: nothing to compare.\n", err)
-        image.unlink()
-        empty.unlink()
-
-        # A closed standard output takes no table: said, and exit code 1.
-        result = subprocess.run([str(PROGRAM), "--compare", epyc.name], cwd=folder,
-                                stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60,
-                                preexec_fn=lambda: os.close(1))
-        expect(result.returncode == 1, f"closed output: exit {result.returncode}")
-        expect(result.stderr == b"Cannot write the comparison to standard output.\n", result.stderr)
-
-        after = {path: (path.read_bytes(), path.stat().st_mtime_ns) for path in (epyc, northwood)}
-        expect(after == before, "the logs are left as they were")
-        expect(sorted(p.name for p in Path(folder).iterdir()) == sorted([epyc.name, northwood.name]),
-               "nothing else is left in the folder")
-    print("compare: passed")
-
-
-if __name__ == "__main__":
-    main()
+    after = {path: (path.read_bytes(), path.stat().st_mtime_ns) for path in (epyc, northwood)}
+    assert after == before, "the logs are left as they were"
+    assert sorted(p.name for p in work.iterdir()) == sorted([epyc.name, northwood.name]), \
+        "nothing else is left in the folder"

@@ -1,26 +1,23 @@
-"""The four batch buttons, clicked as a user clicks them.
-
-Usage: batch_test.py PROGRAM CASE...
-Each case runs for minutes, so the test list runs them as separate tests.
-"""
+"""The four batch buttons, clicked as a user clicks them. Each test runs for
+minutes, so CTest runs them as separate tests."""
 
 import os
 import re
 import subprocess
-import sys
 import time
 
-import xclient
-from harness import (CANDIDATES, CONTROLS, Program, Session, TestFailure, check, read_lines, run_cases,
-                     select_cases, wait_for, wait_for_file)
+import pytest
 
-arguments = None
+import xclient
+from common import CANDIDATES, make_folder, read_lines, wait_for, wait_for_file
+from main_window import CONTROLS
+
 BENCHMARK_LINE = re.compile(r"(Max_\w+_[a-d])\t[0-9A-F]\t(\d+)")
 
 
-def start(session):
-    session.start_x_server()
-    program = Program(session, arguments.program, cwd=session.folder("work"))
+@pytest.fixture
+def program(launch, work):
+    program = launch(cwd=work)
     program.wait_for_main_window()
     return program
 
@@ -32,132 +29,111 @@ def report_after(program, button=None, key=None, timeout=600):
     if button:
         program.click(button)
     else:
-        program.session.key(key)
-    saved = os.path.join(program.session.folder("out"), f"after-{button or key}.txt")
+        program.x.key(key)
+    saved = make_folder(program.x.folder / "out") / f"after-{button or key}.txt"
     program.save_report(saved, timeout=timeout)
     return read_lines(wait_for_file(saved))
 
 
 def benchmark_times(lines):
     matches = [BENCHMARK_LINE.fullmatch(line) for line in lines]
-    check(all(matches), f"not all lines are benchmark lines: {lines[:3]}...")
+    assert all(matches), f"not all lines are benchmark lines: {lines[:3]}..."
     return [(match.group(1), int(match.group(2))) for match in matches]
 
 
-def single_log(program, kind):
-    work = os.path.join(program.session.root, "work")
+def single_log(work, kind):
     logs = wait_for(lambda: [name for name in os.listdir(work) if f"_{kind}_" in name], 60,
                     f"the {kind.lower()} log")
-    check(len(logs) == 1 and re.fullmatch(rf"Kestle_1\.8\.1_{kind}_.+\.txt", logs[0]),
-          f"expected one {kind.lower()} log in the current folder, found {os.listdir(work)}")
-    return read_lines(os.path.join(work, logs[0]))
+    assert len(logs) == 1 and re.fullmatch(rf"Kestle_1\.8\.1_{kind}_.+\.txt", logs[0]), \
+        f"expected one {kind.lower()} log in the current folder, found {os.listdir(work)}"
+    return read_lines(work / logs[0])
 
 
-def test_benchmark_all_by_keyboard_then_spread_test():
-    with Session("e2e-batch") as session:
-        program = start(session)
-        # The keyboard focus starts on Benchmark All: Space presses it.
-        session.xdotool("windowfocus", "--sync", program.window)
-        report = benchmark_times(report_after(program, key="space", timeout=600))
-        check(sorted(name for name, _ in report) == sorted(CANDIDATES),
-              "Benchmark All did not benchmark every candidate once")
-        log = single_log(program, "Benchmark")
-        check(len(log) == 2 + 24 + 1 and log[-1] == "",
-              f"the benchmark log is not one block: {len(log)} lines")
-        check(benchmark_times(log[2:-1]) == report, "the log's lines are not the report's")
+def test_benchmark_all_by_keyboard_then_spread_test(program, x_server, work):
+    # The keyboard focus starts on Benchmark All: Space presses it.
+    x_server.focus(program.window)
+    report = benchmark_times(report_after(program, key="space", timeout=600))
+    assert sorted(name for name, _ in report) == sorted(CANDIDATES), \
+        "Benchmark All did not benchmark every candidate once"
+    log = single_log(work, "Benchmark")
+    assert len(log) == 2 + 24 + 1 and log[-1] == "", \
+        f"the benchmark log is not one block: {len(log)} lines"
+    assert benchmark_times(log[2:-1]) == report, "the log's lines are not the report's"
 
-        program.click("Clear")
-        index = CANDIDATES.index("Max_Ulk_IA32_1_b")
-        program.select_candidate(index)
-        lines = benchmark_times(report_after(program, "SpreadTest", timeout=600))
-        check(len(lines) == 21 and {name for name, _ in lines} == {CANDIDATES[index]},
-              f"Spread Test left {len(lines)} lines of {sorted({name for name, _ in lines})}")
-        check([ms for _, ms in lines] == sorted(ms for _, ms in lines), "not in order of time")
-        check(program.close() == 0, "the program did not end with code 0 after Close")
+    program.click("Clear")
+    index = CANDIDATES.index("Max_Ulk_IA32_1_b")
+    program.select_candidate(index)
+    lines = benchmark_times(report_after(program, "SpreadTest", timeout=600))
+    assert len(lines) == 21 and {name for name, _ in lines} == {CANDIDATES[index]}, \
+        f"Spread Test left {len(lines)} lines of {sorted({name for name, _ in lines})}"
+    assert [ms for _, ms in lines] == sorted(ms for _, ms in lines), "not in order of time"
+    assert program.close() == 0, "the program did not end with code 0 after Close"
 
 
-def test_validate_all():
-    with Session("e2e-batch") as session:
-        program = start(session)
-        report = report_after(program, "ValidateAll", timeout=1800)
-        check(report == [f"{name}\tPassed" for name in CANDIDATES],
-              f"Validate All left {report[:2]}... ({len(report)} lines)")
-        log = single_log(program, "Validation")
-        check(re.fullmatch(r'\[.+\] Running "kestle-bv" validation version 1\.8\.1 .+', log[0]),
-              f"header: {log[0]!r}")
-        check(log[2:] == report + [""], "the validation log is not the report's block")
-        check(program.close() == 0, "the program did not end with code 0 after Close")
+def test_validate_all(program, work):
+    report = report_after(program, "ValidateAll", timeout=1800)
+    assert report == [f"{name}\tPassed" for name in CANDIDATES], \
+        f"Validate All left {report[:2]}... ({len(report)} lines)"
+    log = single_log(work, "Validation")
+    assert re.fullmatch(r'\[.+\] Running "kestle-bv" validation version 1\.8\.1 .+', log[0]), \
+        f"header: {log[0]!r}"
+    assert log[2:] == report + [""], "the validation log is not the report's block"
+    assert program.close() == 0, "the program did not end with code 0 after Close"
 
 
-def test_bench_test():
-    with Session("e2e-batch") as session:
-        program = start(session)
-        lines = benchmark_times(report_after(program, "BenchTest", timeout=1800))
-        counts = {name: sum(1 for n, _ in lines if n == name) for name in CANDIDATES}
-        # Six per candidate, and the extra run of each cycle on candidates 0, 1, 2.
-        check(len(lines) == 147 and counts == {name: 7 if i < 3 else 6
-                                               for i, name in enumerate(CANDIDATES)},
-              f"Bench Test left {len(lines)} lines: {counts}")
-        work = os.path.join(session.root, "work")
-        check(os.listdir(work) == [], f"Bench Test wrote {os.listdir(work)}")
-        check(program.close() == 0, "the program did not end with code 0 after Close")
+def test_bench_test(program, work):
+    lines = benchmark_times(report_after(program, "BenchTest", timeout=1800))
+    counts = {name: sum(1 for n, _ in lines if n == name) for name in CANDIDATES}
+    # Six per candidate, and the extra run of each cycle on candidates 0, 1, 2.
+    assert len(lines) == 147 and counts == {name: 7 if i < 3 else 6
+                                            for i, name in enumerate(CANDIDATES)}, \
+        f"Bench Test left {len(lines)} lines: {counts}"
+    assert os.listdir(work) == [], f"Bench Test wrote {os.listdir(work)}"
+    assert program.close() == 0, "the program did not end with code 0 after Close"
 
 
-def cover_and_uncover(session, program, region):
+def cover_and_uncover(x_server, children, program, region):
     """Maps a magenta window over a region of the main window, then takes it
     away again, as another program's window does that is moved over it."""
     left, top, width, height = region
     x, y = program.screen_point(left, top)
-    cover = session.spawn(["display", "-title", "kestle-cover", "-geometry",
-                           f"{width}x{height}+{x}+{y}", "-size", f"{width}x{height}", "xc:magenta"],
-                          env=session.x_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: session.visible_windows("^kestle-cover$"), 30, "the covering window")
-    wait_for(lambda: session.screenshot().colours(x + 2, y + 2, width - 4, height - 4)
+    cover = children.spawn(["display", "-title", "kestle-cover", "-geometry",
+                            f"{width}x{height}+{x}+{y}", "-size", f"{width}x{height}",
+                            "xc:magenta"],
+                           env=x_server.env(), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+    wait_for(lambda: x_server.visible_windows("^kestle-cover$"), 30, "the covering window")
+    wait_for(lambda: x_server.screenshot().colours(x + 2, y + 2, width - 4, height - 4)
              == {(255, 0, 255)}, 10, "the covering window to be drawn")
-    session.stop(cover)
+    children.stop(cover)
 
 
-def test_benchmark_all_repaints_answers_and_closes_after_its_log():
+def test_benchmark_all_repaints_answers_and_closes_after_its_log(program, x_server, children,
+                                                                 work):
     """While Benchmark All runs, the window repaints what another window
     uncovered and answers the desktop's ping; a close request meanwhile waits
     like a click: the run ends and writes its log, then the window closes."""
-    with Session("e2e-batch") as session:
-        program = start(session)
-        program.park_mouse()
-        # The alignment check's box and button do not change during the run.
-        still = (CONTROLS["AlignCheckEdit"][0], CONTROLS["AlignCheckEdit"][1], 121, 57)
-        before = program.stable_screenshot()
-        program.click("BenchmarkAll")
-        program.park_mouse()
-        program.wait_for_region_change("Report", before, timeout=60)
+    program.park_mouse()
+    # The alignment check's box and button do not change during the run.
+    still = (CONTROLS["AlignCheckEdit"][0], CONTROLS["AlignCheckEdit"][1], 121, 57)
+    before = program.stable_screenshot()
+    program.click("BenchmarkAll")
+    program.park_mouse()
+    program.wait_for_region_change("Report", before, timeout=60)
 
-        check(xclient.answers_ping(session.display, program.window, 5),
-              "the window did not answer a ping during the run")
-        cover_and_uncover(session, program, still)
-        wait_for(lambda: program.screenshot().region(*still) == before.region(*still), 5,
-                 "the uncovered part of the window to be repainted")
+    assert xclient.answers_ping(x_server.display, program.window, 5), \
+        "the window did not answer a ping during the run"
+    cover_and_uncover(x_server, children, program, still)
+    wait_for(lambda: program.screenshot().region(*still) == before.region(*still), 5,
+             "the uncovered part of the window to be repainted")
 
-        xclient.request_close(session.display, program.window)
-        time.sleep(1)
-        check(program.process.poll() is None
-              and program.window in session.visible_windows(".*", program.process.pid),
-              "the window closed under the running batch")
-        try:
-            code = program.process.wait(600)
-        except subprocess.TimeoutExpired:
-            raise TestFailure("the window did not close after the batch")
-        check(code == 0, f"the program ended with code {code}: {program.output()}")
-        log = single_log(program, "Benchmark")
-        check(len(log) == 2 + 24 + 1 and log[-1] == "",
-              f"the benchmark log is not one whole block: {len(log)} lines")
-
-
-def main():
-    global arguments
-    arguments, cases = select_cases(
-        [test_benchmark_all_by_keyboard_then_spread_test, test_validate_all, test_bench_test,
-         test_benchmark_all_repaints_answers_and_closes_after_its_log])
-    return run_cases(cases)
-
-if __name__ == "__main__":
-    sys.exit(main())
+    xclient.request_close(x_server.display, program.window)
+    time.sleep(1)
+    assert program.process.poll() is None \
+        and program.window in x_server.visible_windows(".*", program.process.pid), \
+        "the window closed under the running batch"
+    code = program.wait(600, "the window did not close after the batch")
+    assert code == 0, f"the program ended with code {code}: {program.output()}"
+    log = single_log(work, "Benchmark")
+    assert len(log) == 2 + 24 + 1 and log[-1] == "", \
+        f"the benchmark log is not one whole block: {len(log)} lines"

@@ -1,27 +1,14 @@
 """The candidate block moved from the Insight window, as a user moves it: the
 address box after a Benchmark shows where the chosen copy lies now, and
-as linked again shows the address of before.
+as linked again shows the address of before."""
 
-Usage: placement_test.py PROGRAM [cases]
-"""
-
-import sys
-
-from harness import INFO_BOX, Program, Session, check, run_cases, select_cases, wait_for
-
-arguments = None
+from common import wait_for
+from main_window import INFO_BOX
 
 ADDRESS_BOX = (16, 72) + INFO_BOX
 # Right of the main window, so that neither covers the other's controls.
 INSIGHT_PLACE = (840, 0)
 RTL_B = 1
-
-
-def start(session):
-    session.start_x_server()
-    program = Program(session, arguments.program, cwd=session.folder("work"))
-    program.wait_for_main_window()
-    return program
 
 
 def address_box_after_benchmark(program, index):
@@ -31,37 +18,30 @@ def address_box_after_benchmark(program, index):
 def choose_placement(program, window, steps):
     """Moves the Insight window's placement chooser by `steps` items, down
     when positive, each step a choice of its own."""
-    session = program.session
-    session.xdotool("windowfocus", "--sync", window)
-    session.key("alt+b")
-    session.key(*(["Down"] * steps if steps > 0 else ["Up"] * -steps))
+    program.x.focus(window)
+    program.x.key("alt+b")
+    program.x.key(*(["Down"] * steps if steps > 0 else ["Up"] * -steps))
 
 
-def test_an_offset_chosen_in_the_insight_window_moves_the_benchmarked_copy():
-    with Session("e2e-placement") as session:
-        program = start(session)
-        linked = address_box_after_benchmark(program, RTL_B)
+def test_an_offset_chosen_in_the_insight_window_moves_the_benchmarked_copy(launch, x_server,
+                                                                          work):
+    program = launch(cwd=work)
+    program.wait_for_main_window()
+    linked = address_box_after_benchmark(program, RTL_B)
 
-        program.click("Insight")
-        window = program.new_window()
-        check(session.window_name(window) == "Insight", "the Insight window opened")
-        session.xdotool("windowmove", window, *INSIGHT_PLACE)
-        wait_for(lambda: session.window_geometry(window)[:2] == INSIGHT_PLACE, 10,
-                 "the Insight window to move")
+    program.click("Insight")
+    window = program.new_window()
+    assert x_server.window_name(window) == "Insight", "the Insight window opened"
+    x_server.xdotool("windowmove", window, *INSIGHT_PLACE)
+    wait_for(lambda: x_server.window_geometry(window)[:2] == INSIGHT_PLACE, 10,
+             "the Insight window to move")
 
-        # As linked, then offsets 0, 16 and 32: the block is copied to 32.
-        choose_placement(program, window, 3)
-        at_32 = address_box_after_benchmark(program, RTL_B)
-        check(at_32 != linked, "the address box shows the copy where the block lies now")
+    # As linked, then offsets 0, 16 and 32: the block is copied to 32.
+    choose_placement(program, window, 3)
+    at_32 = address_box_after_benchmark(program, RTL_B)
+    assert at_32 != linked, "the address box shows the copy where the block lies now"
 
-        choose_placement(program, window, -3)
-        again = address_box_after_benchmark(program, RTL_B)
-        check(again == linked, "as linked again, the address box shows the address of before")
-        check(program.close() == 0, "the program ends cleanly")
-
-
-if __name__ == "__main__":
-    arguments, cases = select_cases([
-        test_an_offset_chosen_in_the_insight_window_moves_the_benchmarked_copy,
-    ])
-    sys.exit(run_cases(cases))
+    choose_placement(program, window, -3)
+    again = address_box_after_benchmark(program, RTL_B)
+    assert again == linked, "as linked again, the address box shows the address of before"
+    assert program.close() == 0, "the program ends cleanly"

@@ -1,0 +1,111 @@
+"""What every Python test shares: the program and build under test, the
+processes a test starts, and scratch folders that go with the run."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+import pytest
+
+from common import make_folder
+
+
+def pytest_addoption(parser):
+    parser.addoption("--program", type=Path, help="the kestle-bv executable under test")
+    parser.addoption("--build", type=Path,
+                     help="the build folder, for its install and package rules")
+    parser.addoption("--screenshot", type=Path, help="where the window test saves the main window")
+
+
+_OWN_BASETEMP = pytest.StashKey[str]()
+
+
+def _interrupt(_number, _frame):
+    raise KeyboardInterrupt
+
+
+@pytest.hookimpl(tryfirst=True)
+def pytest_configure(config):
+    # A kill or a closed terminal ends the run as Ctrl+C does, so the
+    # fixtures still stop their processes and remove their folders.
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, _interrupt)
+    # pytest keeps the scratch folders of its last runs; this run removes its
+    # own (before tmp_path reads the option), unless told where to keep them.
+    if config.option.basetemp is None:
+        config.option.basetemp = tempfile.mkdtemp(prefix="kestle-tests-")
+        config.stash[_OWN_BASETEMP] = config.option.basetemp
+
+
+@pytest.hookimpl(trylast=True)
+def pytest_sessionfinish(session, exitstatus):
+    folder = session.config.stash.get(_OWN_BASETEMP, None)
+    if folder is None:
+        return
+    if exitstatus != 0 and os.environ.get("KESTLE_E2E_KEEP"):
+        print(f"\nkept {folder}", file=sys.stderr)
+    else:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def _required_option(request, name):
+    value = request.config.getoption(name)
+    if value is None:
+        pytest.fail(f"{name} is not given", pytrace=False)
+    return value.resolve()
+
+
+@pytest.fixture(scope="session")
+def executable(request):
+    return _required_option(request, "--program")
+
+
+@pytest.fixture(scope="session")
+def build_folder(request):
+    return _required_option(request, "--build")
+
+
+class Children:
+    """The processes one test started; each is stopped by its process id."""
+
+    def __init__(self):
+        self.processes = []
+
+    def spawn(self, argv, **options):
+        process = subprocess.Popen([str(arg) for arg in argv], **options)
+        self.processes.append(process)
+        return process
+
+    def stop(self, process, timeout=10):
+        """Ends one child with SIGTERM, or SIGKILL when it lingers; returns its code."""
+        if process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(timeout)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        if process in self.processes:
+            self.processes.remove(process)
+        return process.returncode
+
+    def stop_all(self):
+        for process in reversed(list(self.processes)):
+            self.stop(process)
+
+
+@pytest.fixture
+def work(tmp_path):
+    """The current folder of the program under test."""
+    return make_folder(tmp_path / "work")
+
+
+@pytest.fixture
+def children():
+    group = Children()
+    yield group
+    group.stop_all()
