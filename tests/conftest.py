@@ -99,6 +99,15 @@ class Children:
 
 
 @pytest.fixture
+def tmp_path(tmp_path):
+    """pytest's folder of the test, open to other users: the print server's
+    filters and the tests' user without special rights work in it."""
+    for folder in (tmp_path, tmp_path.parent):
+        os.chmod(folder, 0o755)
+    return tmp_path
+
+
+@pytest.fixture
 def work(tmp_path):
     """The current folder of the program under test."""
     return make_folder(tmp_path / "work")

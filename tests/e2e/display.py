@@ -71,9 +71,6 @@ class XServer:
         The given folders become that user's too."""
         if os.geteuid() != 0:
             return [], self.env()
-        # That user must reach the folders through the test's own and pytest's.
-        for folder in (self.folder, self.folder.parent):
-            os.chmod(folder, 0o755)
         home = make_folder(self.folder / "home-nobody")
         runtime = make_folder(self.folder / "runtime-nobody", mode=0o700)
         for folder in (home, runtime, *own_folders):
