@@ -1,5 +1,7 @@
-"""What every Python test shares: the program and build under test, the
-processes a test starts, and scratch folders that go with the run."""
+"""The fixtures of the Python tests: the program and build under test, the
+processes a test starts (the X server, the print server, the program on
+them), each stopped at the end of its test, passed or failed, and scratch
+folders that go with the run."""
 
 import os
 import shutil
@@ -12,6 +14,9 @@ from pathlib import Path
 import pytest
 
 from common import make_folder
+from display import XServer
+from main_window import Program
+from print_server import PrintServer
 
 
 def pytest_addoption(parser):
@@ -118,3 +123,25 @@ def children():
     group = Children()
     yield group
     group.stop_all()
+
+
+@pytest.fixture
+def x_server(children, tmp_path):
+    return XServer(children, tmp_path)
+
+
+@pytest.fixture
+def launch(x_server, children, executable):
+    """Starts the program (or another executable given) on the X server."""
+    def start(args=(), cwd=None, env=None, launcher=(), program=executable):
+        return Program(x_server, children, program, args, cwd=cwd, env=env, launcher=launcher)
+    return start
+
+
+@pytest.fixture
+def print_server(children, tmp_path):
+    server = PrintServer(children, tmp_path)
+    server.start()
+    server.add_default_pdf_queue()
+    yield server
+    server.remove_printer_output()
