@@ -27,6 +27,10 @@ def pytest_addoption(parser):
 
 
 _OWN_BASETEMP = pytest.StashKey[str]()
+# A run's folder is named with its process id, so that a later run can tell
+# the folder of a run killed outright (as CTest ends one that runs out of
+# time) and remove it.
+_RUN_FOLDER_PREFIX = "kestle-tests-"
 
 
 def _interrupt(_number, _frame):
@@ -42,8 +46,16 @@ def pytest_configure(config):
     # pytest keeps the scratch folders of its last runs; this run removes its
     # own (before tmp_path reads the option), unless told where to keep them.
     if config.option.basetemp is None:
-        config.option.basetemp = tempfile.mkdtemp(prefix="kestle-tests-")
+        _remove_folders_of_killed_runs()
+        config.option.basetemp = tempfile.mkdtemp(prefix=f"{_RUN_FOLDER_PREFIX}{os.getpid()}-")
         config.stash[_OWN_BASETEMP] = config.option.basetemp
+
+
+def _remove_folders_of_killed_runs():
+    for folder in Path(tempfile.gettempdir()).glob(f"{_RUN_FOLDER_PREFIX}*-*"):
+        pid = folder.name[len(_RUN_FOLDER_PREFIX):].split("-")[0]
+        if pid.isdigit() and not Path(f"/proc/{pid}").exists():
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 @pytest.hookimpl(trylast=True)
@@ -52,7 +64,9 @@ def pytest_sessionfinish(session, exitstatus):
     if folder is None:
         return
     if exitstatus != 0 and os.environ.get("KESTLE_E2E_KEEP"):
-        print(f"\nkept {folder}", file=sys.stderr)
+        kept = tempfile.mkdtemp(prefix=f"{_RUN_FOLDER_PREFIX}kept-")
+        os.rename(folder, kept)
+        print(f"\nkept {kept}", file=sys.stderr)
     else:
         shutil.rmtree(folder, ignore_errors=True)
 
