@@ -9,34 +9,12 @@ from pathlib import Path
 
 import pytest
 
-from common import CANDIDATE_DIGITS, CANDIDATES, crlf_lines, wait_for
+from common import CANDIDATE_DIGITS, CANDIDATES, crlf_lines
 
 HEADER1 = re.compile(
     r'^\[\S.* \S.*\] Running "kestle-bv" (benchmark|validation) version \d+\.\d+\.\d+ '
     r'with compiler settings: "R[-+] Q[-+] O[-+]"\.$')
 HEADER2 = re.compile(r'^OS: ".+"\. CPU :".+ / .+"\.$')
-
-
-def cpu_ticks(process):
-    fields = Path(f"/proc/{process.pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])
-
-
-def wait_until_idle(process, timeout=60):
-    """Waits until the program has stopped using the processor, its window
-    waiting for input; False when it ended or never settled."""
-    deadline = time.monotonic() + timeout
-    last = None
-    while time.monotonic() < deadline and process.poll() is None:
-        try:
-            ticks = cpu_ticks(process)
-        except (FileNotFoundError, ProcessLookupError):
-            return False
-        if ticks == last:
-            return process.poll() is None
-        last = ticks
-        time.sleep(0.25)
-    return False
 
 
 def logs(folder, kind):
@@ -75,7 +53,7 @@ def check_benchmark_block(block, runs):
     assert all(f[1] == digits[f[0]] for f in lines), "residue digits"
 
 
-def test_benchmark_twice_then_clear(headless, children, work):
+def test_benchmark_twice_then_clear(headless, launch, children, work):
     code, _, errors = headless.run(work, "/c", "/b")
     assert code == 0, f"/c /b exit {code}: {errors}"
     assert errors.count("/24]") == 24, "one progress line per candidate"
@@ -93,8 +71,10 @@ def test_benchmark_twice_then_clear(headless, children, work):
     first, second = read_blocks(log)
     check_benchmark_block(first, 1)
     check_benchmark_block(second, 1)
+    assert list(headless.home.iterdir()) == [], "a batch wrote settings"
 
-    # /C deletes this version's and target's two logs only, and the program stays open.
+    # /C deletes this version's and target's two logs only; with a window the
+    # program stays open.
     validation = Path(str(log).replace("_Benchmark_", "_Validation_"))
     validation.write_bytes(b"old\r\n")
     others = [work / ("Kestle_0.9.9" + log.name[len("Kestle_1.8.1"):]),
@@ -102,20 +82,25 @@ def test_benchmark_twice_then_clear(headless, children, work):
               work / log.name.replace(".txt", "_copy.txt")]
     for other in others:
         other.write_bytes(b"keep\r\n")
-    process = headless.start(work, "/C", platform="offscreen")
-    wait_for(lambda: not log.exists() and not validation.exists(), 60, "/C to delete both logs")
-    assert wait_until_idle(process), "/C alone leaves the program open"
-    children.stop(process)
+    program = launch(["/C"], cwd=work)
+    program.wait_for_main_window()
+    assert not log.exists() and not validation.exists(), "/C deleted both logs"
+    assert program.process.poll() is None, "/C alone leaves the program open"
+    children.stop(program.process)
     assert all(o.read_bytes() == b"keep\r\n" for o in others), "other files kept"
 
-    # Without a screen /C deletes them all the same, then says that the window cannot open.
-    for path in (log, validation):
-        path.write_bytes(b"old\r\n")
-    code, _, errors = headless.run(work, "/C", timeout=60)
-    assert code == 1, f"/C without a display: exit {code}: {errors}"
-    assert "No display to show the window on" in errors, errors
-    assert not log.exists() and not validation.exists(), "/C without a display deleted both logs"
-    assert all(o.read_bytes() == b"keep\r\n" for o in others), "other files kept"
+    # Where no window can be seen /C deletes them all the same, then says that
+    # there is nothing to run.
+    for platform, said in ((None, "No display to show the window on"),
+                           ("offscreen", "The platform offscreen shows no window")):
+        for path in (log, validation):
+            path.write_bytes(b"old\r\n")
+        code, _, errors = headless.run(work, "/C", timeout=60, platform=platform)
+        assert code == 2, f"/C on {platform}: exit {code}: {errors}"
+        assert said in errors and "Use -B or -V" in errors, errors
+        assert not log.exists() and not validation.exists(), \
+            f"/C on {platform} deleted both logs"
+        assert all(o.read_bytes() == b"keep\r\n" for o in others), "other files kept"
 
 
 def test_validate(headless, work):
@@ -136,12 +121,52 @@ def test_benchmark_before_validate(headless, work):
     assert logs(work, "Validation") == [], "the validation never ran"
 
 
-@pytest.mark.parametrize("arguments", [["/X"], ["/Bx"], ["results.txt"], ["--B"]])
-def test_no_switch(headless, children, work, arguments):
-    process = headless.start(work, *arguments, platform="offscreen")
-    assert wait_until_idle(process), f"{arguments}: the program stays open"
-    children.stop(process)
-    assert list(work.iterdir()) == [], f"{arguments}: nothing written"
+class TestNoSwitch:
+    """A start with nothing to run, and one that cannot start at all: each
+    ends at once and says why where nobody sees a window."""
+
+    @pytest.mark.parametrize("platform", ["offscreen", "minimal"])
+    @pytest.mark.parametrize("arguments", [[], ["/X"], ["/Bx"], ["results.txt"], ["--B"]])
+    def test_ends_where_no_window_can_be_seen(self, headless, work, platform, arguments):
+        code, _, errors = headless.run(work, *arguments, platform=platform, timeout=60)
+        assert code == 2, f"{arguments} on {platform}: exit {code}: {errors}"
+        assert f"The platform {platform} shows no window, and there is nothing to run " \
+               "without one. Use -B or -V" in errors, errors
+        assert list(work.iterdir()) == [], f"{arguments}: nothing written"
+
+    def test_an_unknown_long_option_is_said(self, headless, work):
+        _, _, errors = headless.run(work, "--B", platform="offscreen", timeout=60)
+        assert errors.startswith('kestle-bv: the unknown option "--B" is ignored; the switch is '
+                                 'written -B or /B.\n'), errors
+
+    @pytest.mark.parametrize("arguments", [["/X"], ["--B"]])
+    def test_with_a_window_they_are_ignored(self, launch, work, arguments):
+        program = launch(arguments, cwd=work)
+        program.wait_for_main_window()
+        assert program.close() == 0, f"{arguments}: closed"
+        assert list(work.iterdir()) == [], "nothing written"
+
+    # An X server's platform asked for without a server: the program's own
+    # message, not the toolkit's abort.
+    @pytest.mark.parametrize("arguments, platform, display", [
+        (["/B"], "xcb", None), (["-platform", "xcb"], None, ":59999"), ([], "xcb", ":59999")])
+    def test_xcb_without_a_server_is_said(self, headless, work, arguments, platform, display):
+        code, _, errors = headless.run(work, *arguments, platform=platform, display=display,
+                                       timeout=60)
+        assert code == 1, f"{arguments} {platform} {display}: exit {code}: {errors}"
+        assert 'No display to show the window on' in errors and \
+               'the platform "xcb" was asked for' in errors, errors
+        assert list(work.iterdir()) == [], "nothing written"
+
+    # Under ulimit -v the toolkit could not start its threads and waited for
+    # ever (or crashed): said at once, before anything runs.
+    @pytest.mark.parametrize("arguments", [["-B"], ["/C"]])
+    def test_too_small_an_address_space_is_said(self, headless, work, arguments):
+        code, _, errors = headless.run(work, *arguments, address_space=100000 * 1024, timeout=60)
+        assert code == 1, f"{arguments} under ulimit -v: exit {code}: {errors}"
+        assert re.match(r"kestle-bv: Not enough memory to start: the address space is limited "
+                        r"to 97 MiB \(ulimit -v\)", errors), errors
+        assert list(work.iterdir()) == [], "nothing written"
 
 
 @pytest.mark.parametrize("value", [

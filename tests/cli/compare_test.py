@@ -37,8 +37,9 @@ EXPECTED_TABLE = (
 def compare(headless, work):
     """Runs the program in the folder of the two logs; returns its exit code
     and what it printed on its two streams."""
-    def run(*arguments):
-        code, output, errors = headless.run(work, *arguments, timeout=60)
+    def run(*arguments, closed_output=False):
+        code, output, errors = headless.run(work, *arguments, timeout=60,
+                                            closed_output=closed_output)
         return code, output.decode(), errors
     return run
 
@@ -74,6 +75,23 @@ def test_compare_prints_the_table_and_leaves_the_logs(compare, work):
         assert code == 1, f"{arguments}: exit {code}"
         assert out == "", f"{arguments}: nothing on standard output, got {out}"
         assert err == message, f"{arguments}: {err}"
+
+    # Files that hold no block are named, and without any block there is
+    # nothing to compare.
+    image, empty = work / "shot.png", work / "empty.txt"
+    image.write_bytes(b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR")
+    empty.write_bytes(b"")
+    code, out, err = compare("--compare", image.name, empty.name)
+    assert code == 1 and out == "", f"exit {code}: {out}"
+    assert err == 'No log block in "shot.png".\nNo log block in "empty.txt".\n' \
+                  "No file held a log block: nothing to compare.\n", err
+    image.unlink()
+    empty.unlink()
+
+    # A closed standard output takes no table: said, and exit code 1.
+    code, _, err = compare("--compare", epyc.name, closed_output=True)
+    assert code == 1, f"closed output: exit {code}"
+    assert err == "Cannot write the comparison to standard output.\n", err
 
     after = {path: (path.read_bytes(), path.stat().st_mtime_ns) for path in (epyc, northwood)}
     assert after == before, "the logs are left as they were"

@@ -1,5 +1,5 @@
 """The program started from the command line without a display, in a folder
-of its own, with a Qt runtime folder of its own."""
+of its own, with a home and a Qt runtime folder of its own."""
 
 import os
 import resource
@@ -18,36 +18,52 @@ class Outcome(NamedTuple):
 
 
 class Headless:
-    def __init__(self, executable, runtime, children):
+    def __init__(self, executable, home, runtime, children):
         self.executable = executable
+        self.home = home
         self.runtime = runtime
         self.children = children
 
-    def env(self, platform=None):
+    def env(self, platform=None, display=None):
         env = {key: value for key, value in os.environ.items()
-               if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+               if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME")}
         # A batch run must choose the offscreen platform by itself.
         if platform:
             env["QT_QPA_PLATFORM"] = platform
-        env["XDG_RUNTIME_DIR"] = str(self.runtime)
+        if display:
+            env["DISPLAY"] = display
+        env.update(HOME=str(self.home), XDG_RUNTIME_DIR=str(self.runtime))
         return env
 
-    def run(self, folder, *arguments, timeout=900, file_size=None):
-        """Runs the program to its end, under a file-size limit of its own
-        (ulimit -f) when one is given."""
-        def limit():
-            resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, resource.RLIM_INFINITY))
-        result = subprocess.run([self.executable, *arguments], cwd=folder, env=self.env(),
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout,
-                                preexec_fn=limit if file_size is not None else None)
+    def run(self, folder, *arguments, timeout=900, platform=None, display=None, file_size=None,
+            address_space=None, closed_output=False):
+        """Runs the program to its end: under limits of its own on the size
+        of a file (ulimit -f) and of its address space (ulimit -v) when they
+        are given, with standard output closed when asked."""
+        def before_start():
+            for limit, value in ((resource.RLIMIT_FSIZE, file_size),
+                                 (resource.RLIMIT_AS, address_space)):
+                if value is not None:
+                    resource.setrlimit(limit, (value, resource.RLIM_INFINITY))
+            if closed_output:
+                os.close(1)
+        result = subprocess.run([self.executable, *arguments], cwd=folder,
+                                env=self.env(platform, display), stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=timeout, preexec_fn=before_start)
         return Outcome(result.returncode, result.stdout, result.stderr.decode(errors="replace"))
 
-    def start(self, folder, *arguments, platform=None, stderr=subprocess.DEVNULL):
+    def start(self, folder, *arguments, stderr=subprocess.DEVNULL):
         return self.children.spawn([self.executable, *arguments], cwd=folder,
-                                   env=self.env(platform), stdin=subprocess.DEVNULL,
+                                   env=self.env(), stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=stderr)
+
+    def log_names(self, folder):
+        """The names of the benchmark and validation logs here, as --help gives them."""
+        help_text = self.run(folder, "--help", timeout=60).output.decode()
+        return [line.strip() for line in help_text.splitlines() if line.startswith("  Kestle_")]
 
 
 @pytest.fixture
 def headless(executable, children, tmp_path):
-    return Headless(executable, make_folder(tmp_path / "runtime", mode=0o700), children)
+    return Headless(executable, make_folder(tmp_path / "home-of-runs"),
+                    make_folder(tmp_path / "runtime", mode=0o700), children)

@@ -3,6 +3,7 @@ against the log block the same run appended; and the wrong ways to write
 the option."""
 
 import json
+import os
 from pathlib import Path
 
 import pytest
@@ -25,6 +26,60 @@ def test_usage(headless, work, arguments, message):
     assert code == 2, f"{arguments}: exit {code}"
     assert errors == f"kestle-bv: {message}\n", f"{arguments}: {errors}"
     assert list(work.iterdir()) == [], "nothing ran and nothing was written"
+
+
+def test_refused_targets(headless, work):
+    # A document that could not be written is found before anything runs, the
+    # deletion of the logs included; nothing that is not the user's own
+    # regular file is replaced, nor one of the logs.
+    log, validation_log = headless.log_names(work)
+    (work / log).write_bytes(b"history\r\n")
+    (work / "folder").mkdir()
+    read_only = work / "read-only.json"
+    read_only.write_text("kept")
+    read_only.chmod(0o444)
+    os.mkfifo(work / "fifo")
+    os.symlink("/dev/full", work / "full")
+    os.symlink(log, work / "link-to-log")
+    long_name = "J" * 256
+    before = sorted(p.name for p in work.iterdir())
+    for target, message in [
+            ("gone/run.json", 'Cannot write file "gone/run.json": No such file or directory.'),
+            ("folder", 'Cannot write file "folder": Is a directory.'),
+            ("read-only.json", 'Cannot write file "read-only.json": Permission denied.'),
+            ("fifo", 'Cannot write file "fifo": it is not a regular file.'),
+            ("full", 'Cannot write file "full": it is not a regular file.'),
+            (long_name, f'Cannot write file "{long_name}": File name too long.'),
+            (log, f'Cannot write file "{log}": it is the log file "{log}", whose blocks the '
+                  'document would replace.'),
+            ("link-to-log", f'Cannot write file "link-to-log": it is the log file "{log}", '
+                            'whose blocks the document would replace.'),
+            (validation_log, f'Cannot write file "{validation_log}": it is the log file '
+                             f'"{validation_log}", whose blocks the document would replace.')]:
+        code, _, errors = headless.run(work, "/C", "-B", f"--json={target}", timeout=60)
+        assert code == 1, f"{target}: exit {code}: {errors}"
+        assert errors == message + "\n", f"{target}: {errors}"
+        assert sorted(p.name for p in work.iterdir()) == before, f"{target}: changed"
+    assert (work / log).read_bytes() == b"history\r\n", "the log was kept"
+    assert read_only.read_text() == "kept", "the read-only file was kept"
+
+
+def test_log_refused(headless, work):
+    # The log cannot grow past the file-size limit and standard output is
+    # closed: the block is lost to both, which is said, and the document,
+    # smaller than the limit, still holds the results.
+    log = work / headless.log_names(work)[0]
+    old = b"an earlier block\r\n" * 6000
+    log.write_bytes(old)
+    code, _, errors = headless.run(work, "-B", "--json=run.json", file_size=len(old) + 100,
+                                   closed_output=True)
+    assert code == 1, f"exit {code}: {errors}"
+    assert f'Cannot write the log file "{log.name}": File too large. The block could not go to ' \
+           'standard output either.' in errors, errors
+    assert log.read_bytes() == old, "the old log changed"
+    document = json.loads((work / "run.json").read_text())
+    assert [c["name"] for c in document["candidates"]] == CANDIDATES, "the 24 candidates"
+    assert all(len(c["runs"]) == 1 for c in document["candidates"]), "a run of each"
 
 
 def test_benchmark(headless, work):

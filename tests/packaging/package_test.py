@@ -4,13 +4,15 @@ unpacked tree."""
 
 import os
 import re
+import shutil
 import subprocess
 
 import pytest
 
 PACKAGE_FILE = "kestle-bv_1.8.1_i386.deb"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
-FILES = {"usr/bin/kestle-bv", "usr/share/applications/kestle-bv.desktop"} | {
+FILES = {"usr/bin/kestle-bv", "usr/share/applications/kestle-bv.desktop",
+         "usr/share/doc/kestle-bv/copyright", "usr/share/doc/kestle-bv/changelog.gz"} | {
     f"usr/share/icons/hicolor/{size}x{size}/apps/kestle-bv.png" for size in ICON_SIZES}
 # The libraries the window needs, which a machine without Qt must get from apt.
 REQUIRED_DEPENDENCIES = ("libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
@@ -57,6 +59,16 @@ def test_files(package):
     files = {line.split()[-1].removeprefix("./") for line in listing.splitlines()
              if line.startswith("-")}
     assert files == FILES, f"unexpected files {sorted(files ^ FILES)}"
+
+
+def test_lintian_finds_no_error(package):
+    # Debian's own checks of the package: no error, only what may be left.
+    assert shutil.which("lintian"), "lintian is not installed (scripts/setup.sh --test installs it)"
+    result = subprocess.run(["lintian", "--fail-on", "error", "--tag-display-limit", "0",
+                             str(package)], capture_output=True, text=True, timeout=300)
+    errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
+    assert result.returncode == 0 and not errors, \
+        f"lintian found errors (exit {result.returncode}):\n{result.stdout}{result.stderr}"
 
 
 def test_unpacked_program_runs_without_a_display(package, tmp_path):
