@@ -13,7 +13,6 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
 from pathlib import Path
 
 import pytest
@@ -23,14 +22,6 @@ FLEET = SOURCE / "packaging" / "fleet"
 PLAYBOOK = FLEET / "run.yml"
 PACKAGE = "kestle-bv"
 CANDIDATES = 24
-
-
-@pytest.fixture
-def tmp_path():
-    """A folder that goes with its test: the pytest of Debian 12 keeps its
-    own."""
-    with tempfile.TemporaryDirectory(prefix="kestle-fleet-") as folder:
-        yield Path(folder)
 
 
 def ansible_env(tmp_path):
@@ -76,12 +67,11 @@ def results_of(folder):
     return sorted(path.name for path in folder.iterdir())
 
 
-def test_local_hosts(tmp_path):
+def test_local_hosts(tmp_path, build_folder):
     need("ansible-playbook")
     if os.geteuid() != 0:
         pytest.skip("installing the package needs root")
     need("dpkg")
-    build = Path(os.environ["KESTLE_BUILD"])
     # Another run of this test would remove the package under this one.
     dpkg_folder = os.open("/var/lib/dpkg", os.O_RDONLY | os.O_DIRECTORY)
     try:
@@ -90,7 +80,7 @@ def test_local_hosts(tmp_path):
             pytest.skip(f"{PACKAGE} is installed on this machine already: the test would "
                         "replace it, then remove it")
         try:
-            run_fleet(tmp_path, build)
+            run_fleet(tmp_path, build_folder)
         finally:
             if installed(PACKAGE):
                 subprocess.run(["dpkg", "--purge", PACKAGE], capture_output=True, check=True)
