@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The same set-up as run.sh, then the whole suite: the release build, then the
-# sanitizer build (without the long validations and the real-window tests,
-# which the release build covers).
+# The same set-up as run.sh, then the whole suite: the layout of the sources,
+# the release build with warnings as errors, then the sanitizer build (without
+# the long validations and the real-window tests, which the release build
+# covers).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$here/scripts/setup.sh" --test
@@ -16,8 +17,13 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 jobs=$(nproc)
 
-cmake --preset release >/dev/null
-cmake --build --preset release
+# The sources as .clang-format lays them out; what differs is listed.
+find app bench candidates cpuid platform runs sysinfo tests -name '*.cpp' -o -name '*.h' |
+    sort | xargs clang-format --dry-run -Werror
+
+# The release build, stopped by any warning, lands where run.sh puts it.
+cmake --preset ci >/dev/null
+cmake --build --preset ci
 ctest --preset release -j"$jobs"
 
 cmake --preset debug >/dev/null

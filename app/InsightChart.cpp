@@ -32,12 +32,14 @@ constexpr int MostValueMarks = 6;
 const std::array<QColor, TInsightChartView::CopyCount> CopyColours{
     QColor(0, 114, 178), QColor(230, 159, 0), QColor(0, 158, 115), QColor(204, 121, 167)};
 
-double ColumnOf(int implementation, int copy) {
+double ColumnOf(std::size_t implementation, std::size_t copy) {
     return implementation + (copy - (TInsightChartView::CopyCount - 1) / 2.0) * CopySpacing;
 }
 
-int CopyIndex(char copy) {
-    return std::clamp(copy - 'a', 0, TInsightChartView::CopyCount - 1);
+std::size_t CopyIndex(char copy) {
+    return copy < 'a'
+               ? 0
+               : std::min(static_cast<std::size_t>(copy - 'a'), TInsightChartView::CopyCount - 1);
 }
 
 // The prefix that every implementation shares says nothing below its column.
@@ -49,10 +51,10 @@ QString ColumnLabel(const std::string& implementation) {
 }
 
 // Implementations in list order, numbered from 0.
-std::map<std::string, int> ColumnsOfImplementations(const TInsightSnapshot& snapshot) {
-    std::map<std::string, int> columns;
+std::map<std::string, std::size_t> ColumnsOfImplementations(const TInsightSnapshot& snapshot) {
+    std::map<std::string, std::size_t> columns;
     for (const TCandidateInsight& candidate : snapshot.Candidates)
-        columns.try_emplace(candidate.Implementation, static_cast<int>(columns.size()));
+        columns.try_emplace(candidate.Implementation, columns.size());
     return columns;
 }
 
@@ -82,7 +84,7 @@ TInsightChartView::TInsightChartView(const IUserLocale& locale, QWidget* parent)
         series->attachAxis(Implementations);
         series->attachAxis(NanosecondsPerCall);
     };
-    for (int copy = 0; copy < CopyCount; ++copy) {
+    for (std::size_t copy = 0; copy < CopyCount; ++copy) {
         RunsOfCopy[copy] = new QScatterSeries;
         RunsOfCopy[copy]->setName(tr("copy %1").arg(QChar(u'a' + copy)));
         RunsOfCopy[copy]->setColor(CopyColours[copy]);
@@ -102,7 +104,7 @@ TInsightChartView::TInsightChartView(const IUserLocale& locale, QWidget* parent)
 
 // The bars are made as the first runs of a copy arrive and then only moved,
 // so a refresh during a batch creates no series.
-QLineSeries* TInsightChartView::MedianBar(int index) {
+QLineSeries* TInsightChartView::MedianBar(std::size_t index) {
     while (Medians.size() <= index) {
         auto* bar = new QLineSeries;
         bar->setPen(QPen(CopyColours[Medians.size() % CopyCount], 2.5));
@@ -110,13 +112,13 @@ QLineSeries* TInsightChartView::MedianBar(int index) {
         bar->attachAxis(Implementations);
         bar->attachAxis(NanosecondsPerCall);
         chart()->legend()->markers(bar).value(0)->setVisible(false);
-        Medians.append(bar);
+        Medians.push_back(bar);
     }
     return Medians[index];
 }
 
 void TInsightChartView::ShowSnapshot(const TInsightSnapshot& snapshot) {
-    const std::map<std::string, int> columns = ColumnsOfImplementations(snapshot);
+    const std::map<std::string, std::size_t> columns = ColumnsOfImplementations(snapshot);
     std::array<QList<QPointF>, CopyCount> points;
     QList<QPointF> crossing;
     double low = 0, high = 0;
@@ -127,27 +129,25 @@ void TInsightChartView::ShowSnapshot(const TInsightSnapshot& snapshot) {
         any = true;
     };
     for (const TRunRecord& run : snapshot.Runs) {
+        const TCandidateInsight* candidate = CandidateOf(snapshot, run);
         // Runs at another placement had other neighbours in the cache lines.
-        if (!run.Slices || run.BlockPlacement != snapshot.BlockPlacement ||
-            run.CandidateIndex < 0 ||
-            run.CandidateIndex >= static_cast<int>(snapshot.Candidates.size()))
+        if (!run.Slices || run.BlockPlacement != snapshot.BlockPlacement || !candidate)
             continue;
-        const TCandidateInsight& candidate = snapshot.Candidates[run.CandidateIndex];
-        const int copy = CopyIndex(candidate.Copy);
-        const QPointF point(ColumnOf(columns.at(candidate.Implementation), copy),
+        const std::size_t copy = CopyIndex(candidate->Copy);
+        const QPointF point(ColumnOf(columns.at(candidate->Implementation), copy),
                             run.Slices->BestSliceNsPerCall);
         points[copy].append(point);
-        if (candidate.Placement.CrossesLine)
+        if (candidate->Placement.CrossesLine)
             crossing.append(point);
         widen(point.y());
     }
-    for (int copy = 0; copy < CopyCount; ++copy)
+    for (std::size_t copy = 0; copy < CopyCount; ++copy)
         RunsOfCopy[copy]->replace(points[copy]);
     CrossingRuns->replace(crossing);
 
     for (const TCandidateInsight& candidate : snapshot.Candidates) {
-        const int copy = CopyIndex(candidate.Copy);
-        const int index = columns.at(candidate.Implementation) * CopyCount + copy;
+        const std::size_t copy = CopyIndex(candidate.Copy);
+        const std::size_t index = columns.at(candidate.Implementation) * CopyCount + copy;
         const double x = ColumnOf(columns.at(candidate.Implementation), copy);
         if (candidate.BestSliceNsPerCallMedian) {
             const double median = *candidate.BestSliceNsPerCallMedian;

@@ -5,7 +5,9 @@
 #include <QList>
 
 #include <array>
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 class QCategoryAxis;
 class QLineSeries;
@@ -29,21 +31,21 @@ public:
     void SavePng(const QString& fileName, int pixelRatio);
     void SaveSvg(const QString& fileName);
 
-    static constexpr int CopyCount = 4;
+    static constexpr std::size_t CopyCount = 4;
 
     // What the chart holds, for the tests.
-    const QScatterSeries& CopySeries(int copy) const { return *RunsOfCopy[copy]; }
+    const QScatterSeries& CopySeries(std::size_t copy) const { return *RunsOfCopy[copy]; }
     const QScatterSeries& CrossingSeries() const { return *CrossingRuns; }
-    const QList<QLineSeries*>& MedianSeries() const { return Medians; }
+    const std::vector<QLineSeries*>& MedianSeries() const { return Medians; }
     QStringList ImplementationColumns() const;
 
 private:
     void RenderTo(QPaintDevice& device);
-    QLineSeries* MedianBar(int index);
+    QLineSeries* MedianBar(std::size_t index);
 
     std::array<QScatterSeries*, CopyCount> RunsOfCopy;
     QScatterSeries* CrossingRuns;
-    QList<QLineSeries*> Medians;
+    std::vector<QLineSeries*> Medians;
     QCategoryAxis* Implementations;
     QCategoryAxis* NanosecondsPerCall;
     QList<std::pair<QString, double>> ValueMarks; // as the axis shows them

@@ -57,13 +57,6 @@ constexpr TMachineField MachineFields[] = {
     {"cpu", &TMachineDescription::Cpu},         {"features", &TMachineDescription::Features},
 };
 
-const TCandidateInsight* CandidateOf(const TInsightSnapshot& snapshot, const TRunRecord& run) {
-    if (run.CandidateIndex < 0 ||
-        run.CandidateIndex >= static_cast<int>(snapshot.Candidates.size()))
-        return nullptr;
-    return &snapshot.Candidates[run.CandidateIndex];
-}
-
 // The exports follow the window: the runs taken where the block lies now.
 std::vector<const TRunRecord*> RunsAtThePlacement(const TInsightSnapshot& snapshot) {
     std::vector<const TRunRecord*> runs;

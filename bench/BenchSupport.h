@@ -13,6 +13,7 @@
 #include "tests/support/FakeRunDisplay.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -69,9 +70,12 @@ inline void PinToCurrentProcessor(bool pinned, const cpu_set_t& all) {
         sched_setaffinity(0, sizeof all, &all);
         return;
     }
+    const int current = sched_getcpu();
+    if (current < 0)
+        return;
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
+    CPU_SET(static_cast<std::size_t>(current), &one);
     sched_setaffinity(0, sizeof one, &one);
 }
 

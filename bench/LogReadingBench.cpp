@@ -100,7 +100,8 @@ void ResetPeakResident() {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const std::size_t megabytes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    const std::size_t megabytes =
+        argc > 2 ? std::max<std::size_t>(1, std::strtoul(argv[2], nullptr, 10)) : 1;
     constexpr int LogCount = 100;
 
     char pattern[] = "/tmp/kestle-bench-logs-XXXXXX";

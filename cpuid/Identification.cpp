@@ -81,7 +81,7 @@ void IdentifyVendor() {
     const std::string id = VendorIdBytes(ExecuteCpuid(VendorLeaf));
 
     CpuIdentity.Vendor = pvUnknown;
-    for (int vendor = pvSis; vendor > pvUnknown; --vendor) {
+    for (std::size_t vendor = pvSis; vendor > pvUnknown; --vendor) {
         if (VendorIdStrings[vendor] == id) {
             CpuIdentity.Vendor = static_cast<TCpuVendor>(vendor);
             return;

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -20,7 +21,7 @@ enum TCpuVendor : std::uint8_t {
     pvNatSemi,
     pvSis,
 };
-constexpr int CpuVendorCount = 11;
+constexpr std::size_t CpuVendorCount = 11;
 
 // What leaf 0 answers for each vendor; the unknown vendor's entry never matches.
 inline constexpr std::array<std::string_view, CpuVendorCount> VendorIdStrings{

@@ -89,7 +89,7 @@ public:
     void PinToProcessor(unsigned index) override {
         const cpu_set_t allowed = ProcessAffinity();
         unsigned seen = 0;
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
             if (!CPU_ISSET(cpu, &allowed))
                 continue;
             if (seen++ == index) {

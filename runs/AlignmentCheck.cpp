@@ -2,6 +2,7 @@
 #include "runs/SingleRuns.h"
 
 #include <array>
+#include <cstddef>
 #include <optional>
 
 namespace {
@@ -16,18 +17,18 @@ std::string_view GroupName(std::string_view line) {
 // The group of the first line, in report order, whose digit recurs among the
 // first four digits of its group counted from that line.
 std::optional<std::string> FindRepeatedDigit(const TReportLines& report) {
-    constexpr int SlotCount = 4;
+    constexpr std::size_t SlotCount = 4;
     const int count = report.Count();
     for (int k = 0; k < count; ++k) {
         const std::string_view group = GroupName(report.Get(k));
         std::array<std::string_view, SlotCount> slots{};
-        int filled = 0;
+        std::size_t filled = 0;
         slots[filled++] = AlignmentDigitField(report.Get(k));
         for (int m = k + 1; m < count && filled < SlotCount; ++m)
             if (GroupName(report.Get(m)) == group)
                 slots[filled++] = AlignmentDigitField(report.Get(m));
-        for (int first = 0; first < SlotCount; ++first)
-            for (int second = first + 1; second < SlotCount; ++second)
+        for (std::size_t first = 0; first < SlotCount; ++first)
+            for (std::size_t second = first + 1; second < SlotCount; ++second)
                 if (!slots[first].empty() && slots[first] == slots[second])
                     return std::string(group);
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <ranges>
 #include <utility>
 
 namespace {
@@ -354,8 +355,12 @@ TRanking RankingOf(const std::vector<TImplementationVerdict>& verdicts, const TL
                              ToShowText(ranking.RunsOfEachToShow, "");
     else {
         ranking.Conclusion = "The leaders cannot be told apart on this machine:";
-        for (int k = 0; k < ranking.LeadersIndistinguishable; ++k)
-            ranking.Conclusion += (k == 0 ? " " : ", ") + ranking.Entries[k].Implementation;
+        const char* separator = " ";
+        for (const TRankedImplementation& leader :
+             ranking.Entries | std::views::take(ranking.LeadersIndistinguishable)) {
+            ranking.Conclusion += separator + leader.Implementation;
+            separator = ", ";
+        }
         ranking.Conclusion +=
             " (differences under " + figures.Fixed(100 * TieMargin, 0) + "% count as ties)";
     }
@@ -512,4 +517,11 @@ TInsightSnapshot TInsightRecords::Snapshot() const {
     snapshot.Runs = Records;
     snapshot.BlockPlacement = Placement;
     return snapshot;
+}
+
+const TCandidateInsight* CandidateOf(const TInsightSnapshot& snapshot, const TRunRecord& run) {
+    if (run.CandidateIndex < 0)
+        return nullptr;
+    const auto index = static_cast<std::size_t>(run.CandidateIndex);
+    return index < snapshot.Candidates.size() ? &snapshot.Candidates[index] : nullptr;
 }

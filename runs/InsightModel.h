@@ -171,6 +171,9 @@ struct TInsightSnapshot {
     TBlockPlacement BlockPlacement = TBlockPlacement::bpAsLinked;
 };
 
+// The candidate a run was taken of; null for an index outside the snapshot's.
+const TCandidateInsight* CandidateOf(const TInsightSnapshot& snapshot, const TRunRecord& run);
+
 // The records of the benchmark runs since start-up or the last Clear, and the
 // snapshot made of them.
 class TInsightRecords {

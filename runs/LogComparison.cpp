@@ -143,7 +143,8 @@ void TComparisonBuilder::AddBlock(const TLogBlock& block,
         TCellFigures& target = cell->second;
         for (const auto& [milliseconds, lines] : figures.Milliseconds)
             AddMilliseconds(target.Milliseconds, milliseconds, lines);
-        target.Blocks += figures.Milliseconds.empty() ? 0 : 1;
+        if (!figures.Milliseconds.empty())
+            ++target.Blocks;
         target.Passed += figures.Passed;
         target.Failed += figures.Failed;
         target.Residues |= figures.Residues;

@@ -69,10 +69,12 @@ void ExchangePass(TReportLines& report, std::vector<double>& values) {
 std::vector<int> ExchangeSortOrder(const std::vector<double>& values) {
     std::vector<int> order(values.size());
     std::iota(order.begin(), order.end(), 0);
-    const auto isNan = [&values](int line) { return std::isnan(values[line]); };
+    const auto valueOf = [&values](int line) { return values[static_cast<std::size_t>(line)]; };
+    const auto isNan = [&valueOf](int line) { return std::isnan(valueOf(line)); };
     for (auto stretch = order.begin(); stretch != order.end();) {
         const auto end = std::find_if(stretch, order.end(), isNan);
-        std::stable_sort(stretch, end, [&values](int a, int b) { return values[a] < values[b]; });
+        std::stable_sort(stretch, end,
+                         [&valueOf](int a, int b) { return valueOf(a) < valueOf(b); });
         stretch = end == order.end() ? end : end + 1;
     }
     return order;
@@ -194,11 +196,11 @@ private:
         while (Leaves < Size())
             Leaves *= 2;
         constexpr double Infinity = std::numeric_limits<double>::infinity();
-        Min.assign(2 * static_cast<std::size_t>(Leaves), Infinity);
-        Max.assign(2 * static_cast<std::size_t>(Leaves), -Infinity);
+        Min.assign(2 * Index(Leaves), Infinity);
+        Max.assign(2 * Index(Leaves), -Infinity);
         for (int k = 0; k < Size(); ++k)
             Min[Leaf(k)] = Max[Leaf(k)] = Values[Index(k)];
-        for (std::size_t node = Leaves - 1; node >= 1; --node) {
+        for (std::size_t node = Index(Leaves) - 1; node >= 1; --node) {
             Min[node] = std::min(Min[2 * node], Min[2 * node + 1]);
             Max[node] = std::max(Max[2 * node], Max[2 * node + 1]);
         }

@@ -10,7 +10,7 @@ packages+=(fonts-dejavu-extra) # the condensed face of the windows
 packages+=(qt6-charts-dev:i386 qt6-svg-dev:i386 libqt6opengl6-dev:i386)
 packages+=(dpkg-dev file)      # cpack -G DEB reads the program's library needs with them
 if [ "${1:-}" = "--test" ]; then
-    packages+=(xvfb xdotool imagemagick libc6-dbg:i386 valgrind)
+    packages+=(xvfb xdotool imagemagick libc6-dbg:i386 valgrind clang-format)
     packages+=(poppler-utils) # reads back the text of printed reports
     packages+=(lintian)       # Debian's checks of the package
     # a print server of the tests' own with a PDF printer, the launcher check

@@ -56,7 +56,7 @@ TEST_F(ReportMemoTest, ShowsTheLinesAfterEveryKindOfChange) {
         Memo.Show(c.After);
         SCOPED_TRACE(c.Change);
         EXPECT_EQ(Edit.toPlainText(), Joined(c.After));
-        EXPECT_EQ(Edit.document()->blockCount(), std::max<int>(1, c.After.size()));
+        EXPECT_EQ(Edit.document()->blockCount(), std::max<std::size_t>(1, c.After.size()));
     }
 }
 

@@ -17,7 +17,8 @@ std::uintptr_t Address(const unsigned char* p) {
     return reinterpret_cast<std::uintptr_t>(p);
 }
 
-const unsigned LineOffsets[] = {0, 16, 32, 48};
+// As asked for: the offset a placement is chosen by.
+const long LineOffsets[] = {0, 16, 32, 48};
 
 struct CandidatePlacementTest : ::testing::Test {
     void SetUp() override { ActiveMaxFunction = LibraryMax; }
@@ -38,7 +39,7 @@ TEST_F(CandidatePlacementTest, AsLinkedIsTheBlockWhereTheProgramWasLinked) {
 TEST_F(CandidatePlacementTest, EveryOffsetHoldsTheLinkedBytesWithEveryResidueInPagesNeverWritable) {
     const TCandidateBlock linked = CandidateBlock();
     TCandidatePlacement placement;
-    for (const unsigned offset : LineOffsets) {
+    for (const long offset : LineOffsets) {
         SCOPED_TRACE(offset);
         placement.PlaceAt(*PlacementAtLineOffset(offset));
         EXPECT_EQ(LineOffsetOf(placement.Placement()), offset);
@@ -139,7 +140,7 @@ TEST_F(CandidatePlacementTest, ACandidateOfReleasedPagesDoesNotStayActive) {
 }
 
 TEST(BlockPlacement, LineOffsetsAreTheMultiplesOf16InALine) {
-    for (const unsigned offset : LineOffsets)
+    for (const long offset : LineOffsets)
         EXPECT_EQ(LineOffsetOf(PlacementAtLineOffset(offset).value()), offset);
     EXPECT_EQ(LineOffsetOf(TBlockPlacement::bpAsLinked), std::nullopt);
     for (const long outside : {-16L, -1L, 1L, 8L, 15L, 24L, 64L, 80L, LONG_MAX})

@@ -108,7 +108,7 @@ TEST_F(IdentificationTest, WithdrawsSepOnlyForEarlyIntelSignatures) {
 }
 
 TEST_F(IdentificationTest, TakesMonitorOnlyFromIntel) {
-    for (int vendor = pvAmd; vendor < CpuVendorCount; ++vendor) {
+    for (std::size_t vendor = pvAmd; vendor < CpuVendorCount; ++vendor) {
         SCOPED_TRACE(VendorNames[vendor]);
         const TCpuIdentity& identity = Identify(
             {.VendorId = VendorIdStrings[vendor], .Signature = 0x6F6, .StandardEcx = EcxMonitor});
@@ -117,7 +117,7 @@ TEST_F(IdentificationTest, TakesMonitorOnlyFromIntel) {
 }
 
 TEST_F(IdentificationTest, FindsTheVendorByItsExactString) {
-    for (int vendor = pvAmd; vendor < CpuVendorCount; ++vendor) {
+    for (std::size_t vendor = pvAmd; vendor < CpuVendorCount; ++vendor) {
         EXPECT_EQ(Identify({.VendorId = VendorIdStrings[vendor]}).Vendor, vendor)
             << VendorIdStrings[vendor];
     }

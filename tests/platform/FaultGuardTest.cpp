@@ -4,6 +4,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstddef>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -18,8 +19,8 @@ void ExecuteInvalidInstruction() {
 
 void ReadInaccessiblePage() {
     // One page for the whole run: the fault leaves no way to unmap it.
-    static void* const page =
-        mmap(nullptr, sysconf(_SC_PAGESIZE), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    static void* const page = mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)),
+                                   PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(page, MAP_FAILED);
     int value = 0;
     // Through the assembler, so that no sanitizer check comes first.
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TGuardCase{"DivisionByZero", DivideByZero, false, SIGFPE},
                       TGuardCase{"Exception", ThrowError, false, -1},
                       TGuardCase{"NoFault", DoNothing, true, 0}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& instance) { return std::string(instance.param.Name); });
 
 TEST(FaultGuardNestingTest, InnerFaultGoesToTheInnerGuardAndTheOuterGuardStillCatches) {
     bool innerCompleted = true;

@@ -142,8 +142,8 @@ TEST(ProcessorThreadsTest, ANarrowerAffinitySetNarrowsUsableCountAndPinningButNo
         {
             cpu_set_t narrow;
             CPU_ZERO(&narrow);
-            CPU_SET(processors.front(), &narrow);
-            CPU_SET(processors.back(), &narrow);
+            CPU_SET(static_cast<std::size_t>(processors.front()), &narrow);
+            CPU_SET(static_cast<std::size_t>(processors.back()), &narrow);
             if (sched_setaffinity(getpid(), sizeof narrow, &narrow) != 0)
                 std::_Exit(2);
             IProcessorThreads& threads = SystemProcessorThreads();

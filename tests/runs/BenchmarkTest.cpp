@@ -99,9 +99,9 @@ TEST_F(BenchmarkTest, LineCarriesTheNameTheAddressDigitAndTheMilliseconds) {
         Runs.RunBenchmark();
         const std::string address = Display.Text(TInfoBox::Address);
         SCOPED_TRACE(address);
-        EXPECT_EQ(address, HexDigits(CandidateTable[index].Function));
+        EXPECT_EQ(address, HexDigits(CandidateAt(index).Function));
         EXPECT_EQ(Report.Lines().back(),
-                  std::string(CandidateTable[index].DisplayName) + '\t' + address.back() + "\t830");
+                  std::string(CandidateAt(index).DisplayName) + '\t' + address.back() + "\t830");
     }
 }
 

@@ -218,9 +218,9 @@ TEST_F(SessionTest, BenchTestRunsForwardExtraAndBackwardThreeTimes) {
     Session.BenchTest();
     const std::vector<std::string> names = NamesInReport();
     ASSERT_EQ(names.size(), 147u);
-    for (int cycle = 0; cycle < 3; ++cycle) {
-        const int start = cycle * 49;
-        for (int i = 0; i < 24; ++i) {
+    for (std::size_t cycle = 0; cycle < 3; ++cycle) {
+        const std::size_t start = cycle * 49;
+        for (std::size_t i = 0; i < 24; ++i) {
             EXPECT_EQ(names[start + i], CandidateTable[i].DisplayName);
             EXPECT_EQ(names[start + 25 + i], CandidateTable[23 - i].DisplayName);
         }

@@ -18,7 +18,7 @@ TEST_P(EveryCandidate, Passes) {
     ActiveMaxFunction = LibraryMax;
     Display.SetSelectedIndex(index);
     Runs.Validate();
-    const std::string name(CandidateTable[static_cast<std::size_t>(index)].DisplayName);
+    const std::string name(CandidateAt(index).DisplayName);
     EXPECT_EQ(Report.Lines(), (std::vector<std::string>{name + "\tPassed"}));
     EXPECT_EQ(Display.Colours.at(TInfoBox::Valid), clResultGreen);
     // The bar as the top range left it.
@@ -27,9 +27,8 @@ TEST_P(EveryCandidate, Passes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Candidates, EveryCandidate, ::testing::Range(0, CandidateCount),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(
-                                 CandidateTable[static_cast<std::size_t>(info.param)].DisplayName);
+                         [](const ::testing::TestParamInfo<int>& instance) {
+                             return std::string(CandidateAt(instance.param).DisplayName);
                          });
 
 struct TPlacedCase {
@@ -44,9 +43,9 @@ TEST_P(PlacedCandidate, Passes) {
     Display.SelectionHandler = [&](int index) { placement.SelectActiveFunction(index); };
     placement.PlaceAt(GetParam().Placement);
     Display.SetSelectedIndex(GetParam().Index);
-    ASSERT_EQ(ActiveMaxFunction, placement.Function(CandidateTable.at(GetParam().Index)));
+    ASSERT_EQ(ActiveMaxFunction, placement.Function(CandidateAt(GetParam().Index)));
     Runs.Validate();
-    const std::string name(CandidateTable.at(GetParam().Index).DisplayName);
+    const std::string name(CandidateAt(GetParam().Index).DisplayName);
     EXPECT_EQ(Report.Lines(), (std::vector<std::string>{name + "\tPassed"}));
 }
 
@@ -68,11 +67,11 @@ std::vector<TPlacedCase> PlacedCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtLineOffsets, PlacedCandidate, ::testing::ValuesIn(PlacedCases()),
-                         [](const ::testing::TestParamInfo<TPlacedCase>& info) {
+                         [](const ::testing::TestParamInfo<TPlacedCase>& instance) {
                              std::string name = "L";
-                             name += std::to_string(*LineOffsetOf(info.param.Placement));
+                             name += std::to_string(*LineOffsetOf(instance.param.Placement));
                              name += '_';
-                             name += CandidateTable.at(info.param.Index).DisplayName;
+                             name += CandidateAt(instance.param.Index).DisplayName;
                              return name;
                          });
 

@@ -31,7 +31,7 @@ public:
     bool SseFaults = false;
     std::optional<std::uint32_t> FaultingLeaf;
 
-    int Executions(std::uint32_t leaf) const {
+    std::size_t Executions(std::uint32_t leaf) const {
         std::lock_guard lock(Lock);
         const auto found = ExecutionCounts.find(leaf);
         return found == ExecutionCounts.end() ? 0 : found->second;
@@ -41,12 +41,12 @@ public:
         if (FaultingLeaf == leaf)
             RaiseInvalidInstruction();
         std::lock_guard lock(Lock);
-        const int turn = ExecutionCounts[leaf]++;
+        const std::size_t turn = ExecutionCounts[leaf]++;
         const auto found = Answers.find(leaf);
         if (found == Answers.end() || found->second.empty())
             return {};
         const std::vector<TCpuidResult>& answers = found->second;
-        return answers[std::min<std::size_t>(turn, answers.size() - 1)];
+        return answers[std::min(turn, answers.size() - 1)];
     }
     bool IdFlagToggles() override { return HasCpuid; }
     bool FpuAnswers() override { return HasFpu; }
@@ -59,6 +59,6 @@ private:
     static void RaiseInvalidInstruction() { asm volatile("ud2"); }
 
     std::map<std::uint32_t, std::vector<TCpuidResult>> Answers;
-    std::map<std::uint32_t, int> ExecutionCounts;
+    std::map<std::uint32_t, std::size_t> ExecutionCounts;
     mutable std::mutex Lock;
 };

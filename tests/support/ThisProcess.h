@@ -17,7 +17,7 @@ inline std::vector<int> AllowedProcessors() {
     EXPECT_EQ(sched_getaffinity(getpid(), sizeof allowed, &allowed), 0);
     std::vector<int> processors;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &allowed))
+        if (CPU_ISSET(static_cast<std::size_t>(cpu), &allowed))
             processors.push_back(cpu);
     return processors;
 }

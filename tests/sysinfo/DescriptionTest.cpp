@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                          .ApicIds = {1},
                          .Expected = "Pentium 4 [Northwood] (GenuineIntel, type 0, family 00F, "
                                      "model 02, stepping 9), 1000.0 MHz"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& instance) { return std::string(instance.param.Name); });
 
 class CpuDescriptionFailureTest : public DescriptionFixture, public ::testing::Test {};
 

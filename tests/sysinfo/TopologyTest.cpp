@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       1,
                       0},
         TTopologyCase{"AmdNoLeaf1", Amd, 0, true, 2, 0, 0x80000008, 1, 1, {}, 1, 1, 0}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& instance) { return std::string(instance.param.Name); });
 
 // The machine is counted by the processors online; the probe runs only where
 // the affinity set lets it, and its finding no second thread counts only when
