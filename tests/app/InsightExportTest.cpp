@@ -103,12 +103,24 @@ TEST(InsightExportTest, CsvHoldsTheMachineInCommentsThenOneRowPerRunWithItsPlace
               "2026-12-22T14:04:40+01:00\r\n");
 }
 
-TEST(InsightExportTest, CsvQuotesFieldsThatHoldCommasOrQuotes) {
-    TInsightSnapshot snapshot = RecordedRuns();
-    snapshot.Runs[1].CandidateName = "odd, \"quoted\" name";
-    const std::string csv = RunsCsv(snapshot, Machine, Moment).toStdString();
-    EXPECT_NE(csv.find("\r\n2,\"odd, \"\"quoted\"\" name\",Max_RTL_IA32_1,"), std::string::npos)
-        << csv;
+TEST(InsightExportTest, CsvQuotesFieldsThatHoldCommasQuotesOrLineBreaks) {
+    const struct {
+        const char* Name;
+        const char* Field;
+    } cases[] = {
+        {"odd, \"quoted\" name", "\"odd, \"\"quoted\"\" name\""},
+        {"say \"a\"", "\"say \"\"a\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"two\rlines", "\"two\rlines\""},
+        {"plain name", "plain name"},
+    };
+    for (const auto& c : cases) {
+        TInsightSnapshot snapshot = RecordedRuns();
+        snapshot.Runs[1].CandidateName = c.Name;
+        const std::string csv = RunsCsv(snapshot, Machine, Moment).toStdString();
+        EXPECT_NE(csv.find("\r\n2," + std::string(c.Field) + ",Max_RTL_IA32_1,"), std::string::npos)
+            << csv;
+    }
 }
 
 // The first Benchmark after start times the library's routine, which lies

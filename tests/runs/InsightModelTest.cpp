@@ -270,6 +270,29 @@ TEST_F(InsightModelTest, RankingSaysWhenTheLeadersCannotBeToldApart) {
               "(differences under 3% count as ties)");
 }
 
+// Two implementations make a family of one test, whose bound is the false
+// discovery rate itself: exact p-values of 0.0499 (8 runs against 8, 13 pairs
+// out of order) and 0.0513 (7 against 6, 7 pairs) hold it between them.
+TEST_F(InsightModelTest, RankingTellsTheLeaderApartAtAFalseDiscoveryRateOfFivePercent) {
+    AddRuns(ZrnA, {0.350, 0.362, 0.354, 0.394, 0.358, 0.410, 0.366, 0.370});
+    AddRuns(RtlA, {0.374, 0.406, 0.378, 0.382, 0.402, 0.386, 0.398, 0.390});
+    TRanking ranking = Records.Snapshot().Ranking;
+    ASSERT_TRUE(ranking.Entries[0].AgainstNext);
+    EXPECT_NEAR(ranking.Entries[0].AgainstNext->PValue, 0.0499, 1e-4);
+    EXPECT_EQ(ranking.Conclusion,
+              "Max_ZRN_IA32_1 is the fastest here at 0.364 ns per call, 6.6% ahead of "
+              "Max_RTL_IA32_1");
+
+    Records.Clear();
+    AddRuns(ZrnA, {0.350, 0.374, 0.354, 0.358, 0.398, 0.362, 0.366});
+    AddRuns(RtlA, {0.370, 0.394, 0.378, 0.382, 0.390, 0.386});
+    ranking = Records.Snapshot().Ranking;
+    ASSERT_TRUE(ranking.Entries[0].AgainstNext);
+    EXPECT_NEAR(ranking.Entries[0].AgainstNext->PValue, 0.0513, 1e-4);
+    EXPECT_EQ(ranking.Conclusion,
+              "The leaders cannot be told apart on this machine: Max_ZRN_IA32_1, Max_RTL_IA32_1");
+}
+
 TEST_F(InsightModelTest, RankingWithTooFewRunsSaysSo) {
     AddRuns(ZrnA, {0.36, 0.37});
     AddRuns(RtlA, {0.42, 0.43});

@@ -607,6 +607,25 @@ TEST(ComparisonExportTest, CsvHasARecordPerCell) {
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 3 * 2);
 }
 
+TEST(ComparisonExportTest, CsvQuotesFieldsThatHoldCommasQuotesOrLineBreaks) {
+    const struct {
+        const char* Machine;
+        const char* Field;
+    } cases[] = {
+        {"Odd, CPU", "\"Odd, CPU\""}, {"Odd \"CPU\"", "\"Odd \"\"CPU\"\"\""},
+        {"Odd\nCPU", "\"Odd\nCPU\""}, {"Odd\rCPU", "\"Odd\rCPU\""},
+        {"Odd CPU", "Odd CPU"},
+    };
+    for (const auto& c : cases) {
+        TComparisonTable table = TwoMachines().Table;
+        table.Columns[0].Machine = c.Machine;
+        const std::string csv = ComparisonCsv(table);
+        EXPECT_NE(csv.find("fastest\r\n" + std::string(c.Field) + ",AMD MMX SSE SSE2 SSE3,"),
+                  std::string::npos)
+            << csv;
+    }
+}
+
 TEST(CompareCommandTest, MarkdownOnStandardOutputAndTheRestOnStandardError) {
     TMemoryLogReading files;
     files.Files["a.txt"] = EpycBlock + "junk\r\n";

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 namespace {
 
 TEST(Median, MiddleValueOrMeanOfTheMiddleTwo) {
@@ -109,6 +112,29 @@ TEST(BenjaminiHochberg, PublishedExampleFindsFourOfFifteen) {
     EXPECT_EQ(BenjaminiHochberg({0.3, 0.009, 0.04}, 0.05), (std::vector<bool>{false, true, false}));
     EXPECT_EQ(BenjaminiHochberg({0.026, 0.02, 0.03}, 0.05), (std::vector<bool>{true, true, true}));
     EXPECT_TRUE(BenjaminiHochberg({}, 0.05).empty());
+}
+
+// A p-value on its bound k q / m counts as found; the next double above does
+// not. The bounds are exact here: binary fractions, and the level itself.
+TEST(BenjaminiHochberg, APValueOnItsBoundIsFound) {
+    const struct {
+        std::vector<double> PValues;
+        double Q;
+        std::vector<bool> Found;
+    } cases[] = {
+        {{0.25}, 0.25, {true}},
+        {{std::nextafter(0.25, 1.0)}, 0.25, {false}},
+        {{0.125, 0.25}, 0.25, {true, true}},
+        // The third of four on 3 q / 4 carries the second, above its own bound.
+        {{0.9, 0.1875, 0.01, 0.15}, 0.25, {false, true, true, true}},
+        {{0.9, std::nextafter(0.1875, 1.0), 0.01, 0.15}, 0.25, {false, false, true, false}},
+        {{0.05}, 0.05, {true}},
+        {{0.001, 0.025, 0.9, 0.9}, 0.05, {true, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.PValues));
+        EXPECT_EQ(BenjaminiHochberg(c.PValues, c.Q), c.Found);
+    }
 }
 
 } // namespace
