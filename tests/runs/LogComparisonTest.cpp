@@ -157,6 +157,12 @@ const TReadCase ReadCases[] = {
      {1, 0, 0, 0, 9},
      1,
      "857 ms (1)"},
+    {"address digits 0 to 9 and A to F, in upper case",
+     {Lines({EpycBenchmark, EpycCpu, "Max_ZRN_IA32_1_b\t0\t857", "Max_ZRN_IA32_1_b\tF\t901",
+             "Max_ZRN_IA32_1_b\tf\t1", ""})},
+     {1, 0, 0, 0, 1},
+     1,
+     "879 ms (1)"},
     {"a block of a newer format and one whose version is no version",
      {Lines({FutureFormat, EpycCpu, "Max_ZRN_IA32_1_b\t0\t1", "",
              "[22 Dec 2026 09:40:00] Running \"kestle-bv\" benchmark version x with compiler "

@@ -88,24 +88,28 @@ TEST_F(RankingTest, SortFailsOnATextKeepingTheExchangesMadeSoFar) {
 
 TEST_F(RankingTest, MaxSpreadShowsPercentNameTimesAndColour) {
     struct TCase {
+        const char* First;
         const char* Second;
         const char* Percent;
         TColour Colour;
     };
+    // 99 and 101 lie exactly 2% apart, 39 and 41 exactly 5%: each limit keeps its colour.
     const TCase cases[] = {
-        {"1100", "9.5", clResultRed},    {"1020", "2.0", clResultGreen},
-        {"1021", "2.1", clResultYellow}, {"1051", "5.0", clResultYellow},
-        {"1052", "5.1", clResultRed},
+        {"1000", "1100", "9.5", clResultRed},    {"1000", "1020", "2.0", clResultGreen},
+        {"99", "101", "2.0", clResultGreen},     {"1000", "1021", "2.1", clResultYellow},
+        {"1000", "1051", "5.0", clResultYellow}, {"39", "41", "5.0", clResultYellow},
+        {"1000", "1052", "5.1", clResultRed},
     };
     for (const TCase& c : cases) {
         Report.Clear();
-        Fill({"Max_TQW_IA32_1_a\t4\t1000", std::string("Max_TQW_IA32_1_a\t4\t") + c.Second});
+        Fill({std::string("Max_TQW_IA32_1_a\t4\t") + c.First,
+              std::string("Max_TQW_IA32_1_a\t4\t") + c.Second});
         Runs.ShowMaxSpread();
         SCOPED_TRACE(c.Second);
         EXPECT_EQ(Display.Text(TInfoBox::MaxSpreadBenchPercentage), c.Percent);
         EXPECT_EQ(Display.Colours.at(TInfoBox::MaxSpreadBenchPercentage), c.Colour);
         EXPECT_EQ(Display.Text(TInfoBox::FunctionName), "Max_TQW_IA32_1_a");
-        EXPECT_EQ(Display.Text(TInfoBox::Bench1), "1000");
+        EXPECT_EQ(Display.Text(TInfoBox::Bench1), c.First);
         EXPECT_EQ(Display.Text(TInfoBox::Bench2), c.Second);
     }
 }
