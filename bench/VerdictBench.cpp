@@ -113,7 +113,8 @@ void PrintCounts(const char* way, const TWayResults& results) {
 int main(int argc, char** argv) {
     const int benchTests = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::optional<TBlockPlacement> placement =
-        argc > 2 ? PlacementAtLineOffset(std::atol(argv[2])) : TBlockPlacement::bpAsLinked;
+        argc > 2 ? PlacementAtLineOffset(std::strtoul(argv[2], nullptr, 10))
+                 : TBlockPlacement::bpAsLinked;
     if (!placement) {
         std::fprintf(stderr, "the line offset is 0, 16, 32 or 48\n");
         return 2;

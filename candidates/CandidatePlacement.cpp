@@ -34,10 +34,9 @@ std::optional<unsigned> LineOffsetOf(TBlockPlacement placement) {
     return std::nullopt;
 }
 
-std::optional<TBlockPlacement> PlacementAtLineOffset(long offset) {
+std::optional<TBlockPlacement> PlacementAtLineOffset(unsigned offset) {
     for (TBlockPlacement placement : BlockPlacements)
-        if (const auto lineOffset = LineOffsetOf(placement);
-            lineOffset && static_cast<long>(*lineOffset) == offset)
+        if (LineOffsetOf(placement) == offset)
             return placement;
     return std::nullopt;
 }

@@ -26,7 +26,7 @@ constexpr std::array<TBlockPlacement, 5> BlockPlacements = {
 // The block's offset in its 64-byte line; none as linked, where the linker chose it.
 std::optional<unsigned> LineOffsetOf(TBlockPlacement placement);
 // The placement at a line offset; none for an offset that is not 0, 16, 32 or 48.
-std::optional<TBlockPlacement> PlacementAtLineOffset(long offset);
+std::optional<TBlockPlacement> PlacementAtLineOffset(unsigned offset);
 // "as linked" or "line offset 32", as the batch's JSON and the comparison name it.
 std::string PlacementName(TBlockPlacement placement);
 

@@ -28,7 +28,7 @@ TBlockPlacement LineOffsetPlacement(std::string_view argument) {
     if (argument == LineOffsetOption)
         throw KestleError(std::string(LineOffsetTakes) + ", written as --line-offset=32");
     const std::string_view value = argument.substr(LineOffsetOption.size() + 1);
-    long offset = -1;
+    unsigned offset = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), offset);
     const std::optional<TBlockPlacement> placement =
         error == std::errc() && end == value.data() + value.size() ? PlacementAtLineOffset(offset)

@@ -17,8 +17,7 @@ std::uintptr_t Address(const unsigned char* p) {
     return reinterpret_cast<std::uintptr_t>(p);
 }
 
-// As asked for: the offset a placement is chosen by.
-const long LineOffsets[] = {0, 16, 32, 48};
+const unsigned LineOffsets[] = {0, 16, 32, 48};
 
 struct CandidatePlacementTest : ::testing::Test {
     void SetUp() override { ActiveMaxFunction = LibraryMax; }
@@ -39,7 +38,7 @@ TEST_F(CandidatePlacementTest, AsLinkedIsTheBlockWhereTheProgramWasLinked) {
 TEST_F(CandidatePlacementTest, EveryOffsetHoldsTheLinkedBytesWithEveryResidueInPagesNeverWritable) {
     const TCandidateBlock linked = CandidateBlock();
     TCandidatePlacement placement;
-    for (const long offset : LineOffsets) {
+    for (const unsigned offset : LineOffsets) {
         SCOPED_TRACE(offset);
         placement.PlaceAt(*PlacementAtLineOffset(offset));
         EXPECT_EQ(LineOffsetOf(placement.Placement()), offset);
@@ -140,10 +139,11 @@ TEST_F(CandidatePlacementTest, ACandidateOfReleasedPagesDoesNotStayActive) {
 }
 
 TEST(BlockPlacement, LineOffsetsAreTheMultiplesOf16InALine) {
-    for (const long offset : LineOffsets)
+    for (const unsigned offset : LineOffsets)
         EXPECT_EQ(LineOffsetOf(PlacementAtLineOffset(offset).value()), offset);
     EXPECT_EQ(LineOffsetOf(TBlockPlacement::bpAsLinked), std::nullopt);
-    for (const long outside : {-16L, -1L, 1L, 8L, 15L, 24L, 64L, 80L, LONG_MAX})
+    // -16 and -1 as they arrive unsigned.
+    for (const unsigned outside : {0xFFFFFFF0u, UINT_MAX, 1u, 8u, 15u, 24u, 64u, 80u, 0x80000000u})
         EXPECT_EQ(PlacementAtLineOffset(outside), std::nullopt) << outside;
 }
 
