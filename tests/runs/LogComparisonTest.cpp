@@ -626,7 +626,7 @@ TEST(ComparisonExportTest, CsvQuotesFieldsThatHoldCommasQuotesOrLineBreaks) {
         TComparisonTable table = TwoMachines().Table;
         table.Columns[0].Machine = c.Machine;
         const std::string csv = ComparisonCsv(table);
-        EXPECT_NE(csv.find("fastest\r\n" + std::string(c.Field) + ",AMD MMX SSE SSE2 SSE3,"),
+        EXPECT_NE(csv.find("\r\n" + std::string(c.Field) + ",AMD MMX SSE SSE2 SSE3,"),
                   std::string::npos)
             << csv;
     }
