@@ -308,9 +308,9 @@ void TInsightForm::ShowSnapshot(const TInsightSnapshot& snapshot) {
 // refresh during a batch repaints what is new. A row moves where the user
 // sorted the table by a figure that changed, so each cell finds its
 // candidate's row anew.
-void TInsightForm::SetCell(int candidate, int column, const QString& text,
+void TInsightForm::SetCell(std::size_t candidate, int column, const QString& text,
                            std::optional<double> sortKey) {
-    const int row = CandidateGrid->row(NameCells[static_cast<std::size_t>(candidate)]);
+    const int row = CandidateGrid->row(NameCells[candidate]);
     QTableWidgetItem* item = CandidateGrid->item(row, column);
     if (item == nullptr) {
         item = new TSortedByKey(text);
@@ -327,7 +327,8 @@ void TInsightForm::SetCell(int candidate, int column, const QString& text,
         item->setData(SortKeyRole, key);
 }
 
-void TInsightForm::SetFigure(int candidate, int column, std::optional<double> value, int decimals) {
+void TInsightForm::SetFigure(std::size_t candidate, int column, std::optional<double> value,
+                             int decimals) {
     SetCell(candidate, column,
             value ? FromLocalText(Locale.FormatFixed(*value, decimals)) : QString(), value);
 }
@@ -345,7 +346,7 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
             NameCells.push_back(name);
         }
     }
-    for (int index = 0; index < rows; ++index) {
+    for (std::size_t index = 0; index < snapshot.Candidates.size(); ++index) {
         const TCandidateInsight& candidate = snapshot.Candidates[index];
         const TLinePlacement& placement = candidate.Placement;
         if (NameCells[index]->text() != FromLocalText(candidate.Name))

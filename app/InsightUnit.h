@@ -65,8 +65,9 @@ private:
     void ShowSnapshot(const TInsightSnapshot& snapshot);
     void ShowCandidates(const TInsightSnapshot& snapshot);
     // The cell of `candidate`'s row, wherever sorting put it.
-    void SetCell(int candidate, int column, const QString& text, std::optional<double> sortKey);
-    void SetFigure(int candidate, int column, std::optional<double> value, int decimals);
+    void SetCell(std::size_t candidate, int column, const QString& text,
+                 std::optional<double> sortKey);
+    void SetFigure(std::size_t candidate, int column, std::optional<double> value, int decimals);
 
     const TInsightRecords& Records;
     const ISystemTexts& System;

@@ -173,7 +173,7 @@ TEST_F(InsightFormTest, TheTableSortsByAColumnsValuesAndKeepsRowsWithTheirCandid
 
     grid->sortByColumn(column("Candidate"), Qt::AscendingOrder);
     for (int row = 0; row < grid->rowCount(); ++row)
-        EXPECT_EQ(grid->item(row, 0)->text(), QLatin1String(CandidateTable[row].DisplayName));
+        EXPECT_EQ(grid->item(row, 0)->text(), QLatin1String(CandidateAt(row).DisplayName));
 }
 
 // The whole ranking, each with its verdict against the next, under a heading

@@ -140,10 +140,7 @@ TEST(ProcessorThreadsTest, ANarrowerAffinitySetNarrowsUsableCountAndPinningButNo
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            cpu_set_t narrow;
-            CPU_ZERO(&narrow);
-            CPU_SET(static_cast<std::size_t>(processors.front()), &narrow);
-            CPU_SET(static_cast<std::size_t>(processors.back()), &narrow);
+            const cpu_set_t narrow = ProcessorSet({processors.front(), processors.back()});
             if (sched_setaffinity(getpid(), sizeof narrow, &narrow) != 0)
                 std::_Exit(2);
             IProcessorThreads& threads = SystemProcessorThreads();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <iterator>
 #include <sched.h>
 #include <thread>
@@ -20,6 +21,15 @@ inline std::vector<int> AllowedProcessors() {
         if (CPU_ISSET(static_cast<std::size_t>(cpu), &allowed))
             processors.push_back(cpu);
     return processors;
+}
+
+// The set of the given processors, as sched_setaffinity takes it.
+inline cpu_set_t ProcessorSet(std::initializer_list<int> processors) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int cpu : processors)
+        CPU_SET(static_cast<std::size_t>(cpu), &set);
+    return set;
 }
 
 inline std::size_t ThreadsOfThisProcess() {

@@ -159,9 +159,7 @@ TEST(TopologyOnThisMachineTest, CountsTheProcessorsOnlineWhateverTheAffinity) {
     EXPECT_EXIT(
         {
             // Pinned to one processor, as users pin benchmarks.
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(AllowedProcessors().back(), &one);
+            const cpu_set_t one = ProcessorSet({AllowedProcessors().back()});
             if (sched_setaffinity(getpid(), sizeof one, &one) != 0)
                 std::_Exit(2);
             TCpuTopology topology{};
