@@ -98,7 +98,8 @@ TEST(ProcessorThreadsTest, AThreadNeverReleasedEndsWithItsHandleWithoutWorking) 
     thread->PinToProcessor(0);
     EXPECT_EQ(ThreadsOfThisProcess(), before + 1);
     thread.reset();
-    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    // A joined thread may stay listed in /proc a moment longer.
+    EXPECT_TRUE(ThreadsEndUntil(before));
     EXPECT_FALSE(worked);
 }
 
