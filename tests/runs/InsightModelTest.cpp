@@ -290,7 +290,8 @@ TEST_F(InsightModelTest, RankingTellsTheLeaderApartAtAFalseDiscoveryRateOfFivePe
     ASSERT_TRUE(ranking.Entries[0].AgainstNext);
     EXPECT_NEAR(ranking.Entries[0].AgainstNext->PValue, 0.0513, 1e-4);
     EXPECT_EQ(ranking.Conclusion,
-              "The leaders cannot be told apart on this machine: Max_ZRN_IA32_1, Max_RTL_IA32_1");
+              "The leaders cannot be told apart on this machine: Max_ZRN_IA32_1, Max_RTL_IA32_1 "
+              "(differences under 3% count as ties)");
 }
 
 TEST_F(InsightModelTest, RankingWithTooFewRunsSaysSo) {
