@@ -5,12 +5,15 @@
 #include "candidates/KestleUnit.h"
 #include "cpuid/TarnwickCPUID.h"
 #include "platform/AddressSpace.h"
+#include "platform/Clock.h"
 #include "platform/KestleError.h"
 #include "platform/LocalText.h"
 #include "platform/ProgramFile.h"
+#include "platform/WholeFile.h"
 #include "platform/XServer.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/CompareCommand.h"
+#include "runs/Duel.h"
 #include "runs/Session.h"
 #include "sysinfo/ResultNames.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -96,6 +99,18 @@ int main(int argc, char** argv) {
     }
     if (switches.CompareFiles)
         return RunCompareCommand(*switches.CompareFiles, std::cout, std::cerr);
+    if (switches.Duel) {
+        // A duel needs no window: it runs before any display is looked for.
+        InitializeCandidateLibrary();
+        try {
+            RunDuelCommand(*switches.Duel, switches.JsonFileName, SystemClock(), std::cout,
+                           SystemWholeFiles());
+            return 0;
+        } catch (const KestleError& error) {
+            std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());
+            return 1;
+        }
+    }
     // Where the toolkit would abort, say why instead.
     if (const auto problem = PlatformOptionProblem(arguments)) {
         std::fprintf(stderr, "%s\n", problem->c_str());

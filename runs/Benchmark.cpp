@@ -13,10 +13,14 @@
 
 std::uint32_t RandomState = 0;
 
-std::uint32_t DrawRandom(std::uint32_t range) {
+std::uint32_t DrawRandom(std::uint32_t& state, std::uint32_t range) {
     constexpr std::uint32_t Multiplier = 134775813;
-    RandomState = RandomState * Multiplier + 1;
-    return static_cast<std::uint32_t>((std::uint64_t{range} * RandomState) >> 32);
+    state = state * Multiplier + 1;
+    return static_cast<std::uint32_t>((std::uint64_t{range} * state) >> 32);
+}
+
+std::uint32_t DrawRandom(std::uint32_t range) {
+    return DrawRandom(RandomState, range);
 }
 
 namespace {

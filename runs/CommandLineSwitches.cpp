@@ -1,6 +1,7 @@
 #include "runs/CommandLineSwitches.h"
 
 #include "platform/KestleError.h"
+#include "runs/Duel.h"
 
 #include <charconv>
 #include <string_view>
@@ -51,8 +52,24 @@ bool IsJsonOption(std::string_view argument) {
            (argument.starts_with(JsonOption) && argument[JsonOption.size()] == '=');
 }
 
-constexpr std::string_view ProgramOptionNames[] = {"line-offset", "json", "compare", "help",
-                                                   "version"};
+constexpr std::string_view DuelOption = "--duel=";
+constexpr char DuelWritten[] = "--duel=NAME,NAME takes the names of two candidates";
+
+// The two names of a --duel; the names themselves are checked against the list.
+std::pair<std::string, std::string> DuelNames(std::string_view argument) {
+    const std::string_view names = argument.substr(DuelOption.size());
+    const std::size_t comma = names.find(',');
+    if (comma == std::string_view::npos || comma == 0 || comma + 1 == names.size() ||
+        names.find(',', comma + 1) != std::string_view::npos)
+        throw KestleError(std::string(DuelWritten) + ", not \"" + std::string(names) + "\"");
+    std::pair<std::string, std::string> duel{names.substr(0, comma), names.substr(comma + 1)};
+    DuelCandidateNamed(duel.first);
+    DuelCandidateNamed(duel.second);
+    return duel;
+}
+
+constexpr std::string_view ProgramOptionNames[] = {"line-offset", "json",    "compare",
+                                                   "help",        "version", "duel"};
 // The toolkit reads its own options with one dash or two; those that take the
 // next argument as their value come first.
 constexpr std::string_view ToolkitOptionsWithValue[] = {"platform",
@@ -152,7 +169,8 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
             if (argument->size() <= JsonOption.size() + 1)
                 throw KestleError(std::string(JsonWritten) + ": the file name is missing");
             switches.JsonFileName = argument->substr(JsonOption.size() + 1);
-        }
+        } else if (argument->starts_with(DuelOption) || *argument == "--duel")
+            switches.Duel = DuelNames(*argument == "--duel" ? DuelOption : *argument);
         switch (SwitchLetter(*argument)) {
         case 'C':
             switches.ClearLogs = true;
@@ -168,7 +186,7 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
         }
     }
     if (switches.JsonFileName && !switches.BenchmarkAll && !switches.ValidateAll &&
-        !switches.Help && !switches.Version && !switches.CompareFiles)
+        !switches.Help && !switches.Version && !switches.CompareFiles && !switches.Duel)
         throw KestleError(std::string(JsonWritten) + ", and neither was given");
     return switches;
 }
@@ -189,16 +207,24 @@ std::string CommandLineHelpText(const std::string& programFileName,
            "       " +
            programFileName +
            " --compare FILE...\n"
+           "       " +
+           programFileName +
+           " --duel=NAME,NAME [--json=FILE]\n"
            "Without switches the program opens its window for interactive use.\n"
            "  /C         delete this version's benchmark and validation logs first\n"
            "  /B         run Benchmark All, append it to the benchmark log, and end\n"
            "  /V         run Validate All, append it to the validation log, and end;\n"
            "             /B wins when both are given\n"
            "  --json=FILE\n"
-           "             with /B or /V: also write the run's results to FILE as JSON\n"
+           "             with /B, /V or --duel: also write the results to FILE as JSON\n"
            "  --compare FILE...\n"
            "             print the results of logs and batch JSON documents side by side\n"
            "             as a Markdown table, and end\n"
+           "  --duel=NAME,NAME\n"
+           "             time two candidates against each other, slice by slice, until\n"
+           "             the 95% interval of their ratio is within 0.5% or 30 s pass;\n"
+           "             print one line (with --json=FILE also a document) and end;\n"
+           "             no log is written\n"
            "  -h, --help show this text and end\n"
            "  --version  show the program's version and end\n"
            "  --line-offset=N\n"

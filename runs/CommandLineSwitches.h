@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The switches given on the command line. C, B and V are written "-X" or
@@ -20,6 +21,8 @@ struct TCommandLineSwitches {
     std::optional<std::string> JsonFileName;
     // --compare: the arguments after it are logs to compare, and nothing else runs.
     std::optional<std::vector<std::string>> CompareFiles;
+    // --duel=NAME,NAME: the two candidates of a duel, and nothing else runs.
+    std::optional<std::pair<std::string, std::string>> Duel;
     // --line-offset=N: the candidate block N bytes into a 64-byte line.
     TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
     // What to say of each argument written as a long option that is neither
@@ -30,7 +33,7 @@ struct TCommandLineSwitches {
 // The arguments after the program's name. Raises KestleError, saying how it is
 // written, for an option given wrongly: a --line-offset whose value is not 0,
 // 16, 32 or 48 or that is given twice with two values, a --json without its
-// file name or without B or V.
+// file name or without B, V or --duel, a --duel without two candidates' names.
 TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arguments);
 
 // The batch run that the switches start, if any: B before V.

@@ -33,6 +33,8 @@ constexpr std::int32_t TopRangeMax = 2147483647;
 extern std::uint32_t RandomState;
 // The next value in 0 .. range - 1.
 std::uint32_t DrawRandom(std::uint32_t range);
+// The same generator on a state of its own, which leaves the program's alone.
+std::uint32_t DrawRandom(std::uint32_t& state, std::uint32_t range);
 
 // The 1-based position of the first `c` in `text`, 0 when there is none.
 int CharPosition(char c, std::string_view text);

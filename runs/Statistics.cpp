@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -133,4 +134,18 @@ TRankTest MannWhitneyU(const std::vector<double>& first, const std::vector<doubl
     test.PValue =
         test.Exact ? ExactTwoSidedP(test.U, n1, n2) : NormalTwoSidedP(test.U, n1, n2, tieTerm);
     return test;
+}
+
+double StudentT975(int degrees) {
+    constexpr double Table[] = {12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306,
+                                2.262,  2.228, 2.201, 2.179, 2.160, 2.145, 2.131, 2.120,
+                                2.110,  2.101, 2.093, 2.086, 2.080, 2.074, 2.069, 2.064,
+                                2.060,  2.056, 2.052, 2.048, 2.045, 2.042};
+    constexpr int Tabled = static_cast<int>(std::size(Table));
+    if (degrees <= Tabled)
+        return Table[std::max(degrees, 1) - 1];
+    // Beyond the table the normal quantile with the first term of its expansion.
+    constexpr double Normal = 1.959964;
+    const double nu = static_cast<double>(degrees);
+    return Normal + (Normal * Normal * Normal + Normal) / (4 * nu);
 }

@@ -29,3 +29,8 @@ double SmallestTwoSidedP(std::size_t n1, std::size_t n2);
 // the normal approximation with the tie correction and a continuity
 // correction. A test with an empty sample finds nothing: U 0, p-value 1.
 TRankTest MannWhitneyU(const std::vector<double>& first, const std::vector<double>& second);
+
+// The quantile of Student's t with `degrees` (at least 1) degrees of freedom
+// below which 97.5% lie: the half width, in standard errors, of a two-sided
+// 95% interval of a mean.
+double StudentT975(int degrees);

@@ -1,0 +1,84 @@
+#pragma once
+#include "candidates/KestleUnit.h"
+#include "runs/DuelSection.h"
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+class IClock;
+class IWholeFiles;
+
+// The duel's timed section; tests pass one that takes no time.
+using TDuelSectionRoutine = decltype(&RunDuelSection);
+
+struct TDuelSettings {
+    // The duel ends once its 95% interval lies within this share of the ratio either side...
+    double TargetHalfWidth = 0.005;
+    // ... or once this much time has passed.
+    std::int64_t TimeLimitNanoseconds = 30'000'000'000;
+    // A block is a fresh draw of the data and this many ABBA rounds on it.
+    int RoundsPerBlock = 32;
+    // Fewer blocks than this say too little of how the blocks vary to stop on.
+    int MinimumBlocks = 8;
+    int PassesPerSlice = 5;
+};
+
+// Ratios within this share of 1 either side count as no difference.
+constexpr double DuelTieMargin = 0.03;
+
+enum class TDuelVerdict { dvFirstFaster, dvSecondFaster, dvTie, dvTooCloseToTell };
+
+struct TDuelCandidate {
+    std::string Name;
+    TMaxFunction Function;
+};
+
+// What a duel found. The ratio is the first candidate's time per call over
+// the second's.
+struct TDuelResult {
+    std::string FirstName, SecondName;
+    double Ratio = 1;
+    // The 95% interval of the ratio; unbounded with fewer than two blocks.
+    double Lower = 0, Upper = 0;
+    // Each block's ratio: the median of its rounds' ratios.
+    std::vector<double> BlockRatios;
+    int RoundsPerBlock = 0;
+    std::int64_t Nanoseconds = 0;
+    bool ReachedTarget = false;
+    TDuelVerdict Verdict = TDuelVerdict::dvTooCloseToTell;
+};
+
+// Runs a duel of two candidates on the benchmark's calling sequence. Every
+// block draws fresh data, from a generator of the duel's own seeded from the
+// clock, so that its interval also holds what the data teach a branching
+// candidate's predictor: the ratio and its interval are those of the mean of
+// the blocks' log ratios, by Student's t. Within a block two warm-up slices
+// (one each) are dropped, then each round runs first, second, second, first.
+TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, IClock& clock,
+                    const TDuelSettings& settings = {},
+                    TDuelSectionRoutine section = RunDuelSection);
+
+// The verdict of an interval of the ratio: a tie where it lies within the
+// tie margin, else the faster where it excludes 1, else too close to tell.
+TDuelVerdict DuelVerdictOf(double lower, double upper);
+
+// The duel in one line, as the command line prints it.
+std::string DuelLine(const TDuelResult& result, const TDuelSettings& settings = {});
+
+// The duel as a JSON document; docs/duel-json.md describes it.
+std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings = {});
+
+// The candidate of that display name as linked; raises, listing the names, for none.
+TDuelCandidate DuelCandidateNamed(const std::string& name);
+
+// `--duel=FIRST,SECOND`: runs the duel of the candidates as linked, prints
+// its line on `out` and, given a file name, writes its document there. The
+// file is checked before the duel runs; a file that cannot be written raises.
+void RunDuelCommand(const std::pair<std::string, std::string>& names,
+                    const std::optional<std::string>& jsonFileName, IClock& clock,
+                    std::ostream& out, IWholeFiles& files,
+                    TDuelSectionRoutine section = RunDuelSection);

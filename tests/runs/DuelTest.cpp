@@ -1,0 +1,219 @@
+#include "runs/Duel.h"
+
+#include "platform/KestleError.h"
+#include "runs/CommandLineSwitches.h"
+#include "runs/SingleRuns.h"
+#include "runs/Statistics.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/MemoryWholeFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+int FirstCalls = 0, SecondCalls = 0;
+
+extern "C" std::int32_t __attribute__((regparm(2))) CountedFirst(std::int32_t a, std::int32_t b) {
+    ++FirstCalls;
+    return a > b ? a : b;
+}
+extern "C" std::int32_t __attribute__((regparm(2))) CountedSecond(std::int32_t a, std::int32_t b) {
+    ++SecondCalls;
+    return a > b ? a : b;
+}
+
+TEST(DuelSectionTest, EachSliceCallsThroughItsOwnEntryOfTheOrder) {
+    const std::int32_t data[] = {5, -7, 9, 2};
+    const TMaxFunction first = CountedFirst, second = CountedSecond;
+    const TMaxFunction* order[] = {&first, &second, &second};
+    std::uint64_t stamps[5] = {0, 0, 0, 0, 77};
+    TTimedResults results{};
+    FirstCalls = SecondCalls = 0;
+    RunDuelSection(data, 4, order, 3, 2, stamps, &results);
+    // Three steps of three calls a pass, two passes a slice.
+    EXPECT_EQ(FirstCalls, 18);
+    EXPECT_EQ(SecondCalls, 36);
+    EXPECT_EQ(results.R1, 9);
+    EXPECT_EQ(results.R2, 9);
+    EXPECT_EQ(results.R3, 9);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_LE(stamps[k], stamps[k + 1]);
+    EXPECT_EQ(stamps[4], 77u) << "one stamp more than slices, not two";
+}
+
+TEST(DuelSectionTest, NothingToRunTakesNoStamp) {
+    const std::int32_t data[] = {5, -7};
+    const TMaxFunction first = CountedFirst;
+    const TMaxFunction* order[] = {&first};
+    struct TCase {
+        std::int32_t Count, Slices, PassesPerSlice;
+    };
+    for (const TCase c : {TCase{1, 1, 1}, TCase{2, 0, 1}, TCase{2, 1, 0}}) {
+        std::uint64_t stamps[2] = {11, 11};
+        TTimedResults results{1, 1, 1};
+        FirstCalls = 0;
+        RunDuelSection(data, c.Count, order, c.Slices, c.PassesPerSlice, stamps, &results);
+        EXPECT_EQ(FirstCalls, 0);
+        EXPECT_EQ(stamps[0], 11u);
+        EXPECT_EQ(results.R1 | results.R2 | results.R3, 0);
+    }
+}
+
+// A section that takes no time: each slice costs its function's ticks, and the
+// first value of each block's data is noted.
+std::map<TMaxFunction, std::vector<double>> SliceCosts; // cycled through, block by block
+std::vector<std::int32_t> BlockFirstValues;
+std::vector<TMaxFunction> SliceOrder;
+int FakeBlocks = 0;
+
+void FakeDuelSection(const std::int32_t* data, std::int32_t, const TMaxFunction* const* order,
+                     std::int32_t slices, std::int32_t, std::uint64_t* stamps, TTimedResults*) {
+    BlockFirstValues.push_back(data[0]);
+    stamps[0] = 1000;
+    SliceOrder.clear();
+    for (std::int32_t k = 0; k < slices; ++k) {
+        const std::vector<double>& costs = SliceCosts.at(*order[k]);
+        SliceOrder.push_back(*order[k]);
+        const double cost = costs[static_cast<std::size_t>(FakeBlocks) % costs.size()];
+        stamps[k + 1] = stamps[k] + static_cast<std::uint64_t>(cost);
+    }
+    ++FakeBlocks;
+}
+
+class DuelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BlockFirstValues.clear();
+        FakeBlocks = 0;
+    }
+    TDuelResult Duel(std::vector<double> firstCosts, std::vector<double> secondCosts,
+                     std::int64_t clockStep = 1'000'000) {
+        SliceCosts = {{CountedFirst, firstCosts}, {CountedSecond, secondCosts}};
+        TFakeClock clock(5, clockStep);
+        return RunDuel({"A", CountedFirst}, {"B", CountedSecond}, clock, {}, FakeDuelSection);
+    }
+};
+
+TEST_F(DuelTest, SteadyCostsGiveTheirRatioAndTheVerdictAfterTheLeastBlocks) {
+    struct TCase {
+        double First, Second;
+        TDuelVerdict Verdict;
+    };
+    for (const TCase c :
+         {TCase{1000, 1000, TDuelVerdict::dvTie}, TCase{1100, 1000, TDuelVerdict::dvSecondFaster},
+          TCase{800, 1000, TDuelVerdict::dvFirstFaster}}) {
+        const TDuelResult result = Duel({c.First}, {c.Second});
+        EXPECT_NEAR(result.Ratio, c.First / c.Second, 1e-12);
+        EXPECT_EQ(result.Verdict, c.Verdict);
+        EXPECT_TRUE(result.ReachedTarget);
+        EXPECT_EQ(result.BlockRatios.size(), 8u);
+    }
+}
+
+TEST_F(DuelTest, SlicesRunInAbbaOrderAfterOneWarmUpSliceEach) {
+    Duel({1000}, {1000});
+    ASSERT_EQ(SliceOrder.size(), 2u + 4u * 32u);
+    const TMaxFunction a = CountedFirst, b = CountedSecond;
+    EXPECT_EQ(SliceOrder[0], a);
+    EXPECT_EQ(SliceOrder[1], b);
+    for (std::size_t k = 2; k < SliceOrder.size(); k += 4)
+        EXPECT_EQ(
+            (std::vector<TMaxFunction>(SliceOrder.begin() + static_cast<std::ptrdiff_t>(k),
+                                       SliceOrder.begin() + static_cast<std::ptrdiff_t>(k + 4))),
+            (std::vector<TMaxFunction>{a, b, b, a}));
+}
+
+TEST_F(DuelTest, EveryBlockDrawsFreshDataAndTheProgramsGeneratorIsLeftAlone) {
+    const std::uint32_t before = RandomState;
+    Duel({1000}, {1000});
+    EXPECT_EQ(RandomState, before);
+    EXPECT_EQ(std::set<std::int32_t>(BlockFirstValues.begin(), BlockFirstValues.end()).size(),
+              BlockFirstValues.size());
+}
+
+TEST_F(DuelTest, BlocksThatDisagreeWidenTheIntervalUntilTheTimeLimit) {
+    // Each block's ratio alternates 1.1 and 1/1.1: within a block all rounds agree.
+    const TDuelResult result = Duel({1100, 1000}, {1000, 1100}, 1'000'000'000);
+    EXPECT_FALSE(result.ReachedTarget);
+    EXPECT_EQ(result.BlockRatios.size(), 30u);
+    // Thirty blocks of 1.1 and 1/1.1 leave about 3.6% either side.
+    EXPECT_LT(result.Lower, 1 / 1.03);
+    EXPECT_GT(result.Upper, 1.03);
+    EXPECT_EQ(result.Verdict, TDuelVerdict::dvTooCloseToTell);
+    EXPECT_NE(DuelLine(result).find("did not narrow to 0.5% either side in time"),
+              std::string::npos);
+}
+
+TEST(DuelVerdictTest, TheTieMarginAndOneDecide) {
+    struct TCase {
+        double Lower, Upper;
+        TDuelVerdict Verdict;
+    };
+    for (const TCase c : {TCase{1 / 1.03, 1.03, TDuelVerdict::dvTie},
+                          TCase{0.97, 1.01, TDuelVerdict::dvTooCloseToTell},
+                          TCase{1.001, 1.031, TDuelVerdict::dvSecondFaster},
+                          TCase{0.5, 0.999, TDuelVerdict::dvFirstFaster},
+                          TCase{0.99, 1.04, TDuelVerdict::dvTooCloseToTell}})
+        EXPECT_EQ(DuelVerdictOf(c.Lower, c.Upper), c.Verdict) << c.Lower << " " << c.Upper;
+}
+
+TEST(DuelLineTest, SaysTheRatioItsIntervalTheRoundsAndTheVerdict) {
+    TDuelResult result;
+    result.FirstName = "Max_ZRN_IA32_1_a";
+    result.SecondName = "Max_RTL_IA32_1_a";
+    result.Ratio = 1 / 1.234;
+    result.Lower = 1 / 1.241;
+    result.Upper = 1 / 1.229;
+    result.BlockRatios.assign(9, 0.81);
+    result.RoundsPerBlock = 32;
+    result.Nanoseconds = 2'345'000'000;
+    result.ReachedTarget = true;
+    result.Verdict = TDuelVerdict::dvFirstFaster;
+    EXPECT_EQ(DuelLine(result),
+              "Max_ZRN_IA32_1_a against Max_RTL_IA32_1_a: time ratio 0.8104 (95% interval "
+              "0.8058-0.8137), 288 rounds in 9 blocks, 2.3 s: Max_RTL_IA32_1_a is 23.4% slower "
+              "(22.9-24.1%)");
+}
+
+TEST(DuelCommandTest, AnUnwritableDocumentStopsTheDuelBeforeItRuns) {
+    TMemoryWholeFiles files;
+    files.UnusableName = "duel.json";
+    files.Unusable = "duel.json: Permission denied";
+    TFakeClock clock;
+    std::ostringstream out;
+    FakeBlocks = 0;
+    EXPECT_THROW(RunDuelCommand({"Max_ZRN_IA32_1_a", "Max_ZRN_IA32_1_b"}, "duel.json", clock, out,
+                                files, FakeDuelSection),
+                 KestleError);
+    EXPECT_EQ(FakeBlocks, 0);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(DuelCommandTest, TheSwitchTakesTwoKnownNamesAndAllowsJson) {
+    const TCommandLineSwitches switches =
+        ReadCommandLineSwitches({"--duel=Max_ZRN_IA32_1_a,Max_RTL_IA32_1_b", "--json=duel.json"});
+    ASSERT_TRUE(switches.Duel);
+    EXPECT_EQ(switches.Duel->first, "Max_ZRN_IA32_1_a");
+    EXPECT_EQ(switches.Duel->second, "Max_RTL_IA32_1_b");
+    EXPECT_TRUE(switches.UnknownOptionWarnings.empty());
+    for (const char* wrong :
+         {"--duel", "--duel=", "--duel=Max_ZRN_IA32_1_a", "--duel=Max_ZRN_IA32_1_a,",
+          "--duel=,Max_ZRN_IA32_1_a", "--duel=Max_ZRN_IA32_1_a,Max_ZRN_IA32_1_b,Max_ZRN_IA32_1_c",
+          "--duel=Max_ZRN_IA32_1_a,Max_Nothing"})
+        EXPECT_THROW(ReadCommandLineSwitches({wrong}), KestleError) << wrong;
+}
+
+TEST(StudentTTest, TheTableAndBeyondIt) {
+    EXPECT_DOUBLE_EQ(StudentT975(1), 12.706);
+    EXPECT_DOUBLE_EQ(StudentT975(7), 2.365);
+    EXPECT_DOUBLE_EQ(StudentT975(30), 2.042);
+    EXPECT_NEAR(StudentT975(60), 2.000, 0.001);
+    EXPECT_NEAR(StudentT975(100000), 1.960, 0.001);
+}
+
+} // namespace
