@@ -125,8 +125,10 @@ bool EndsWith(const QString& fileName, const char* suffix) {
 } // namespace
 
 TInsightForm::TInsightForm(const TInsightRecords& records, const ISystemTexts& system,
-                           IClock& clock, const IUserLocale& locale, QWidget* parent)
-    : QWidget(parent, Qt::Window), Records(records), System(system), Clock(clock), Locale(locale) {
+                           IClock& clock, const IUserLocale& locale, QWidget* parent,
+                           TDuelSectionRoutine duelSection)
+    : QWidget(parent, Qt::Window), Records(records), System(system), Clock(clock), Locale(locale),
+      DuelSection(duelSection) {
     CreateControls();
 }
 
@@ -212,6 +214,20 @@ void TInsightForm::CreateControls() {
     CloseButton = new QPushButton(tr("Close"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
 
+    DuelFirstBox = new QComboBox(this);
+    DuelFirstBox->setObjectName(QStringLiteral("DuelFirstBox"));
+    DuelSecondBox = new QComboBox(this);
+    DuelSecondBox->setObjectName(QStringLiteral("DuelSecondBox"));
+    for (QComboBox* box : {DuelFirstBox, DuelSecondBox})
+        for (const TCandidate& candidate : CandidateTable)
+            box->addItem(FromLocalText(candidate.DisplayName));
+    DuelSecondBox->setCurrentIndex(1);
+    DuelButton = new QPushButton(tr("&Duel"), this);
+    DuelButton->setObjectName(QStringLiteral("DuelButton"));
+    DuelLabel = new QLabel(this);
+    DuelLabel->setObjectName(QStringLiteral("DuelLabel"));
+    DuelLabel->setWordWrap(true);
+
     ExportDialog = MakeExportDialog(this);
 
     auto* notes = new QWidget(this);
@@ -253,6 +269,14 @@ void TInsightForm::CreateControls() {
     layout->addWidget(ConclusionLabel);
     layout->addWidget(BatchProgressLabel);
     layout->addWidget(split, 1);
+    auto* duelRow = new QHBoxLayout;
+    duelRow->addWidget(new QLabel(tr("Duel of"), this));
+    duelRow->addWidget(DuelFirstBox);
+    duelRow->addWidget(new QLabel(tr("against"), this));
+    duelRow->addWidget(DuelSecondBox);
+    duelRow->addWidget(DuelButton);
+    duelRow->addWidget(DuelLabel, 1);
+    layout->addLayout(duelRow);
     layout->addLayout(buttons);
 
     connect(ExportChartButton, &QPushButton::clicked, this,
@@ -261,12 +285,22 @@ void TInsightForm::CreateControls() {
             [this] { RunGuarded([this] { ExportRunsButtonClick(); }); });
     connect(CompareButton, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { CompareButtonClick(); }); });
+    connect(DuelButton, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { DuelButtonClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &QWidget::close);
     LetEnterPressFocusedButtons(*this);
     connect(PlacementBox, &QComboBox::activated, this,
             [this] { RunGuarded([this] { PlacementBoxChange(); }); });
+}
+
+void TInsightForm::DuelButtonClick() {
+    const TDuelCandidate first = DuelCandidateNamed(ToLocalText(DuelFirstBox->currentText()));
+    const TDuelCandidate second = DuelCandidateNamed(ToLocalText(DuelSecondBox->currentText()));
+    DuelLabel->setText(tr("Running"));
+    DuelLabel->repaint();
+    DuelLabel->setText(FromLocalText(DuelLine(RunDuel(first, second, Clock, {}, DuelSection))));
 }
 
 void TInsightForm::showEvent(QShowEvent* event) {

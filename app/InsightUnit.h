@@ -1,4 +1,5 @@
 #pragma once
+#include "runs/Duel.h"
 #include "runs/InsightModel.h"
 
 #include <QString>
@@ -31,8 +32,10 @@ class TInsightForm : public QWidget {
 public:
     // `system` describes the machine in the exports, `clock` dates them; the
     // figures shown carry `locale`'s decimal separator.
+    // A duel runs through `duelSection`.
     TInsightForm(const TInsightRecords& records, const ISystemTexts& system, IClock& clock,
-                 const IUserLocale& locale, QWidget* parent = nullptr);
+                 const IUserLocale& locale, QWidget* parent = nullptr,
+                 TDuelSectionRoutine duelSection = RunDuelSection);
     ~TInsightForm() override;
 
     // Redraws from the records when they changed since and the window is
@@ -43,6 +46,8 @@ public:
     void ExportRunsButtonClick();
     // Opens the comparison of logs, a window of its own.
     void CompareButtonClick();
+    // Runs the duel of the two chosen candidates as linked and shows its line.
+    void DuelButtonClick();
     // Asks for the chosen placement of the candidate block, then shows the
     // placement the records hold: the old one where the move was refused.
     void PlacementBoxChange();
@@ -90,6 +95,11 @@ private:
     QPushButton* ExportRunsButton;
     QPushButton* CompareButton;
     QPushButton* CloseButton;
+    QComboBox* DuelFirstBox;
+    QComboBox* DuelSecondBox;
+    QPushButton* DuelButton;
+    QLabel* DuelLabel;
+    TDuelSectionRoutine DuelSection;
     QFileDialog* ExportDialog;
     // What each export proposes: its default, then the name last chosen for it.
     QString ChartFileName = QStringLiteral("insight-chart.png");

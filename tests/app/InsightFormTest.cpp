@@ -472,6 +472,31 @@ TEST_F(InsightFormTest, FitsTheScreenWithItsButtonsOnIt) {
     }
 }
 
+// A duel section that takes no time: the first candidate of the list costs
+// 1.2 times what any other does.
+void SteadyDuelSection(const std::int32_t*, std::int32_t, const TMaxFunction* const* order,
+                       std::int32_t slices, std::int32_t, std::uint64_t* stamps, TTimedResults*) {
+    stamps[0] = 0;
+    for (std::int32_t k = 0; k < slices; ++k)
+        stamps[k + 1] = stamps[k] + (*order[k] == CandidateTable[0].Function ? 1200u : 1000u);
+}
+
+TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLine) {
+    TWithApplication application;
+    TFakeUserLocale locale;
+    TInsightRecords records{locale};
+    TFakeSystemTexts system;
+    TFakeClock clock;
+    TInsightForm form{records, system, clock, locale, nullptr, SteadyDuelSection};
+    form.findChild<QComboBox*>(QStringLiteral("DuelFirstBox"))->setCurrentIndex(2);
+    form.findChild<QComboBox*>(QStringLiteral("DuelSecondBox"))->setCurrentIndex(0);
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("DuelButton")), Qt::LeftButton);
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("DuelLabel"))->text(),
+              QStringLiteral("Max_RTL_IA32_1_c against Max_RTL_IA32_1_a: time ratio 0.8333 (95% "
+                             "interval 0.8333-0.8333), 256 rounds in 8 blocks, 0.0 s: "
+                             "Max_RTL_IA32_1_a is 20.0% slower (20.0-20.0%)"));
+}
+
 TEST_F(InsightFormTest, EnterPressesTheFocusedButtonAndEscapeCloses) {
     Form.show();
     auto* close = Form.findChild<QPushButton*>(QStringLiteral("CloseButton"));
