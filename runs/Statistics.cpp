@@ -57,7 +57,51 @@ double NormalTwoSidedP(double u, std::size_t n1, std::size_t n2, double tieTerm)
     return std::min(1.0, std::erfc(distance / std::sqrt(variance) / std::sqrt(2.0)));
 }
 
+// The smallest k such that the interval between the k-th smallest and the
+// k-th largest of the n1 n2 pairwise ratios holds the true ratio with at
+// least 95%: one more than the largest U with P(U <= u) at most 2.5%. 0 where
+// even the extremes do not reach 95%.
+std::size_t IntervalRank(std::size_t n1, std::size_t n2) {
+    constexpr double Tail = 0.025;
+    const std::size_t pairs = n1 * n2;
+    if (pairs <= ExactPairLimit) {
+        const std::vector<double> counts = CountsOfU(n1, n2);
+        double total = 0;
+        for (double count : counts)
+            total += count;
+        double below = 0;
+        std::size_t rank = 0;
+        while (rank < counts.size() && (below + counts[rank]) / total <= Tail)
+            below += counts[rank++];
+        return rank;
+    }
+    const double mean = static_cast<double>(pairs) / 2;
+    const double spread =
+        std::sqrt(static_cast<double>(pairs) * static_cast<double>(n1 + n2 + 1) / 12);
+    return static_cast<std::size_t>(std::max(0.0, std::floor(mean - 1.959964 * spread)));
+}
+
 } // namespace
+
+TRatioEstimate HodgesLehmannRatio(const std::vector<double>& first,
+                                  const std::vector<double>& second) {
+    std::vector<double> ratios;
+    for (double a : first)
+        for (double b : second)
+            if (b > 0)
+                ratios.push_back(a / b);
+    if (ratios.empty())
+        return {};
+    TRatioEstimate estimate{Median(ratios), std::nullopt};
+    const std::size_t rank = ratios.size() == first.size() * second.size()
+                                 ? IntervalRank(first.size(), second.size())
+                                 : 0;
+    if (rank == 0)
+        return estimate;
+    std::sort(ratios.begin(), ratios.end());
+    estimate.Interval.emplace(ratios[rank - 1], ratios[ratios.size() - rank]);
+    return estimate;
+}
 
 double Median(std::vector<double> values) {
     if (values.empty())

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // The median: the middle value, or the mean of the middle two for an even
@@ -12,6 +14,18 @@ struct TRankTest {
     double EffectSize = 0; // rank-biserial correlation: 2U / (n1 n2) - 1
     bool Exact = false;    // the p-value from the exact distribution of U
 };
+
+// The Hodges-Lehmann estimate of how many times the first sample's values
+// are the second's: the median of every ratio of one value of each, with its
+// distribution-free interval from those ratios' order statistics (the
+// Mann-Whitney U's critical values, exact where the p-value is). Of at least
+// 95%; none where the samples are too small for one, or empty.
+struct TRatioEstimate {
+    double Ratio = 1;
+    std::optional<std::pair<double, double>> Interval;
+};
+TRatioEstimate HodgesLehmannRatio(const std::vector<double>& first,
+                                  const std::vector<double>& second);
 
 // Which of several tests of one question find an effect, by the
 // Benjamini-Hochberg procedure: with the p-values in ascending order, every

@@ -138,3 +138,53 @@ TEST(BenjaminiHochberg, APValueOnItsBoundIsFound) {
 }
 
 } // namespace
+
+namespace {
+
+// Worked by hand: the sixteen ratios run from 2/1.3 = 1.538 to 2.6/1 = 2.6,
+// the 8th and 9th are both 2; with four and four, P(U <= 0) = 1/70 is the
+// only tail within 2.5%, so the interval is the smallest and largest ratio.
+TEST(HodgesLehmannRatio, RecordedSampleGivesTheHandWorkedEstimateAndInterval) {
+    const TRatioEstimate estimate = HodgesLehmannRatio({2.0, 2.2, 2.4, 2.6}, {1.0, 1.1, 1.2, 1.3});
+    EXPECT_DOUBLE_EQ(estimate.Ratio, 2.0);
+    ASSERT_TRUE(estimate.Interval);
+    EXPECT_DOUBLE_EQ(estimate.Interval->first, 2.0 / 1.3);
+    EXPECT_DOUBLE_EQ(estimate.Interval->second, 2.6);
+}
+
+TEST(HodgesLehmannRatio, TheIntervalNarrowsToTheCriticalRanks) {
+    // Five and five: P(U <= 2) = 4/252 is within 2.5%, P(U <= 3) = 7/252 is
+    // not: the 3rd smallest and 3rd largest of the 25 ratios.
+    const TRatioEstimate estimate =
+        HodgesLehmannRatio({1.1, 1.2, 1.3, 1.4, 1.5}, {1.0, 1.0, 1.0, 1.0, 1.0});
+    ASSERT_TRUE(estimate.Interval);
+    EXPECT_DOUBLE_EQ(estimate.Ratio, 1.3);
+    EXPECT_DOUBLE_EQ(estimate.Interval->first, 1.1);
+    EXPECT_DOUBLE_EQ(estimate.Interval->second, 1.5);
+    // Large samples take the normal approximation's rank: it still holds the estimate.
+    std::vector<double> slow, fast;
+    for (int k = 0; k < 60; ++k) {
+        slow.push_back(1.2 + 0.001 * k);
+        fast.push_back(1.0 + 0.001 * k);
+    }
+    const TRatioEstimate large = HodgesLehmannRatio(slow, fast);
+    ASSERT_TRUE(large.Interval);
+    EXPECT_LT(large.Interval->first, large.Ratio);
+    EXPECT_GT(large.Interval->second, large.Ratio);
+    EXPECT_GT(large.Interval->first, 1.15);
+}
+
+TEST(HodgesLehmannRatio, TooFewOrNoValuesGiveNoInterval) {
+    struct TCase {
+        std::vector<double> First, Second;
+        double Ratio;
+    };
+    for (const TCase& c : {TCase{{2, 4, 6}, {1, 2, 3}, 2.0}, TCase{{}, {1}, 1.0},
+                           TCase{{3}, {}, 1.0}, TCase{{3}, {1.5}, 2.0}}) {
+        const TRatioEstimate estimate = HodgesLehmannRatio(c.First, c.Second);
+        EXPECT_DOUBLE_EQ(estimate.Ratio, c.Ratio);
+        EXPECT_FALSE(estimate.Interval);
+    }
+}
+
+} // namespace
