@@ -40,6 +40,19 @@ public:
         return pValue < SmallestShownP ? "p < " + Fixed(SmallestShownP, 4)
                                        : "p = " + Fixed(pValue, 4);
     }
+    // How much slower the first of a comparison is, by its Hodges-Lehmann estimate.
+    std::string Difference(const TComparison& comparison) const {
+        return Percent(comparison.Shift.Ratio - 1);
+    }
+    // The estimate's interval, where the runs give one, and the p-value.
+    std::string Evidence(const TComparison& comparison) const {
+        if (!comparison.Shift.Interval)
+            return P(comparison.PValue);
+        const auto [lower, upper] = *comparison.Shift.Interval;
+        const std::string from = lower >= 1 ? Fixed(100 * (lower - 1), 1) : Percent(lower - 1);
+        return from + (lower >= 1 ? "-" : " to ") + Percent(upper - 1) + ", " +
+               P(comparison.PValue);
+    }
     std::string NsPerCall(double figure) const { return Fixed(figure, 3) + " ns per call"; }
 
 private:
@@ -68,6 +81,7 @@ TComparison Compare(const std::vector<double>& first, const std::vector<double>&
     comparison.EffectSize = test.EffectSize;
     const double secondMedian = Median(second);
     comparison.MedianRatio = secondMedian > 0 ? Median(first) / secondMedian : 1;
+    comparison.Shift = HodgesLehmannRatio(first, second);
     comparison.FirstRuns = static_cast<int>(first.size());
     comparison.SecondRuns = static_cast<int>(second.size());
     return comparison;
@@ -196,10 +210,9 @@ TImplementationVerdict VerdictOf(std::string_view implementation, const TLineMap
         const TCopyComparison& largest = *verdict.Largest;
         verdict.Kind = TVerdictKind::vkCopiesDiffer;
         verdict.Text = name + "copy " + largest.SlowerCopy + LineNote(largest.SlowerCrossesLine) +
-                       " is " + figures.Percent(largest.Test.MedianRatio - 1) +
-                       " slower than copy " + largest.FasterCopy +
-                       LineNote(largest.FasterCrossesLine) + " (" + figures.P(largest.Test.PValue) +
-                       ")";
+                       " is " + figures.Difference(largest.Test) + " slower than copy " +
+                       largest.FasterCopy + LineNote(largest.FasterCrossesLine) + " (" +
+                       figures.Evidence(largest.Test) + ")";
         return verdict;
     }
 
@@ -271,11 +284,11 @@ TPooledRuns PooledRuns(const TImplementationVerdict& verdict, const TLineMap& ma
 std::string NeighbourText(const TComparison& next, const std::string& nextName,
                           int runsOfEachToShow, const TFigures& figures) {
     if (next.BeyondNoise)
-        return figures.Percent(next.MedianRatio - 1) + " ahead of " + nextName + " (" +
-               figures.P(next.PValue) + ")";
+        return figures.Difference(next) + " ahead of " + nextName + " (" + figures.Evidence(next) +
+               ")";
     if (next.CouldShow)
-        return "cannot be told apart from " + nextName + " (" +
-               figures.Percent(next.MedianRatio - 1) + " apart, " + figures.P(next.PValue) + ")";
+        return "cannot be told apart from " + nextName + " (" + figures.Difference(next) +
+               " apart, " + figures.Evidence(next) + ")";
     return "too few runs to tell it from " + nextName + ": " + ToShowText(runsOfEachToShow, "");
 }
 
@@ -346,7 +359,7 @@ TRanking RankingOf(const std::vector<TImplementationVerdict>& verdicts, const TL
         ranking.Conclusion = first.Implementation + " alone has runs: " + figure;
     else if (first.AgainstNext->BeyondNoise)
         ranking.Conclusion = first.Implementation + " is the fastest here at " + figure + ", " +
-                             figures.Percent(first.AgainstNext->MedianRatio - 1) + " ahead of " +
+                             figures.Difference(*first.AgainstNext) + " ahead of " +
                              ranking.Entries[1].Implementation;
     else if (!first.AgainstNext->CouldShow)
         ranking.Conclusion = first.Implementation + " leads at " + figure +

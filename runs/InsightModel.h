@@ -1,6 +1,7 @@
 #pragma once
 #include "candidates/CandidatePlacement.h"
 #include "runs/LineMap.h"
+#include "runs/Statistics.h"
 
 #include <cstdint>
 #include <optional>
@@ -78,6 +79,8 @@ struct TComparison {
     double PValue = 1;      // two-sided
     double EffectSize = 0;  // rank-biserial correlation, -1 to 1; positive: first is slower
     double MedianRatio = 1; // median of the first over median of the second
+    // How many times the first's runs take the second's, with its interval.
+    TRatioEstimate Shift;
     int FirstRuns = 0, SecondRuns = 0;
     // Found different, by at least the tie margin.
     bool BeyondNoise = false;

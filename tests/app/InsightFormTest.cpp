@@ -185,8 +185,8 @@ TEST_F(InsightFormTest, ShowsTheRankingWithEachNeighboursVerdict) {
     Form.show();
     EXPECT_EQ(Lines("RankingList"),
               (QStringList{QStringLiteral("1. Max_ZRN_IA32_1: 0.406 ns per call over 6 runs; "
-                                          "cannot be told apart from Max_RTL_IA32_1 (3.7% apart, "
-                                          "p = 1.0000)"),
+                                          "cannot be told apart from Max_RTL_IA32_1 (4.5% apart, "
+                                          "-6.9% to 17.4%, p = 1.0000)"),
                            QStringLiteral("2. Max_RTL_IA32_1: 0.421 ns per call over 3 runs"),
                            QStringLiteral("Max_TQW_IA32_1: no runs yet"),
                            QStringLiteral("Max_TQW_Pas_1: no runs yet"),

@@ -108,8 +108,8 @@ TEST_F(InsightModelTest, VerdictNamesTheCrossingCopyAsSlower) {
     EXPECT_TRUE(verdict.Largest->SlowerCrossesLine);
     EXPECT_EQ(verdict.Largest->Test.U, 42); // 6 x 7: every run of c above every run of a
     EXPECT_EQ(verdict.Largest->Test.EffectSize, 1);
-    EXPECT_EQ(verdict.Text, "Max_ZRN_IA32_1: copy c (crosses a 64-byte line) is 24.7% slower "
-                            "than copy a (p = 0.0012)");
+    EXPECT_EQ(verdict.Text, "Max_ZRN_IA32_1: copy c (crosses a 64-byte line) is 24.5% slower "
+                            "than copy a (22.2-26.7%, p = 0.0012)");
     // The clear copies among themselves differ by nothing beyond noise.
     for (const TCopyComparison& pair : verdict.Pairs)
         EXPECT_EQ(pair.Test.BeyondNoise, pair.SlowerCopy == 'c')
@@ -204,7 +204,8 @@ TEST_F(InsightModelTest, TwoCopiesWithRunsEnoughAreComparedWhileTheOthersHaveNon
     TImplementationVerdict verdict = VerdictOf("Max_Ulk_IA32_1");
     EXPECT_EQ(verdict.Kind, TVerdictKind::vkCopiesDiffer);
     ASSERT_EQ(verdict.Pairs.size(), 1u);
-    EXPECT_EQ(verdict.Text, "Max_Ulk_IA32_1: copy b is 10.0% slower than copy a (p < 0.0001)");
+    EXPECT_EQ(verdict.Text,
+              "Max_Ulk_IA32_1: copy b is 10.0% slower than copy a (9.6-10.4%, p < 0.0001)");
 
     Records.Clear();
     AddRuns(UlkA, a);
@@ -231,7 +232,7 @@ TEST_F(InsightModelTest, RankingLeavesOutACopyFoundSlowerAndNamesAClearLeader) {
     EXPECT_FALSE(ranking.Entries[1].AgainstNext);
     EXPECT_EQ(ranking.LeadersIndistinguishable, 1);
     EXPECT_EQ(ranking.Conclusion,
-              "Max_ZRN_IA32_1 is the fastest here at 0.361 ns per call, 16.9% ahead of "
+              "Max_ZRN_IA32_1 is the fastest here at 0.361 ns per call, 16.7% ahead of "
               "Max_RTL_IA32_1");
 }
 
@@ -342,7 +343,7 @@ TEST_F(InsightModelTest, FourRunsAgainstFourAreEnoughAloneButTooFewInAFamilyOfTw
                          "1. Max_ZRN_IA32_1: 1.270 ns per call over 4 runs; too few runs to tell "
                          "it from Max_Ulk_IA32_1: a difference of 5% can show from 5 runs of each",
                          "2. Max_Ulk_IA32_1: 1.356 ns per call over 4 runs; cannot be told apart "
-                         "from Max_RTL_IA32_1 (0.3% apart, p = 0.4857)",
+                         "from Max_RTL_IA32_1 (0.3% apart, -0.7% to 0.9%, p = 0.4857)",
                          "3. Max_RTL_IA32_1: 1.360 ns per call over 4 runs",
                      }));
     EXPECT_EQ(ranking.WithoutRuns,
@@ -369,14 +370,14 @@ TEST(InsightModelLocaleTest, EveryFigureOfTheTextsUsesTheUsersDecimalSeparator) 
     records.Add(loaded);
 
     const TInsightSnapshot snapshot = records.Snapshot();
-    EXPECT_EQ(snapshot.Verdicts[2].Text, "Max_ZRN_IA32_1: copy c (crosses a 64-byte line) is 24,7% "
-                                         "slower than copy a (p = 0,0012)");
+    EXPECT_EQ(snapshot.Verdicts[2].Text, "Max_ZRN_IA32_1: copy c (crosses a 64-byte line) is 24,5% "
+                                         "slower than copy a (22,2-26,7%, p = 0,0012)");
     EXPECT_EQ(snapshot.Ranking.Conclusion,
-              "Max_ZRN_IA32_1 is the fastest here at 0,361 ns per call, 17,2% ahead of "
+              "Max_ZRN_IA32_1 is the fastest here at 0,361 ns per call, 16,9% ahead of "
               "Max_RTL_IA32_1");
     EXPECT_EQ(snapshot.Ranking.Entries[0].Text,
-              "1. Max_ZRN_IA32_1: 0,361 ns per call over 19 runs; 17,2% ahead of Max_RTL_IA32_1 "
-              "(p = 0,0001)");
+              "1. Max_ZRN_IA32_1: 0,361 ns per call over 19 runs; 16,9% ahead of Max_RTL_IA32_1 "
+              "(15,7-18,1%, p = 0,0001)");
     ASSERT_EQ(snapshot.Warnings.size(), 2u);
     EXPECT_EQ(snapshot.Warnings[0].Text,
               "The load average was above 1 at the start of 1 run (highest 2,40): other programs "
