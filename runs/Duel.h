@@ -23,7 +23,9 @@ struct TDuelSettings {
     // A block is a fresh draw of the data and this many ABBA rounds on it.
     int RoundsPerBlock = 32;
     // Fewer blocks than this say too little of how the blocks vary to stop on.
-    int MinimumBlocks = 8;
+    // With 8, a loaded host's drift over seconds escaped the interval: two of
+    // five duels of one pair held the five's median ratio.
+    int MinimumBlocks = 30;
     int PassesPerSlice = 5;
 };
 

@@ -493,7 +493,7 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLine) {
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("DuelButton")), Qt::LeftButton);
     EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("DuelLabel"))->text(),
               QStringLiteral("Max_RTL_IA32_1_c against Max_RTL_IA32_1_a: time ratio 0.8333 (95% "
-                             "interval 0.8333-0.8333), 256 rounds in 8 blocks, 0.0 s: "
+                             "interval 0.8333-0.8333), 960 rounds in 30 blocks, 0.0 s: "
                              "Max_RTL_IA32_1_a is 20.0% slower (20.0-20.0%)"));
 }
 

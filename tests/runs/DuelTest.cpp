@@ -111,7 +111,7 @@ TEST_F(DuelTest, SteadyCostsGiveTheirRatioAndTheVerdictAfterTheLeastBlocks) {
         EXPECT_NEAR(result.Ratio, c.First / c.Second, 1e-12);
         EXPECT_EQ(result.Verdict, c.Verdict);
         EXPECT_TRUE(result.ReachedTarget);
-        EXPECT_EQ(result.BlockRatios.size(), 8u);
+        EXPECT_EQ(result.BlockRatios.size(), 30u);
     }
 }
 
