@@ -1,0 +1,57 @@
+#include "runs/Duel.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+QJsonObject Read(const std::string& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
+    return document.object();
+}
+
+TEST(DuelJson, HoldsTheRatioItsIntervalTheBlocksAndTheLine) {
+    TDuelResult result;
+    result.FirstName = "Max_ZRN_IA32_1_a";
+    result.SecondName = "Max_ZRN_IA32_1_b";
+    result.Ratio = 1.001;
+    result.Lower = 0.998;
+    result.Upper = 1.004;
+    result.BlockRatios = {1.0, 1.002};
+    result.RoundsPerBlock = 32;
+    result.Nanoseconds = 1'500'000'000;
+    result.ReachedTarget = true;
+    result.Verdict = TDuelVerdict::dvTie;
+    const QJsonObject document = Read(DuelJson(result));
+    EXPECT_EQ(document["format"].toString(), QStringLiteral("kestle-bv duel"));
+    EXPECT_EQ(document["version"].toInt(), 1);
+    EXPECT_EQ(document["second"].toString(), QStringLiteral("Max_ZRN_IA32_1_b"));
+    EXPECT_EQ(document["ratio"].toDouble(), 1.001);
+    EXPECT_EQ(document["lower"].toDouble(), 0.998);
+    EXPECT_EQ(document["upper"].toDouble(), 1.004);
+    EXPECT_EQ(document["blockRatios"].toArray().size(), 2);
+    EXPECT_EQ(document["seconds"].toDouble(), 1.5);
+    EXPECT_EQ(document["verdict"].toString(), QStringLiteral("tie"));
+    EXPECT_EQ(document["text"].toString().toStdString(), DuelLine(result));
+}
+
+TEST(DuelJson, WithoutAnIntervalBothBoundsAreNull) {
+    TDuelResult result;
+    result.FirstName = "Max_RTL_IA32_1_a";
+    result.SecondName = "Max_RTL_IA32_1_b";
+    result.BlockRatios = {1.0};
+    result.Upper = std::numeric_limits<double>::infinity();
+    const QJsonObject document = Read(DuelJson(result));
+    EXPECT_TRUE(document["lower"].isNull());
+    EXPECT_TRUE(document["upper"].isNull());
+    EXPECT_EQ(document["verdict"].toString(), QStringLiteral("too close to tell"));
+}
+
+} // namespace
