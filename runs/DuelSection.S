@@ -28,17 +28,7 @@
 #define NEXT_ORDER 20(%esp)
 #define SAVED_R3 24(%esp)
 
-/* Stores the counter at NEXT_STAMP and moves it on; keeps r3 in EAX. */
-.macro STAMP
-        movl %eax, SAVED_R3
-        rdtsc
-        movl NEXT_STAMP, %ecx
-        movl %eax, (%ecx)
-        movl %edx, 4(%ecx)
-        addl $8, %ecx
-        movl %ecx, NEXT_STAMP
-        movl SAVED_R3, %eax
-.endm
+#include "SliceStamp.inc"
 
         .globl RunDuelSection
         .hidden RunDuelSection
