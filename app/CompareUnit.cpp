@@ -61,8 +61,8 @@ void WriteTextFile(const QString& fileName, const std::string& content) {
 
 } // namespace
 
-TCompareForm::TCompareForm(QWidget* parent, const IUserLocale& locale)
-    : QWidget(parent, Qt::Window), Locale(locale) {
+TCompareForm::TCompareForm(const TCompareServices& services, QWidget* parent)
+    : QWidget(parent, Qt::Window), Locale(services.Locale), LogReading(services.LogReading) {
     setObjectName(QStringLiteral("CompareForm"));
     ApplyFormLook(*this);
     setAcceptDrops(true);
@@ -168,7 +168,7 @@ void TCompareForm::AddLogs(const QStringList& fileNames) {
     std::vector<std::string> names;
     for (const QString& fileName : LogFileNames)
         names.push_back(ToLocalText(fileName));
-    Comparison = CompareLogFiles(names);
+    Comparison = CompareLogFiles(names, LogReading);
     if (ReferenceColumn && *ReferenceColumn >= Comparison.Table.Columns.size())
         ReferenceColumn.reset();
     ShowComparison();

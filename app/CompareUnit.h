@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/LogReading.h"
 #include "platform/UserLocale.h"
 #include "runs/ComparisonExport.h"
 #include "runs/LogComparison.h"
@@ -18,6 +19,12 @@ class QPushButton;
 class QSplitter;
 class QTableWidget;
 
+// What the Compare window reads its logs with and writes its figures in.
+struct TCompareServices {
+    const IUserLocale& Locale;
+    ILogReading& LogReading;
+};
+
 // The logs of many runs and machines side by side: a row per candidate, a
 // column per machine, version and placement, each column's fastest
 // implementation in bold and any failed validation in red; the same relative
@@ -27,8 +34,7 @@ class QTableWidget;
 class TCompareForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TCompareForm(QWidget* parent = nullptr,
-                          const IUserLocale& locale = SystemUserLocale());
+    explicit TCompareForm(const TCompareServices& services, QWidget* parent = nullptr);
     ~TCompareForm() override;
 
     // Adds logs to those compared (each once) and reads them all again.
@@ -58,6 +64,7 @@ private:
     QString ColumnLabel(std::size_t column, QStringView beforeRun) const;
 
     const IUserLocale& Locale;
+    ILogReading& LogReading;
     QStringList LogFileNames;
     TLogComparison Comparison;
     std::vector<TColumnShortName> ShortNames;

@@ -125,10 +125,10 @@ bool EndsWith(const QString& fileName, const char* suffix) {
 } // namespace
 
 TInsightForm::TInsightForm(const TInsightRecords& records, const ISystemTexts& system,
-                           IClock& clock, const IUserLocale& locale, QWidget* parent,
+                           IClock& clock, const TCompareServices& compare, QWidget* parent,
                            TDuelSectionRoutine duelSection)
-    : QWidget(parent, Qt::Window), Records(records), System(system), Clock(clock), Locale(locale),
-      DuelSection(duelSection) {
+    : QWidget(parent, Qt::Window), Records(records), System(system), Clock(clock), Compare(compare),
+      Locale(compare.Locale), DuelSection(duelSection) {
     CreateControls();
 }
 
@@ -447,7 +447,7 @@ void TInsightForm::ExportRunsButtonClick() {
 
 void TInsightForm::CompareButtonClick() {
     if (CompareForm == nullptr)
-        CompareForm = new TCompareForm(this, Locale);
+        CompareForm = new TCompareForm(Compare, this);
     CompareForm->show();
     CompareForm->raise();
     CompareForm->activateWindow();

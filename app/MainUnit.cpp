@@ -134,10 +134,14 @@ private:
 // The designed name of a control, checked against its member.
 #define KESTLE_NAMED(control) std::pair<QObject*, const char*>(control, #control)
 
-TMainForm::TMainForm(TCommandLineSwitches switches, std::optional<std::string> noWindowReason,
-                     QWidget* parent)
-    : QWidget(parent), Switches(std::move(switches)), NoWindowReason(std::move(noWindowReason)),
-      Session_(std::make_unique<TSession>(*this, SystemSessionPlatform(), ThisSystemTexts())),
+TMainForm::TMainForm(const TMainFormServices& services, TCommandLineSwitches switches,
+                     std::optional<std::string> noWindowReason)
+    : Switches(std::move(switches)), NoWindowReason(std::move(noWindowReason)),
+      System(services.System),
+      Clock(services.Platform.Clock), CompareServices{services.Platform.Locale,
+                                                      services.LogReading},
+      Session_(std::make_unique<TSession>(*this, services.Platform, services.System,
+                                          services.TimedSection)),
       ShownReportRevision(Session_->Report().Revision()) {
     CreateControls();
     ReportMemo = std::make_unique<TReportMemo>(*ReportRichEdit);
@@ -418,7 +422,7 @@ void TMainForm::FormCreate() {
     SyncReportMemo();
     ActiveMaxFunction = LibraryMax;
     ReportRichEdit->document()->setDefaultTextOption(ReportTextOption());
-    setWindowTitle(FromLocalText(ComposeWindowCaption(ToLocalText(windowTitle()))));
+    setWindowTitle(FromLocalText(ComposeWindowCaption(ToLocalText(windowTitle()), System)));
     // Where no window can be seen, the switches are read all the same, to end
     // a start that has nothing to run.
     if (Switches.HasArguments || NoWindowReason)
@@ -489,8 +493,7 @@ void TMainForm::AboutSpeedButtonClick() {
 
 void TMainForm::InsightSpeedButtonClick() {
     if (InsightForm == nullptr) {
-        InsightForm = new TInsightForm(Session_->Insight(), ThisSystemTexts(), SystemClock(),
-                                       SystemUserLocale(), this);
+        InsightForm = new TInsightForm(Session_->Insight(), System, Clock, CompareServices, this);
         connect(InsightForm, &TInsightForm::PlacementChosen, this,
                 [this](TBlockPlacement placement) {
                     RunHandler([this, placement] { InsightPlacementChosen(placement); });

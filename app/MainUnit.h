@@ -1,7 +1,9 @@
 #pragma once
+#include "app/CompareUnit.h"
 #include "app/WindowSystemPace.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/RunDisplay.h"
+#include "runs/Session.h"
 
 #include <QEvent>
 #include <QWidget>
@@ -27,13 +29,21 @@ class QToolButton;
 
 class TInsightForm;
 class TReportMemo;
-class TSession;
 
 // The message the window posts to itself at creation when the program has
 // command-line arguments.
 constexpr QEvent::Type AutomationMessage = static_cast<QEvent::Type>(QEvent::User + 1);
 
 inline constexpr const char* DesignedCaption = "Kestle B & V Tool  for Tarnwick Version 1.8.1";
+
+// What the main window works with: its session's services and timed section,
+// the texts of this build and machine, and the reading of logs to compare.
+struct TMainFormServices {
+    TSessionPlatform Platform;
+    const ISystemTexts& System;
+    ILogReading& LogReading;
+    TTimedSectionRoutine TimedSection;
+};
 
 // The main window: its controls, their handlers, Save and Print, and the
 // display through which the session shows its runs. Tests find the controls
@@ -44,9 +54,8 @@ public:
     // `switches`: the command line as the program entry read it;
     // `noWindowReason`: why no one can see the window, when its platform shows
     // none (offscreen for want of a display, or as chosen).
-    explicit TMainForm(TCommandLineSwitches switches = {},
-                       std::optional<std::string> noWindowReason = std::nullopt,
-                       QWidget* parent = nullptr);
+    explicit TMainForm(const TMainFormServices& services, TCommandLineSwitches switches = {},
+                       std::optional<std::string> noWindowReason = std::nullopt);
     ~TMainForm() override;
 
     void BenchmarkButtonClick();
@@ -131,6 +140,9 @@ private:
 
     const TCommandLineSwitches Switches;
     const std::optional<std::string> NoWindowReason;
+    const ISystemTexts& System;
+    IClock& Clock;
+    const TCompareServices CompareServices;
     std::unique_ptr<TSession> Session_;
     std::unique_ptr<TReportMemo> ReportMemo;
     std::uint64_t ShownReportRevision;

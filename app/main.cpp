@@ -6,17 +6,27 @@
 #include "cpuid/TarnwickCPUID.h"
 #include "platform/AddressSpace.h"
 #include "platform/Clock.h"
+#include "platform/ExecutableMemory.h"
 #include "platform/KestleError.h"
 #include "platform/LocalText.h"
+#include "platform/LogFile.h"
+#include "platform/LogReading.h"
+#include "platform/OsVersion.h"
+#include "platform/ProcessorThreads.h"
 #include "platform/ProgramFile.h"
+#include "platform/SystemConditions.h"
+#include "platform/ThreadPriority.h"
+#include "platform/UserLocale.h"
 #include "platform/WholeFile.h"
 #include "platform/XServer.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/CompareCommand.h"
 #include "runs/Duel.h"
 #include "runs/Session.h"
+#include "sysinfo/CpuClock.h"
 #include "sysinfo/ResultNames.h"
 #include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/SystemTexts.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -35,7 +45,7 @@ constexpr int BadCommandLineExitCode = 2;
 
 // The application object, the windows and the message loop.
 int RunWindow(int& argc, char** argv, const TCommandLineSwitches& switches,
-              const TPlatformChoice& platform) {
+              const TPlatformChoice& platform, const ISystemTexts& systemTexts) {
     QApplication application(argc, argv);
     application.setWindowIcon(QIcon(ProgramIconPixmap()));
     // Chosen or fallen back to, a platform that shows no window leaves a
@@ -44,7 +54,19 @@ int RunWindow(int& argc, char** argv, const TCommandLineSwitches& switches,
         platform.NoWindowReason ? platform.NoWindowReason
                                 : UnseenWindowReason(ToLocalText(QGuiApplication::platformName()));
 
-    TMainForm mainForm(switches, noWindowReason);
+    const TLinuxSystemConditions conditions;
+    const TMainFormServices services{.Platform = {.Locale = SystemUserLocale(),
+                                                  .Clock = SystemClock(),
+                                                  .Scheduler = SystemThreadScheduler(),
+                                                  .LogFiles = SystemLogFileSystem(),
+                                                  .Console = std::cerr,
+                                                  .Output = std::cout,
+                                                  .ExecutableMemory = SystemExecutableMemory(),
+                                                  .Conditions = conditions},
+                                     .System = systemTexts,
+                                     .LogReading = SystemLogReading(),
+                                     .TimedSection = RunTimedSection};
+    TMainForm mainForm(services, switches, noWindowReason);
     MainForm = &mainForm;
     if (switches.Placement != TBlockPlacement::bpAsLinked) {
         try {
@@ -72,6 +94,15 @@ int main(int argc, char** argv) {
     // Progress lines are for whoever reads them: a reader that went away must
     // not end the batch before its log is written.
     std::signal(SIGPIPE, SIG_IGN);
+    // The one place that chooses the real services; everything below is handed them.
+    TCpuClock cpuClock(SystemClock());
+    UseCpuClock(cpuClock);
+    const TSystemTexts systemTexts({ProgramFileName(),
+                                    CpuIdentity,
+                                    TuningTarget,
+                                    SystemOsVersion(),
+                                    {CpuClockHz, SystemProcessorThreads(), SystemUserLocale()}});
+    UseSystemTexts(systemTexts);
     // Read before the application object takes its own options out of them.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     TCommandLineSwitches switches;
@@ -98,7 +129,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (switches.CompareFiles)
-        return RunCompareCommand(*switches.CompareFiles, std::cout, std::cerr);
+        return RunCompareCommand(*switches.CompareFiles, std::cout, std::cerr, SystemLogReading());
     if (switches.Duel) {
         // A duel needs no window: it runs before any display is looked for.
         InitializeCandidateLibrary();
@@ -133,7 +164,7 @@ int main(int argc, char** argv) {
     InitializeCandidateLibrary();
 
     try {
-        return RunWindow(argc, argv, switches, platform);
+        return RunWindow(argc, argv, switches, platform, systemTexts);
     } catch (const std::bad_alloc&) {
         // Memory that ran out outside the handlers, which report it themselves.
         std::fprintf(stderr, "%s: Not enough memory to go on.\n", ProgramFileBareName().c_str());

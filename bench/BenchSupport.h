@@ -2,9 +2,7 @@
 #include "candidates/KestleUnit.h"
 #include "runs/RunDisplay.h"
 
-#include "platform/Clock.h"
-#include "platform/SystemConditions.h"
-#include "platform/UserLocale.h"
+#include "RealServices.h"
 #include "runs/InsightModel.h"
 #include "runs/SingleRuns.h"
 #include "runs/SliceFigures.h"
@@ -25,11 +23,11 @@
 // nothing.
 
 inline double ElapsedSeconds(std::int64_t fromNanoseconds) {
-    return static_cast<double>(SystemClock().MonotonicNanoseconds() - fromNanoseconds) / 1e9;
+    return static_cast<double>(RealServices().Clock.MonotonicNanoseconds() - fromNanoseconds) / 1e9;
 }
 
 inline std::int64_t Now() {
-    return SystemClock().MonotonicNanoseconds();
+    return RealServices().Clock.MonotonicNanoseconds();
 }
 
 // One run of the benchmark's timed section through the active function, on
@@ -52,7 +50,7 @@ inline TSlicedBenchmarkRun SlicedBenchmarkRun(std::int32_t passesPerSlice) {
     run.CallsPerPass = CallsPerBenchmarkPass;
     run.Stamps.resize(static_cast<std::size_t>(SliceStampCount(run.Passes, passesPerSlice)));
     TTimedResults results{};
-    SystemClock().SleepFor(BenchmarkSettlingNanoseconds);
+    RealServices().Clock.SleepFor(BenchmarkSettlingNanoseconds);
     const std::int64_t start = Now();
     RunTimedSection(data.data(), BenchmarkDataCount, run.Passes, &ActiveMaxFunction, &results,
                     passesPerSlice, run.Stamps.data());
@@ -82,8 +80,12 @@ inline void PinToCurrentProcessor(bool pinned, const cpu_set_t& all) {
 // Single runs over their own report and a display that shows nothing.
 struct TSilentRuns {
     TReportLines Report;
-    TInsightRecords Insight{SystemUserLocale()};
+    TInsightRecords Insight{RealServices().Locale};
     TFakeRunDisplay Display;
-    TLinuxSystemConditions Conditions;
-    TSingleRuns Runs{Report, Insight, Display, SystemUserLocale(), SystemClock(), Conditions};
+    TSingleRuns Runs{Report,
+                     Insight,
+                     Display,
+                     RealServices().Locale,
+                     RealServices().Clock,
+                     RealServices().Conditions};
 };

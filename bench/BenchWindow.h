@@ -4,24 +4,48 @@
 #include "candidates/KestleUnit.h"
 #include "runs/Session.h"
 #include "runs/SingleRuns.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakeSystemConditions.h"
+#include "tests/support/FakeSystemTexts.h"
+#include "tests/support/FakeThreadScheduler.h"
+#include "tests/support/FakeUserLocale.h"
+#include "tests/support/MemoryLogFileSystem.h"
+#include "tests/support/MemoryLogReading.h"
+#include "tests/support/RefusingExecutableMemory.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <utility>
 
 // The main window as the program shows it, on the offscreen platform unless
-// another one is asked for, with the single runs of its session.
+// another one is asked for, with the single runs of its session. What the
+// benches time is the window's own work: its session works on fakes, logs in
+// memory, and only the timed section is real.
 class TBenchWindow {
 public:
     TBenchWindow(int& argc, char** argv) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         InitializeCandidateLibrary();
+        UseSystemTexts(System);
         Application = std::make_unique<QApplication>(argc, argv);
-        Form_ = std::make_unique<TMainForm>();
+        Form_ = std::make_unique<TMainForm>(
+            TMainFormServices{.Platform = {.Locale = Locale,
+                                           .Clock = Clock,
+                                           .Scheduler = Scheduler,
+                                           .LogFiles = LogFiles,
+                                           .Console = Console,
+                                           .Output = Output,
+                                           .ExecutableMemory = ExecutableMemory,
+                                           .Conditions = Conditions},
+                              .System = System,
+                              .LogReading = LogReading,
+                              .TimedSection = RunTimedSection});
         MainForm = Form_.get();
         Form_->show();
         QApplication::processEvents();
@@ -34,6 +58,16 @@ public:
     TSingleRuns& SingleRuns() { return Form_->Session().SingleRuns(); }
 
 private:
+    TFakeUserLocale Locale;
+    TFakeClock Clock{0, 1'000'000};
+    TFakeThreadScheduler Scheduler;
+    TMemoryLogFileSystem LogFiles;
+    std::ostringstream Console;
+    std::ostringstream Output;
+    TRefusingExecutableMemory ExecutableMemory;
+    TFakeSystemConditions Conditions;
+    TFakeSystemTexts System;
+    TMemoryLogReading LogReading;
     std::unique_ptr<QApplication> Application;
     std::unique_ptr<TMainForm> Form_;
 };

@@ -25,7 +25,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QTemporaryDir folder;
     QDir::setCurrent(folder.path());
-    TMainForm form;
+    TRealServices& real = RealServices();
+    TMainForm form({.Platform = real.Platform,
+                    .System = real.Texts,
+                    .LogReading = real.LogReading,
+                    .TimedSection = RunTimedSection});
     form.show();
     QCoreApplication::processEvents();
     const double startUpSeconds = ElapsedSeconds(programStart);

@@ -93,9 +93,10 @@ int main(int argc, char** argv) {
                      {"after a long day", 2000, false, {}, {}, {}, {}}};
     std::mt19937 random(20261222);
     for (TCase& c : cases) {
-        c.Records = std::make_unique<TInsightRecords>(SystemUserLocale());
-        c.Form = std::make_unique<TInsightForm>(*c.Records, ThisSystemTexts(), SystemClock(),
-                                                SystemUserLocale());
+        c.Records = std::make_unique<TInsightRecords>(RealServices().Locale);
+        c.Form = std::make_unique<TInsightForm>(
+            *c.Records, RealServices().Texts, RealServices().Clock,
+            TCompareServices{RealServices().Locale, RealServices().LogReading});
         c.Form->show();
         QApplication::processEvents();
     }

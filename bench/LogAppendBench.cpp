@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
             std::vector<double> inPlace, copy, ratios;
             for (int round = 0; round < rounds; ++round) {
                 std::int64_t start = Now();
-                SystemLogFileSystem().AppendBlock(logName, block);
+                RealServices().LogFiles.AppendBlock(logName, block);
                 inPlace.push_back(ElapsedSeconds(start));
                 start = Now();
                 TCopyAndRename::Append(logName, block);

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     cpu_set_t all;
     sched_getaffinity(0, sizeof all, &all);
     PinToCurrentProcessor(true, all);
-    TCandidatePlacement placement;
+    TCandidatePlacement placement(RealServices().ExecutableMemory);
     std::printf("the block as linked starts at offset %u of its line\n",
                 AddressOf(placement.Block().Start) % 64);
 

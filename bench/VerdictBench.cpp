@@ -39,8 +39,10 @@ struct TPairKey {
 // The system's clock without the pause.
 class TUnsettledClock final : public IClock {
 public:
-    std::int64_t MonotonicNanoseconds() override { return SystemClock().MonotonicNanoseconds(); }
-    TLocalDateTime LocalDateTime() override { return SystemClock().LocalDateTime(); }
+    std::int64_t MonotonicNanoseconds() override {
+        return RealServices().Clock.MonotonicNanoseconds();
+    }
+    TLocalDateTime LocalDateTime() override { return RealServices().Clock.LocalDateTime(); }
     void SleepFor(std::int64_t) override {}
 };
 
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
     }
     InitializeCandidateLibrary();
     TFakeRunDisplay display;
-    const TSessionPlatform system = SystemSessionPlatform();
+    const TSessionPlatform& system = RealServices().Platform;
     TUnsettledClock unsettledClock;
     const TSessionPlatform unsettled{.Locale = system.Locale,
                                      .Clock = unsettledClock,
@@ -131,8 +133,8 @@ int main(int argc, char** argv) {
                                      .Output = system.Output,
                                      .ExecutableMemory = system.ExecutableMemory,
                                      .Conditions = system.Conditions};
-    TSession settledSession(display, system, ThisSystemTexts());
-    TSession unsettledSession(display, unsettled, ThisSystemTexts());
+    TSession settledSession(display, system, RealServices().Texts);
+    TSession unsettledSession(display, unsettled, RealServices().Texts);
     settledSession.PlaceBlock(*placement);
     unsettledSession.PlaceBlock(*placement);
 

@@ -34,7 +34,7 @@ std::string PlacementName(TBlockPlacement placement);
 // as linked until moved.
 class TCandidatePlacement {
 public:
-    explicit TCandidatePlacement(IExecutableMemory& memory = SystemExecutableMemory());
+    explicit TCandidatePlacement(IExecutableMemory& memory);
     // A candidate of the released block no longer stays active: the library
     // routine takes its place.
     ~TCandidatePlacement();

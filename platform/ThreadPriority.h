@@ -27,5 +27,4 @@ enum class TPriorityRaise {
 // a thread already at that priority or above is left as it is. Any failure
 // other than a missing right raises "SetThreadPriority to
 // THREAD_PRIORITY_ABOVE_NORMAL failed".
-TPriorityRaise
-RaiseThreadPriorityAboveNormal(IThreadScheduler& scheduler = SystemThreadScheduler());
+TPriorityRaise RaiseThreadPriorityAboveNormal(IThreadScheduler& scheduler);

@@ -10,4 +10,4 @@
 // skipped. Returns the exit code: 0, or 1 when no file held a log block or
 // `out` took nothing.
 int RunCompareCommand(const std::vector<std::string>& fileNames, std::ostream& out,
-                      std::ostream& err, ILogReading& reading = SystemLogReading());
+                      std::ostream& err, ILogReading& reading);

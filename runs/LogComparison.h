@@ -107,8 +107,7 @@ struct TLogComparison {
 // placement from its file name and each document's from its content, each
 // run once; a file that cannot be read, or stops being readable, is named in
 // Unreadable with the blocks before the failure kept.
-TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames,
-                               ILogReading& reading = SystemLogReading());
+TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames, ILogReading& reading);
 
 // One line on what was read and what was passed over, e.g. "2 logs read:
 // 5 blocks; skipped: 1 truncated block, 3 lines outside blocks."

@@ -3,7 +3,6 @@
 #include "platform/Clock.h"
 #include "platform/KestleError.h"
 #include "platform/LogFile.h"
-#include "platform/SystemConditions.h"
 #include "platform/UserLocale.h"
 #include "runs/BatchTimeLeft.h"
 #include "runs/MachineConditions.h"
@@ -11,8 +10,8 @@
 #include "sysinfo/SystemTexts.h"
 
 #include <algorithm>
-#include <iostream>
 #include <numeric>
+#include <ostream>
 #include <span>
 #include <utility>
 
@@ -77,18 +76,6 @@ std::vector<int> BenchTestPlan(int count) {
 }
 
 } // namespace
-
-TSessionPlatform SystemSessionPlatform() {
-    static const TLinuxSystemConditions conditions;
-    return {.Locale = SystemUserLocale(),
-            .Clock = SystemClock(),
-            .Scheduler = SystemThreadScheduler(),
-            .LogFiles = SystemLogFileSystem(),
-            .Console = std::cerr,
-            .Output = std::cout,
-            .ExecutableMemory = SystemExecutableMemory(),
-            .Conditions = conditions};
-}
 
 TSession::TSession(IRunDisplay& display, const TSessionPlatform& platform,
                    const ISystemTexts& system, TTimedSectionRoutine timedSection)

@@ -39,9 +39,6 @@ struct TSessionPlatform {
     const ISystemConditions& Conditions;
 };
 
-// The operating system's services, standard error and standard output.
-TSessionPlatform SystemSessionPlatform();
-
 // One run of the program without its window: the report that every test
 // shares, the single tests, the batch runs and their logs, and the steps that
 // the command line asks for. What it shows goes through the display port, so

@@ -1,10 +1,14 @@
 #include "sysinfo/CpuClock.h"
 
+#include "platform/KestleError.h"
+
 #include <x86intrin.h>
 
 namespace {
 
 constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
+
+TCpuClock* ChosenClock = nullptr;
 
 } // namespace
 
@@ -44,7 +48,12 @@ double TCpuClock::ClockHz() {
     return MeasuredClockHz;
 }
 
+void UseCpuClock(TCpuClock& clock) {
+    ChosenClock = &clock;
+}
+
 double CpuClockHz() {
-    static TCpuClock clock(SystemClock());
-    return clock.ClockHz();
+    if (ChosenClock == nullptr)
+        throw KestleError("The processor clock was asked for before the program chose its clock");
+    return ChosenClock->ClockHz();
 }

@@ -29,6 +29,7 @@ private:
     bool ClockMeasured = false;
 };
 
-// The rate of this processor's time-stamp counter, measured once per run
-// against the system's monotonic clock.
+// The rate of this processor's time-stamp counter, measured once per run by
+// the clock that the program's entry chose; raises before then.
+void UseCpuClock(TCpuClock& clock);
 double CpuClockHz();

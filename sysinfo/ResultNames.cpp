@@ -1,6 +1,7 @@
 #include "sysinfo/ResultNames.h"
 
 #include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/SystemTexts.h"
 
 namespace {
 
@@ -24,10 +25,10 @@ std::string ResultFileName(const std::string& programVersion, std::string_view k
 
 } // namespace
 
-std::string ComposeWindowCaption(const std::string& designedCaption) {
-    return ComposeWindowCaption(designedCaption, ToolchainName(), BuildSettingsText(),
+std::string ComposeWindowCaption(const std::string& designedCaption, const ISystemTexts& system) {
+    return ComposeWindowCaption(designedCaption, ToolchainName(), system.BuildSettingsText(),
                                 std::string(TuningTargetNames.at(TuningTarget)),
-                                CpuFeatureListText());
+                                system.CpuFeatureListText());
 }
 
 std::string ComposeWindowCaption(const std::string& designedCaption, const std::string& toolchain,

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
+class ISystemTexts;
+
 // The window caption: the designed caption extended by the toolchain, the
 // build settings, the tuning target's name and the processor's feature list.
-std::string ComposeWindowCaption(const std::string& designedCaption);
+std::string ComposeWindowCaption(const std::string& designedCaption, const ISystemTexts& system);
 std::string ComposeWindowCaption(const std::string& designedCaption, const std::string& toolchain,
                                  const std::string& buildSettings,
                                  const std::string& tuningTargetName,

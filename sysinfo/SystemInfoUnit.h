@@ -1,7 +1,11 @@
 #pragma once
 #include <string>
 
-// Texts that describe the build and this machine, read anew on every call.
+class ISystemTexts;
+
+// Texts that describe the build and this machine, read anew on every call
+// from the texts that the program's entry chose; each raises before then.
+void UseSystemTexts(const ISystemTexts& texts);
 
 // The processor's name, identification, clock and topology; raises when a
 // probe thread or the performance counter fails.

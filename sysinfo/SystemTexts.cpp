@@ -1,9 +1,5 @@
 #include "sysinfo/SystemTexts.h"
 
-#include "platform/ProcessorThreads.h"
-#include "platform/ProgramFile.h"
-#include "platform/UserLocale.h"
-#include "sysinfo/CpuClock.h"
 #include "sysinfo/EnvironmentTexts.h"
 #include "sysinfo/SystemInfoUnit.h"
 
@@ -37,13 +33,4 @@ TResultFileNames TSystemTexts::ResultFileNames(std::optional<unsigned> lineOffse
     return ComposeResultFileNames(
         Sources.TuningTarget, Sources.Identity, [this] { return ProgramVersionText(); },
         lineOffset);
-}
-
-const ISystemTexts& ThisSystemTexts() {
-    static const TSystemTexts texts({::ProgramFileName(),
-                                     CpuIdentity,
-                                     TuningTarget,
-                                     SystemOsVersion(),
-                                     {CpuClockHz, SystemProcessorThreads(), SystemUserLocale()}});
-    return texts;
 }

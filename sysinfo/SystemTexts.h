@@ -47,6 +47,3 @@ public:
 private:
     TSystemSources Sources;
 };
-
-// This program's file, CpuIdentity, TuningTarget and the running system.
-const ISystemTexts& ThisSystemTexts();

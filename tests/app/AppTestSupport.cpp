@@ -1,5 +1,8 @@
 #include "AppTestSupport.h"
 
+#include "sysinfo/SystemInfoUnit.h"
+#include "tests/support/InstantTimedSection.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -25,13 +28,31 @@ void EnsureApplication() {
     static int argc = 1;
     static char name[] = "app_test";
     static char* argv[] = {name, nullptr};
-    if (!TApplicationEnvironment::Application)
-        TApplicationEnvironment::Application = std::make_unique<QApplication>(argc, argv);
+    if (TApplicationEnvironment::Application)
+        return;
+    TApplicationEnvironment::Application = std::make_unique<QApplication>(argc, argv);
+    // What the About box reads, as the program's entry chooses it.
+    static const TFakeSystemTexts texts;
+    UseSystemTexts(texts);
+}
+
+TMainFormServices TFakeServices::ForMainForm() {
+    return {.Platform = {.Locale = Locale,
+                         .Clock = Clock,
+                         .Scheduler = Scheduler,
+                         .LogFiles = LogFiles,
+                         .Console = Console,
+                         .Output = Output,
+                         .ExecutableMemory = ExecutableMemory,
+                         .Conditions = Conditions},
+            .System = System,
+            .LogReading = LogReading,
+            .TimedSection = InstantTimedSection};
 }
 
 TWindows::TWindows() {
     EnsureApplication();
-    Main = std::make_unique<TMainForm>();
+    Main = std::make_unique<TMainForm>(Services.ForMainForm());
     MainForm = Main.get();
     About = std::make_unique<TAboutForm>();
     AboutForm = About.get();

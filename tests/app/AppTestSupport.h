@@ -1,6 +1,15 @@
 #pragma once
 #include "app/AboutUnit.h"
+#include "app/CompareUnit.h"
 #include "app/MainUnit.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/FakeSystemConditions.h"
+#include "tests/support/FakeSystemTexts.h"
+#include "tests/support/FakeThreadScheduler.h"
+#include "tests/support/FakeUserLocale.h"
+#include "tests/support/MemoryLogFileSystem.h"
+#include "tests/support/MemoryLogReading.h"
+#include "tests/support/RefusingExecutableMemory.h"
 
 #include <QString>
 
@@ -10,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <sstream>
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -24,7 +34,8 @@ template <class TControl> TControl* Control(const QObject& window, const char* n
     return control;
 }
 
-// The application object of the test program, made once.
+// The application object of the test program, made once, and the texts of
+// the machine that the system-info unit reads.
 void EnsureApplication();
 
 // A fixture's first member, so that the application exists before its windows.
@@ -32,10 +43,31 @@ struct TWithApplication {
     TWithApplication() { EnsureApplication(); }
 };
 
-// A main window and About box as the program entry makes them.
+// The fakes that the windows work with: a point as the decimal separator, a
+// clock that moves a millisecond per reading, logs in memory, fixed texts of
+// the machine and a timed section that takes no time. The candidate block
+// may be moved a few times.
+struct TFakeServices {
+    TFakeUserLocale Locale;
+    TFakeClock Clock{0, 1'000'000};
+    TFakeThreadScheduler Scheduler;
+    TMemoryLogFileSystem LogFiles;
+    std::ostringstream Console;
+    std::ostringstream Output;
+    TRefusingExecutableMemory ExecutableMemory{8};
+    TFakeSystemConditions Conditions;
+    TFakeSystemTexts System;
+    TMemoryLogReading LogReading;
+
+    TMainFormServices ForMainForm();
+    TCompareServices ForCompareForm() { return {Locale, LogReading}; }
+};
+
+// A main window and About box as the program entry makes them, over fakes.
 struct TWindows {
     TWindows();
     ~TWindows();
+    TFakeServices Services;
     std::unique_ptr<TMainForm> Main;
     std::unique_ptr<TAboutForm> About;
 };

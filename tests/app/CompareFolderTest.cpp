@@ -69,7 +69,9 @@ protected:
 
     TWithApplication Application;
     QTemporaryDir Folder;
-    TCompareForm Form;
+    // The results are files of a scratch folder, opened as a user opens them.
+    const TFakeUserLocale Locale;
+    TCompareForm Form{{Locale, SystemLogReading()}};
 };
 
 TEST_F(CompareFolderTest, AFolderGivesTheLogsAndDocumentsUnderIt) {

@@ -130,7 +130,9 @@ protected:
     TWithApplication Application;
     QTemporaryDir Folder;
     QString Epyc, EpycValidation, Northwood;
-    TCompareForm Form;
+    // The logs are files of a scratch folder, dropped and chosen as a user does.
+    const TFakeUserLocale Locale;
+    TCompareForm Form{{Locale, SystemLogReading()}};
 };
 
 TEST_F(CompareFormTest, TwoMachinesSideBySideWithTheFastestAndTheFailure) {
@@ -301,7 +303,7 @@ TEST_F(CompareFormTest, TwoMachinesAtTwoPlacementsCanBeReadAtTheDefaultSize) {
 
 TEST_F(CompareFormTest, FiguresCarryTheUsersSeparatorAndExportsAPoint) {
     const TFakeUserLocale comma(",");
-    TCompareForm form(nullptr, comma);
+    TCompareForm form({comma, SystemLogReading()});
     const QString later =
         WriteLog("Kestle_1.8.1_Benchmark_Epyc_Later.txt",
                  std::string(EpycLog).replace(std::string(EpycLog).find("\t857"), 4, "\t860"));
@@ -363,7 +365,8 @@ TEST(CompareFromInsightTest, TheInsightWindowOpensOneCompareWindow) {
     TInsightRecords records{locale, LineMapAt(0x08049000)};
     const TFakeSystemTexts system;
     TFakeClock clock;
-    TInsightForm insight(records, system, clock, locale);
+    TMemoryLogReading reading;
+    TInsightForm insight(records, system, clock, {locale, reading});
     auto* button = insight.findChild<QPushButton*>(QStringLiteral("CompareButton"));
     ASSERT_NE(button, nullptr);
     button->click();

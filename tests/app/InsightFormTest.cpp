@@ -102,7 +102,8 @@ protected:
     TInsightRecords Records{Locale, LineMapAt(BlockAt48)};
     TFakeSystemTexts System;
     TFakeClock Clock;
-    TInsightForm Form{Records, System, Clock, Locale};
+    TMemoryLogReading LogReading;
+    TInsightForm Form{Records, System, Clock, {Locale, LogReading}};
 };
 
 TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
@@ -487,7 +488,8 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLine) {
     TInsightRecords records{locale};
     TFakeSystemTexts system;
     TFakeClock clock;
-    TInsightForm form{records, system, clock, locale, nullptr, SteadyDuelSection};
+    TMemoryLogReading reading;
+    TInsightForm form{records, system, clock, {locale, reading}, nullptr, SteadyDuelSection};
     form.findChild<QComboBox*>(QStringLiteral("DuelFirstBox"))->setCurrentIndex(2);
     form.findChild<QComboBox*>(QStringLiteral("DuelSecondBox"))->setCurrentIndex(0);
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("DuelButton")), Qt::LeftButton);
@@ -521,7 +523,8 @@ protected:
     TInsightRecords Records{German, LineMapAt(BlockAt48)};
     TFakeSystemTexts System;
     TFakeClock Clock;
-    TInsightForm Form{Records, System, Clock, German};
+    TMemoryLogReading LogReading;
+    TInsightForm Form{Records, System, Clock, {German, LogReading}};
 };
 
 TEST_F(InsightFormInGermanTest, TableAndChartWriteADecimalComma) {

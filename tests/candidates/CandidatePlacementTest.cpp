@@ -25,7 +25,7 @@ struct CandidatePlacementTest : ::testing::Test {
 };
 
 TEST_F(CandidatePlacementTest, AsLinkedIsTheBlockWhereTheProgramWasLinked) {
-    TCandidatePlacement placement;
+    TCandidatePlacement placement(SystemExecutableMemory());
     EXPECT_EQ(placement.Placement(), TBlockPlacement::bpAsLinked);
     EXPECT_EQ(placement.Block().Start, CandidateBlock().Start);
     EXPECT_EQ(placement.Block().Size, 308u);
@@ -37,7 +37,7 @@ TEST_F(CandidatePlacementTest, AsLinkedIsTheBlockWhereTheProgramWasLinked) {
 
 TEST_F(CandidatePlacementTest, EveryOffsetHoldsTheLinkedBytesWithEveryResidueInPagesNeverWritable) {
     const TCandidateBlock linked = CandidateBlock();
-    TCandidatePlacement placement;
+    TCandidatePlacement placement(SystemExecutableMemory());
     for (const unsigned offset : LineOffsets) {
         SCOPED_TRACE(offset);
         placement.PlaceAt(*PlacementAtLineOffset(offset));
@@ -62,7 +62,7 @@ TEST_F(CandidatePlacementTest, EveryOffsetHoldsTheLinkedBytesWithEveryResidueInP
 }
 
 TEST_F(CandidatePlacementTest, MovingReleasesTheOldPagesAndSelectsTheFirstCandidateAtTheNewPlace) {
-    TCandidatePlacement placement;
+    TCandidatePlacement placement(SystemExecutableMemory());
     placement.PlaceAt(TBlockPlacement::bpLineOffset16);
     const unsigned char* first = placement.Block().Start;
     placement.SelectActiveFunction(9);
@@ -80,7 +80,7 @@ TEST_F(CandidatePlacementTest, MovingReleasesTheOldPagesAndSelectsTheFirstCandid
 }
 
 TEST_F(CandidatePlacementTest, SelectionAtAnOffsetTakesThePlacedCopyAndRejectsIndicesOutside) {
-    TCandidatePlacement placement;
+    TCandidatePlacement placement(SystemExecutableMemory());
     placement.PlaceAt(TBlockPlacement::bpLineOffset32);
     placement.SelectActiveFunction(5);
     EXPECT_EQ(ActiveMaxFunction, placement.Function(CandidateTable[5]));
@@ -131,7 +131,7 @@ TEST_F(CandidatePlacementTest, AsLinkedNeedsNoExecutableMemory) {
 
 TEST_F(CandidatePlacementTest, ACandidateOfReleasedPagesDoesNotStayActive) {
     {
-        TCandidatePlacement placement;
+        TCandidatePlacement placement(SystemExecutableMemory());
         placement.PlaceAt(TBlockPlacement::bpLineOffset0);
         placement.SelectActiveFunction(3);
     }

@@ -69,7 +69,7 @@ TEST(ThreadPriorityTest, RealThreadIsRaisedOrStaysNormalAndOthersAreUntouched) {
     int raisedThreadNice = 0;
     // A thread of its own, so that this test program's own priority stays as it was.
     std::thread([&] {
-        outcome = RaiseThreadPriorityAboveNormal();
+        outcome = RaiseThreadPriorityAboveNormal(SystemThreadScheduler());
         raisedThreadNice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
     }).join();
     // A new thread starts at its creator's priority.

@@ -47,7 +47,7 @@ TEST_F(AlignmentCheckTest, EmptyReportGetsTheDigitsOfEveryCandidateAndStaysGreen
 }
 
 TEST_F(AlignmentCheckTest, EveryLineOffsetKeepsTheDigitsOfTheCopiesItPlaced) {
-    TCandidatePlacement placement;
+    TCandidatePlacement placement(SystemExecutableMemory());
     Display.SelectionHandler = [&](int index) { placement.SelectActiveFunction(index); };
     for (const TBlockPlacement at :
          {TBlockPlacement::bpLineOffset0, TBlockPlacement::bpLineOffset16,

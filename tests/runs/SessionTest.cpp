@@ -10,6 +10,7 @@
 #include "tests/support/FakeSystemTexts.h"
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
+#include "tests/support/InstantTimedSection.h"
 #include "tests/support/MemoryLogFileSystem.h"
 #include "tests/support/MemoryWholeFiles.h"
 #include "tests/support/RefusingExecutableMemory.h"
@@ -25,12 +26,6 @@
 namespace {
 
 constexpr std::int64_t Millisecond = 1'000'000;
-
-extern "C" void InstantTimedSection(const std::int32_t*, std::int32_t, std::int32_t,
-                                    const TMaxFunction*, TTimedResults* results, std::int32_t,
-                                    std::uint64_t*) {
-    *results = {};
-}
 
 // A session over fakes with the real single tests, whose timed section takes
 // no time. Every benchmark is timed 1 ms longer than the one before, from

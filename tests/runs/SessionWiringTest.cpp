@@ -9,6 +9,7 @@
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
+#include "tests/support/InstantTimedSection.h"
 #include "tests/support/MemoryLogFileSystem.h"
 #include "tests/support/RecordedMachine.h"
 #include "tests/support/RefusingExecutableMemory.h"
@@ -19,11 +20,6 @@
 #include <string>
 
 namespace {
-
-extern "C" void NoTimedSection(const std::int32_t*, std::int32_t, std::int32_t, const TMaxFunction*,
-                               TTimedResults* results, std::int32_t, std::uint64_t*) {
-    *results = {};
-}
 
 class TDebianBookworm final : public IOsVersionSource {
 public:
@@ -64,7 +60,7 @@ TEST(SessionWiringTest, ABlockHeaderCarriesEachTextFromItsOwnSource) {
                       .Output = output,
                       .ExecutableMemory = executableMemory,
                       .Conditions = conditions},
-                     system, NoTimedSection);
+                     system, InstantTimedSection);
     display.SelectionHandler = [&session](int index) { session.SelectCandidate(index); };
 
     session.BenchmarkAll();

@@ -39,7 +39,7 @@ struct TPlacedCase {
 struct PlacedCandidate : FullValidation, ::testing::WithParamInterface<TPlacedCase> {};
 
 TEST_P(PlacedCandidate, Passes) {
-    TCandidatePlacement placement;
+    TCandidatePlacement placement(SystemExecutableMemory());
     Display.SelectionHandler = [&](int index) { placement.SelectActiveFunction(index); };
     placement.PlaceAt(GetParam().Placement);
     Display.SetSelectedIndex(GetParam().Index);

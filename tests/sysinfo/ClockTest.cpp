@@ -1,6 +1,7 @@
 #include "platform/KestleError.h"
 #include "platform/OsCall.h"
 #include "sysinfo/CpuClock.h"
+#include "tests/support/ThisSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,7 @@ TEST(CpuClockTest, AFailedMeasurementLeavesItUnmeasured) {
 }
 
 TEST(CpuClockTest, ThisProcessorsClockIsMeasuredOncePerRun) {
+    UseThisSystem();
     const double first = CpuClockHz();
     EXPECT_GT(first, 100e6);
     EXPECT_LT(first, 10e9);

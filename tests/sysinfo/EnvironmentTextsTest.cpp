@@ -2,6 +2,7 @@
 #include "platform/KestleError.h"
 #include "platform/OsCall.h"
 #include "sysinfo/SystemInfoUnit.h"
+#include "tests/support/ThisSystem.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -75,6 +76,7 @@ TEST(OsDescriptionTextTest, AFailingVersionQueryRaises) {
 TEST(OsDescriptionTextTest, ThisSystemsDescriptionEndsInItsKernelRelease) {
     utsname system{};
     ASSERT_EQ(uname(&system), 0);
+    UseThisSystem();
     const std::string text = OsDescriptionText();
     EXPECT_THAT(text, MatchesRegex(".+ \\(Linux\\.[0-9]+\\.[0-9]+\\.[0-9]+\\) .+"));
     EXPECT_THAT(text, ::testing::EndsWith(std::string(") ") + system.release));
@@ -104,6 +106,7 @@ TEST(CpuFeatureListTextTest, VendorNameThenTheSimdFeaturesInOrder) {
 
 TEST(ProgramVersionTextTest, ReadsTheProgramsOwnVersionRecord) {
     // This test program carries the same record as the product.
+    UseThisSystem();
     EXPECT_EQ(ProgramVersionText(), "1.8.1");
 }
 

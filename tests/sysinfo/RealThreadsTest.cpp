@@ -3,6 +3,7 @@
 #include "sysinfo/CpuTopology.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/support/ThisProcess.h"
+#include "tests/support/ThisSystem.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -110,12 +111,13 @@ TEST(ProbeOnRealThreadsTest, EachThreadAsksTheProcessorItIsPinnedTo) {
     for (const int odd : processors) {
         TOneOddProcessor cpu(odd);
         const TCpuProbesOverride useIt(cpu);
-        EXPECT_TRUE(AnyOddApicId(topology)) << "odd identifier on processor " << odd;
+        EXPECT_TRUE(AnyOddApicId(topology, SystemProcessorThreads()))
+            << "odd identifier on processor " << odd;
         EXPECT_EQ(cpu.AnswersSoFar(), static_cast<int>(processors.size()));
     }
     TOneOddProcessor none(-1);
     const TCpuProbesOverride useIt(none);
-    EXPECT_FALSE(AnyOddApicId(topology));
+    EXPECT_FALSE(AnyOddApicId(topology, SystemProcessorThreads()));
 }
 
 TEST(ProbeOnRealThreadsTest, ThreadsStillWorkingWhenTheWaitFailsEndOnTheirOwn) {
@@ -174,6 +176,7 @@ TEST(DescriptionOnThisMachineTest, NamesTheVendorStringAndTheMeasuredClock) {
     const std::string vendorId = std::string(reinterpret_cast<const char*>(&leaf0.Ebx), 4) +
                                  std::string(reinterpret_cast<const char*>(&leaf0.Edx), 4) +
                                  std::string(reinterpret_cast<const char*>(&leaf0.Ecx), 4);
+    UseThisSystem();
     const std::string text = CpuDescriptionText();
     EXPECT_THAT(text, ::testing::HasSubstr("(" + vendorId + ", type "));
     EXPECT_THAT(text, ::testing::MatchesRegex(".*\\), [0-9]+.[0-9] MHz.*"));

@@ -2,6 +2,7 @@
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/SystemTexts.h"
 #include "tests/support/RecordedMachine.h"
+#include "tests/support/ThisSystem.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST(ResultFileNamesTest, AProgramWithoutVersionNamesZeros) {
 
 TEST(ResultFileNamesTest, ThisProgramsNamesUseItsVersionAndTarget) {
     const TRecordedPentiumIII pentiumIII;
-    const TResultFileNames names = ThisSystemTexts().ResultFileNames(std::nullopt);
+    const TResultFileNames names = UseThisSystem().ResultFileNames(std::nullopt);
     EXPECT_EQ(names.BenchmarkFileName, "Kestle_1.8.1_Benchmark_Blended_SSE_Intel_F6_M8.txt");
     EXPECT_EQ(names.ValidationFileName, "Kestle_1.8.1_Validation_Blended_SSE_Intel_F6_M8.txt");
     EXPECT_EQ(names.ResultsFileName, "Kestle_1.8.1_Results_Blended_SSE_Intel_F6_M8.txt");
@@ -118,7 +119,7 @@ TEST(WindowCaptionTest, ExtendsTheDesignedCaption) {
 TEST(WindowCaptionTest, DescribesThisBuildAndThisMachine) {
     const TRecordedPentiumIII pentiumIII;
     const char* build = KESTLE_SANITIZED_BUILD ? "(GCC12 with R+ Q+ O-)" : "(GCC12 with R- Q- O+)";
-    EXPECT_EQ(ComposeWindowCaption(DesignedCaption),
+    EXPECT_EQ(ComposeWindowCaption(DesignedCaption, UseThisSystem()),
               std::string("Kestle B & V Tool  for Tarnwick Version 1.8.1   ") + build +
                   " (Blended_SSE : Intel MMX SSE)");
 }

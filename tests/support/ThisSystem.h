@@ -1,0 +1,27 @@
+#pragma once
+#include "cpuid/TarnwickCPUID.h"
+#include "platform/Clock.h"
+#include "platform/OsVersion.h"
+#include "platform/ProcessorThreads.h"
+#include "platform/ProgramFile.h"
+#include "sysinfo/CpuClock.h"
+#include "sysinfo/SystemInfoUnit.h"
+#include "sysinfo/SystemTexts.h"
+#include "tests/support/FakeUserLocale.h"
+
+// For the tests about this machine and this test program: the texts and the
+// processor clock that the free functions of the system-info unit read,
+// chosen as the program's entry chooses them, with a point as the decimal
+// separator. Returns the texts.
+inline const ISystemTexts& UseThisSystem() {
+    static TCpuClock clock(SystemClock());
+    static const TFakeUserLocale locale;
+    static const TSystemTexts texts({ProgramFileName(),
+                                     CpuIdentity,
+                                     TuningTarget,
+                                     SystemOsVersion(),
+                                     {CpuClockHz, SystemProcessorThreads(), locale}});
+    UseCpuClock(clock);
+    UseSystemTexts(texts);
+    return texts;
+}
