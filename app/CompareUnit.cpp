@@ -53,16 +53,17 @@ constexpr qreal BarWidth = 0.8;
 constexpr int ReadableChartHeight = 340;
 constexpr int MostValueMarks = 8;
 
-void WriteTextFile(const QString& fileName, const std::string& content) {
+void WriteTextFile(IWholeFiles& files, const QString& fileName, const std::string& content) {
     const auto size = static_cast<qint64>(content.size());
-    WriteWholeFile(fileName,
+    WriteWholeFile(files, fileName,
                    [&](QIODevice& file) { return file.write(content.data(), size) == size; });
 }
 
 } // namespace
 
-TCompareForm::TCompareForm(const TCompareServices& services, QWidget* parent)
-    : QWidget(parent, Qt::Window), Locale(services.Locale), LogReading(services.LogReading) {
+TCompareForm::TCompareForm(const TWindowServices& services, QWidget* parent)
+    : QWidget(parent, Qt::Window), Locale(services.Locale), LogReading(services.LogReading),
+      WholeFiles(services.WholeFiles) {
     setObjectName(QStringLiteral("CompareForm"));
     ApplyFormLook(*this);
     setAcceptDrops(true);
@@ -401,9 +402,9 @@ void TCompareForm::ExportMarkdownButtonClick() {
 }
 
 void TCompareForm::ExportCsv(const QString& fileName) const {
-    WriteTextFile(fileName, ComparisonCsv(Comparison.Table, ReferenceColumn));
+    WriteTextFile(WholeFiles, fileName, ComparisonCsv(Comparison.Table, ReferenceColumn));
 }
 
 void TCompareForm::ExportMarkdown(const QString& fileName) const {
-    WriteTextFile(fileName, ComparisonMarkdown(Comparison.Table, ReferenceColumn));
+    WriteTextFile(WholeFiles, fileName, ComparisonMarkdown(Comparison.Table, ReferenceColumn));
 }

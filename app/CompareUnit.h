@@ -1,6 +1,5 @@
 #pragma once
-#include "platform/LogReading.h"
-#include "platform/UserLocale.h"
+#include "app/WindowServices.h"
 #include "runs/ComparisonExport.h"
 #include "runs/LogComparison.h"
 
@@ -19,12 +18,6 @@ class QPushButton;
 class QSplitter;
 class QTableWidget;
 
-// What the Compare window reads its logs with and writes its figures in.
-struct TCompareServices {
-    const IUserLocale& Locale;
-    ILogReading& LogReading;
-};
-
 // The logs of many runs and machines side by side: a row per candidate, a
 // column per machine, version and placement, each column's fastest
 // implementation in bold and any failed validation in red; the same relative
@@ -34,7 +27,7 @@ struct TCompareServices {
 class TCompareForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TCompareForm(const TCompareServices& services, QWidget* parent = nullptr);
+    explicit TCompareForm(const TWindowServices& services, QWidget* parent = nullptr);
     ~TCompareForm() override;
 
     // Adds logs to those compared (each once) and reads them all again.
@@ -65,6 +58,7 @@ private:
 
     const IUserLocale& Locale;
     ILogReading& LogReading;
+    IWholeFiles& WholeFiles;
     QStringList LogFileNames;
     TLogComparison Comparison;
     std::vector<TColumnShortName> ShortNames;

@@ -201,18 +201,18 @@ void TInsightChartView::RenderTo(QPaintDevice& device) {
     render(&painter, QRectF(QPointF(0, 0), viewport()->size()), viewport()->rect());
 }
 
-void TInsightChartView::SavePng(const QString& fileName, int pixelRatio) {
+void TInsightChartView::SavePng(IWholeFiles& files, const QString& fileName, int pixelRatio) {
     // Drawn at the view's size in a finer grid of pixels: text and marks
     // are sharper, not smaller.
     QImage image(viewport()->size() * pixelRatio, QImage::Format_ARGB32);
     image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::white);
     RenderTo(image);
-    WriteWholeFile(fileName, [&](QIODevice& file) { return image.save(&file, "PNG"); });
+    WriteWholeFile(files, fileName, [&](QIODevice& file) { return image.save(&file, "PNG"); });
 }
 
-void TInsightChartView::SaveSvg(const QString& fileName) {
-    WriteWholeFile(fileName, [&](QIODevice& file) {
+void TInsightChartView::SaveSvg(IWholeFiles& files, const QString& fileName) {
+    WriteWholeFile(files, fileName, [&](QIODevice& file) {
         QSvgGenerator generator;
         generator.setOutputDevice(&file);
         generator.setSize(viewport()->size());

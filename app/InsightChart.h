@@ -13,6 +13,7 @@ class QCategoryAxis;
 class QLineSeries;
 class QScatterSeries;
 class IUserLocale;
+class IWholeFiles;
 
 // The per-run best-slice figures, one column of points per implementation and
 // one colour per copy; runs of copies that cross a 64-byte line are ringed, and
@@ -28,8 +29,8 @@ public:
     // The chart as the view shows it, written whole or not at all; raises
     // with the file's name when it cannot be written. The PNG image has
     // `pixelRatio` pixels for each of the view's.
-    void SavePng(const QString& fileName, int pixelRatio);
-    void SaveSvg(const QString& fileName);
+    void SavePng(IWholeFiles& files, const QString& fileName, int pixelRatio);
+    void SaveSvg(IWholeFiles& files, const QString& fileName);
 
     static constexpr std::size_t CopyCount = 4;
 

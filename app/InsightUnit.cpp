@@ -125,10 +125,10 @@ bool EndsWith(const QString& fileName, const char* suffix) {
 } // namespace
 
 TInsightForm::TInsightForm(const TInsightRecords& records, const ISystemTexts& system,
-                           IClock& clock, const TCompareServices& compare, QWidget* parent,
+                           IClock& clock, const TWindowServices& services, QWidget* parent,
                            TDuelSectionRoutine duelSection)
-    : QWidget(parent, Qt::Window), Records(records), System(system), Clock(clock), Compare(compare),
-      Locale(compare.Locale), DuelSection(duelSection) {
+    : QWidget(parent, Qt::Window), Records(records), System(system), Clock(clock),
+      Services(services), Locale(services.Locale), DuelSection(duelSection) {
     CreateControls();
 }
 
@@ -447,7 +447,7 @@ void TInsightForm::ExportRunsButtonClick() {
 
 void TInsightForm::CompareButtonClick() {
     if (CompareForm == nullptr)
-        CompareForm = new TCompareForm(Compare, this);
+        CompareForm = new TCompareForm(Services, this);
     CompareForm->show();
     CompareForm->raise();
     CompareForm->activateWindow();
@@ -455,9 +455,9 @@ void TInsightForm::CompareButtonClick() {
 
 void TInsightForm::ExportChart(const QString& fileName, int pixelRatio) {
     if (EndsWith(fileName, ".svg"))
-        ChartView->SaveSvg(fileName);
+        ChartView->SaveSvg(Services.WholeFiles, fileName);
     else
-        ChartView->SavePng(fileName, pixelRatio);
+        ChartView->SavePng(Services.WholeFiles, fileName, pixelRatio);
 }
 
 void TInsightForm::ExportRuns(const QString& fileName) const {
@@ -466,6 +466,6 @@ void TInsightForm::ExportRuns(const QString& fileName) const {
     const TExportMoment now = ExportMomentNow(Clock);
     const QByteArray content = EndsWith(fileName, ".json") ? RunsJson(snapshot, machine, now)
                                                            : RunsCsv(snapshot, machine, now);
-    WriteWholeFile(fileName,
+    WriteWholeFile(Services.WholeFiles, fileName,
                    [&](QIODevice& file) { return file.write(content) == content.size(); });
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CompareUnit.h"
+#include "app/WindowServices.h"
 #include "runs/Duel.h"
 #include "runs/InsightModel.h"
 
@@ -32,10 +32,10 @@ class TInsightForm : public QWidget {
     Q_OBJECT
 public:
     // `system` describes the machine in the exports, `clock` dates them; the
-    // figures shown carry `compare`'s decimal separator, which also serves
-    // the Compare window. A duel runs through `duelSection`.
+    // figures shown carry `services`' decimal separator. A duel runs through
+    // `duelSection`.
     TInsightForm(const TInsightRecords& records, const ISystemTexts& system, IClock& clock,
-                 const TCompareServices& compare, QWidget* parent = nullptr,
+                 const TWindowServices& services, QWidget* parent = nullptr,
                  TDuelSectionRoutine duelSection = RunDuelSection);
     ~TInsightForm() override;
 
@@ -78,7 +78,7 @@ private:
     const TInsightRecords& Records;
     const ISystemTexts& System;
     IClock& Clock;
-    const TCompareServices Compare;
+    const TWindowServices Services;
     const IUserLocale& Locale;
     std::optional<std::uint64_t> ShownRevision;
 

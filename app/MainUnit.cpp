@@ -138,8 +138,8 @@ TMainForm::TMainForm(const TMainFormServices& services, TCommandLineSwitches swi
                      std::optional<std::string> noWindowReason)
     : Switches(std::move(switches)), NoWindowReason(std::move(noWindowReason)),
       System(services.System),
-      Clock(services.Platform.Clock), CompareServices{services.Platform.Locale,
-                                                      services.LogReading},
+      Clock(services.Platform.Clock), WindowServices{services.Platform.Locale, services.LogReading,
+                                                     services.WholeFiles},
       Session_(std::make_unique<TSession>(*this, services.Platform, services.System,
                                           services.TimedSection)),
       ShownReportRevision(Session_->Report().Revision()) {
@@ -461,7 +461,7 @@ void TMainForm::SaveResultsSpeedButtonClick() {
 }
 
 void TMainForm::SaveReport(const QString& fileName) const {
-    WriteWholeFile(fileName, [this](QIODevice& file) {
+    WriteWholeFile(WindowServices.WholeFiles, fileName, [this](QIODevice& file) {
         for (const std::string& line : Session_->Report().Lines()) {
             const auto size = static_cast<qint64>(line.size());
             if (file.write(line.data(), size) != size || file.write(LineEnd) != qstrlen(LineEnd))
@@ -493,7 +493,7 @@ void TMainForm::AboutSpeedButtonClick() {
 
 void TMainForm::InsightSpeedButtonClick() {
     if (InsightForm == nullptr) {
-        InsightForm = new TInsightForm(Session_->Insight(), System, Clock, CompareServices, this);
+        InsightForm = new TInsightForm(Session_->Insight(), System, Clock, WindowServices, this);
         connect(InsightForm, &TInsightForm::PlacementChosen, this,
                 [this](TBlockPlacement placement) {
                     RunHandler([this, placement] { InsightPlacementChosen(placement); });
@@ -549,7 +549,8 @@ void TMainForm::AutomationMessageReceived() {
     // deleted or anything runs.
     const bool ready = RunShowingResults([&] {
         if (Switches.JsonFileName)
-            CheckBatchJsonTarget(*Switches.JsonFileName, Session_->FileNames());
+            CheckBatchJsonTarget(*Switches.JsonFileName, Session_->FileNames(),
+                                 WindowServices.WholeFiles);
         batch = Session_->ClearLogsAndChooseBatch(Switches);
     });
     if (!ready) {
@@ -570,8 +571,9 @@ void TMainForm::AutomationMessageReceived() {
     setEnabled(false);
     QCoreApplication::processEvents();
     setEnabled(true);
-    const bool completed =
-        RunShowingResults([&] { RunBatchWithJson(*Session_, *batch, Switches.JsonFileName); });
+    const bool completed = RunShowingResults([&] {
+        RunBatchWithJson(*Session_, *batch, Switches.JsonFileName, WindowServices.WholeFiles);
+    });
     if (completed)
         QCoreApplication::exit(0);
     else if (NoWindowReason)

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/CompareUnit.h"
+#include "app/WindowServices.h"
 #include "app/WindowSystemPace.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/RunDisplay.h"
@@ -37,11 +37,13 @@ constexpr QEvent::Type AutomationMessage = static_cast<QEvent::Type>(QEvent::Use
 inline constexpr const char* DesignedCaption = "Kestle B & V Tool  for Tarnwick Version 1.8.1";
 
 // What the main window works with: its session's services and timed section,
-// the texts of this build and machine, and the reading of logs to compare.
+// the texts of this build and machine, the reading of logs to compare and the
+// files that Save Results, the exports and a batch's document write.
 struct TMainFormServices {
     TSessionPlatform Platform;
     const ISystemTexts& System;
     ILogReading& LogReading;
+    IWholeFiles& WholeFiles;
     TTimedSectionRoutine TimedSection;
 };
 
@@ -142,7 +144,7 @@ private:
     const std::optional<std::string> NoWindowReason;
     const ISystemTexts& System;
     IClock& Clock;
-    const TCompareServices CompareServices;
+    const TWindowServices WindowServices;
     std::unique_ptr<TSession> Session_;
     std::unique_ptr<TReportMemo> ReportMemo;
     std::uint64_t ShownReportRevision;

@@ -2,21 +2,21 @@
 
 #include "platform/KestleError.h"
 #include "platform/LocalText.h"
-#include "platform/WholeFile.h"
 
 #include <QBuffer>
 
 #include <string_view>
 
-void WriteWholeFile(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
+void WriteWholeFile(IWholeFiles& files, const QString& fileName,
+                    const std::function<bool(QIODevice&)>& write) {
     const std::string name = ToLocalText(fileName);
     // Refused before the content is made, which may take a while.
-    SystemWholeFiles().CheckReplaceable(name);
+    files.CheckReplaceable(name);
     QBuffer content;
     content.open(QIODevice::WriteOnly);
     if (!write(content))
         throw KestleError("Cannot write file \"" + name + "\": its content could not be made.");
     const QByteArray& bytes = content.data();
-    SystemWholeFiles().Replace(
-        name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    files.Replace(name,
+                  std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }

@@ -65,6 +65,7 @@ int RunWindow(int& argc, char** argv, const TCommandLineSwitches& switches,
                                                   .Conditions = conditions},
                                      .System = systemTexts,
                                      .LogReading = SystemLogReading(),
+                                     .WholeFiles = SystemWholeFiles(),
                                      .TimedSection = RunTimedSection};
     TMainForm mainForm(services, switches, noWindowReason);
     MainForm = &mainForm;

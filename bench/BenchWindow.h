@@ -25,7 +25,8 @@
 // The main window as the program shows it, on the offscreen platform unless
 // another one is asked for, with the single runs of its session. What the
 // benches time is the window's own work: its session works on fakes, logs in
-// memory, and only the timed section is real.
+// memory; only the timed section and the files that Save Results writes are
+// real.
 class TBenchWindow {
 public:
     TBenchWindow(int& argc, char** argv) {
@@ -45,6 +46,7 @@ public:
                                            .Conditions = Conditions},
                               .System = System,
                               .LogReading = LogReading,
+                              .WholeFiles = RealServices().WholeFiles,
                               .TimedSection = RunTimedSection});
         MainForm = Form_.get();
         Form_->show();

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     TMainForm form({.Platform = real.Platform,
                     .System = real.Texts,
                     .LogReading = real.LogReading,
+                    .WholeFiles = real.WholeFiles,
                     .TimedSection = RunTimedSection});
     form.show();
     QCoreApplication::processEvents();

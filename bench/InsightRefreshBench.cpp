@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
         c.Records = std::make_unique<TInsightRecords>(RealServices().Locale);
         c.Form = std::make_unique<TInsightForm>(
             *c.Records, RealServices().Texts, RealServices().Clock,
-            TCompareServices{RealServices().Locale, RealServices().LogReading});
+            TWindowServices{RealServices().Locale, RealServices().LogReading,
+                            RealServices().WholeFiles});
         c.Form->show();
         QApplication::processEvents();
     }

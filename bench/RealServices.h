@@ -10,6 +10,7 @@
 #include "platform/SystemConditions.h"
 #include "platform/ThreadPriority.h"
 #include "platform/UserLocale.h"
+#include "platform/WholeFile.h"
 #include "runs/Session.h"
 #include "sysinfo/CpuClock.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -30,6 +31,7 @@ struct TRealServices {
     const IUserLocale& Locale = SystemUserLocale();
     ILogFileSystem& LogFiles = SystemLogFileSystem();
     ILogReading& LogReading = SystemLogReading();
+    IWholeFiles& WholeFiles = SystemWholeFiles();
     IExecutableMemory& ExecutableMemory = SystemExecutableMemory();
     const TLinuxSystemConditions Conditions;
     TCpuClock CpuClock{Clock};

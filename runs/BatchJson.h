@@ -36,11 +36,10 @@ std::string BatchJson(const TBatchResult& result);
 // Raises, before anything runs, where the document could not be written to
 // `fileName` or would replace one of the `logs`.
 void CheckBatchJsonTarget(const std::string& fileName, const TResultFileNames& logs,
-                          IWholeFiles& files = SystemWholeFiles());
+                          IWholeFiles& files);
 
 // Runs the batch `kind` as the command line starts it and writes its
 // document to `jsonFileName`, when one is given: also when the log refused
 // the block, which then went to standard output, before that error is raised.
 void RunBatchWithJson(TSession& session, TRunKind kind,
-                      const std::optional<std::string>& jsonFileName,
-                      IWholeFiles& files = SystemWholeFiles());
+                      const std::optional<std::string>& jsonFileName, IWholeFiles& files);

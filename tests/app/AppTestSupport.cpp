@@ -47,6 +47,7 @@ TMainFormServices TFakeServices::ForMainForm() {
                          .Conditions = Conditions},
             .System = System,
             .LogReading = LogReading,
+            .WholeFiles = WholeFiles,
             .TimedSection = InstantTimedSection};
 }
 

@@ -58,9 +58,11 @@ struct TFakeServices {
     TFakeSystemConditions Conditions;
     TFakeSystemTexts System;
     TMemoryLogReading LogReading;
+    // Real files: the tests read what the windows saved back from scratch folders.
+    IWholeFiles& WholeFiles = SystemWholeFiles();
 
     TMainFormServices ForMainForm();
-    TCompareServices ForCompareForm() { return {Locale, LogReading}; }
+    TWindowServices ForWindows() { return {Locale, LogReading, WholeFiles}; }
 };
 
 // A main window and About box as the program entry makes them, over fakes.

@@ -132,7 +132,7 @@ protected:
     QString Epyc, EpycValidation, Northwood;
     // The logs are files of a scratch folder, dropped and chosen as a user does.
     const TFakeUserLocale Locale;
-    TCompareForm Form{{Locale, SystemLogReading()}};
+    TCompareForm Form{{Locale, SystemLogReading(), SystemWholeFiles()}};
 };
 
 TEST_F(CompareFormTest, TwoMachinesSideBySideWithTheFastestAndTheFailure) {
@@ -303,7 +303,7 @@ TEST_F(CompareFormTest, TwoMachinesAtTwoPlacementsCanBeReadAtTheDefaultSize) {
 
 TEST_F(CompareFormTest, FiguresCarryTheUsersSeparatorAndExportsAPoint) {
     const TFakeUserLocale comma(",");
-    TCompareForm form({comma, SystemLogReading()});
+    TCompareForm form({comma, SystemLogReading(), SystemWholeFiles()});
     const QString later =
         WriteLog("Kestle_1.8.1_Benchmark_Epyc_Later.txt",
                  std::string(EpycLog).replace(std::string(EpycLog).find("\t857"), 4, "\t860"));
@@ -366,7 +366,7 @@ TEST(CompareFromInsightTest, TheInsightWindowOpensOneCompareWindow) {
     const TFakeSystemTexts system;
     TFakeClock clock;
     TMemoryLogReading reading;
-    TInsightForm insight(records, system, clock, {locale, reading});
+    TInsightForm insight(records, system, clock, {locale, reading, SystemWholeFiles()});
     auto* button = insight.findChild<QPushButton*>(QStringLiteral("CompareButton"));
     ASSERT_NE(button, nullptr);
     button->click();

@@ -103,7 +103,8 @@ protected:
     TFakeSystemTexts System;
     TFakeClock Clock;
     TMemoryLogReading LogReading;
-    TInsightForm Form{Records, System, Clock, {Locale, LogReading}};
+    // Real files: the exports are read back from a scratch folder.
+    TInsightForm Form{Records, System, Clock, {Locale, LogReading, SystemWholeFiles()}};
 };
 
 TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
@@ -489,7 +490,8 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLine) {
     TFakeSystemTexts system;
     TFakeClock clock;
     TMemoryLogReading reading;
-    TInsightForm form{records, system, clock, {locale, reading}, nullptr, SteadyDuelSection};
+    TInsightForm form{records, system,           clock, {locale, reading, SystemWholeFiles()},
+                      nullptr, SteadyDuelSection};
     form.findChild<QComboBox*>(QStringLiteral("DuelFirstBox"))->setCurrentIndex(2);
     form.findChild<QComboBox*>(QStringLiteral("DuelSecondBox"))->setCurrentIndex(0);
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("DuelButton")), Qt::LeftButton);
@@ -524,7 +526,7 @@ protected:
     TFakeSystemTexts System;
     TFakeClock Clock;
     TMemoryLogReading LogReading;
-    TInsightForm Form{Records, System, Clock, {German, LogReading}};
+    TInsightForm Form{Records, System, Clock, {German, LogReading, SystemWholeFiles()}};
 };
 
 TEST_F(InsightFormInGermanTest, TableAndChartWriteADecimalComma) {
