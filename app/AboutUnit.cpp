@@ -2,7 +2,7 @@
 
 #include "app/FormLook.h"
 #include "app/Glyphs.h"
-#include "platform/LocalText.h"
+#include "app/LocalText.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 #include <QFrame>

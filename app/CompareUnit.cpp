@@ -4,9 +4,9 @@
 #include "app/ExportDialog.h"
 #include "app/FormLook.h"
 #include "app/HandlerGuard.h"
+#include "app/LocalText.h"
 #include "app/ResultFolder.h"
 #include "app/WholeFile.h"
-#include "platform/LocalText.h"
 #include "runs/ChartScale.h"
 
 #include <QBarCategoryAxis>

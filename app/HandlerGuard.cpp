@@ -1,8 +1,8 @@
 #include "app/HandlerGuard.h"
 
+#include "app/LocalText.h"
 #include "app/PlatformChoice.h"
 #include "platform/KestleError.h"
-#include "platform/LocalText.h"
 
 #include <QApplication>
 #include <QGuiApplication>

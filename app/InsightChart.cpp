@@ -1,7 +1,7 @@
 #include "app/InsightChart.h"
 
+#include "app/LocalText.h"
 #include "app/WholeFile.h"
-#include "platform/LocalText.h"
 #include "platform/UserLocale.h"
 #include "runs/ChartScale.h"
 

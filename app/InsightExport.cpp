@@ -1,6 +1,6 @@
 #include "app/InsightExport.h"
 
-#include "platform/LocalText.h"
+#include "app/LocalText.h"
 #include "sysinfo/SystemTexts.h"
 
 #include <QDateTime>

@@ -7,8 +7,8 @@
 #include "app/HandlerGuard.h"
 #include "app/InsightChart.h"
 #include "app/InsightExport.h"
+#include "app/LocalText.h"
 #include "app/WholeFile.h"
-#include "platform/LocalText.h"
 #include "platform/UserLocale.h"
 
 #include <QComboBox>

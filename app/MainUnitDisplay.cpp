@@ -3,8 +3,8 @@
 
 #include "candidates/KestleUnit.h"
 
+#include "app/LocalText.h"
 #include "platform/KestleError.h"
-#include "platform/LocalText.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

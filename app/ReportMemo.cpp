@@ -1,6 +1,6 @@
 #include "app/ReportMemo.h"
 
-#include "platform/LocalText.h"
+#include "app/LocalText.h"
 
 #include <QPlainTextEdit>
 #include <QTextBlock>

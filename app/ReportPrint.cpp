@@ -1,9 +1,9 @@
 #include "app/ReportPrint.h"
 
 #include "app/FormLook.h"
+#include "app/LocalText.h"
 #include "app/WindowSystemPace.h"
 #include "platform/KestleError.h"
-#include "platform/LocalText.h"
 
 #include <QPainter>
 #include <QPrinter>

@@ -1,7 +1,7 @@
 #include "app/ResultFolder.h"
 
+#include "app/LocalText.h"
 #include "platform/KestleError.h"
-#include "platform/LocalText.h"
 
 #include <QDirIterator>
 

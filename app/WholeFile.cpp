@@ -1,7 +1,7 @@
 #include "app/WholeFile.h"
 
+#include "app/LocalText.h"
 #include "platform/KestleError.h"
-#include "platform/LocalText.h"
 
 #include <QBuffer>
 

@@ -23,7 +23,7 @@ void DuelRow(const TPair& pair, int duels) {
     const TDuelCandidate second = DuelCandidateNamed(pair.Second);
     std::vector<TDuelResult> results;
     for (int k = 0; k < duels; ++k) {
-        results.push_back(RunDuel(first, second, SystemClock()));
+        results.push_back(RunDuel(first, second, RealServices().Clock));
         std::printf("  %s\n", DuelLine(results.back()).c_str());
     }
     std::vector<double> ratios, seconds, widths;
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     const int sequential = argc > 2 ? std::atoi(argv[2]) : 21;
     InitializeCandidateLibrary();
     std::printf("load average at the start: %.2f\n",
-                TLinuxSystemConditions().OneMinuteLoadAverage().value_or(-1));
+                RealServices().Conditions.OneMinuteLoadAverage().value_or(-1));
     for (const TPair& pair : {TPair{"Max_ZRN_IA32_1_a", "Max_ZRN_IA32_1_b"},
                               TPair{"Max_ZRN_IA32_1_a", "Max_Ulk_IA32_1_a"},
                               TPair{"Max_ZRN_IA32_1_a", "Max_RTL_IA32_1_a"}}) {
@@ -83,5 +83,5 @@ int main(int argc, char** argv) {
             SequentialRow(pair, sequential);
     }
     std::printf("load average at the end: %.2f\n",
-                TLinuxSystemConditions().OneMinuteLoadAverage().value_or(-1));
+                RealServices().Conditions.OneMinuteLoadAverage().value_or(-1));
 }

@@ -1,16 +1,8 @@
 #pragma once
 #include "cpuid/TarnwickCPUID.h"
-#include "platform/Clock.h"
-#include "platform/ExecutableMemory.h"
-#include "platform/LogFile.h"
-#include "platform/LogReading.h"
-#include "platform/OsVersion.h"
-#include "platform/ProcessorThreads.h"
 #include "platform/ProgramFile.h"
-#include "platform/SystemConditions.h"
-#include "platform/ThreadPriority.h"
-#include "platform/UserLocale.h"
-#include "platform/WholeFile.h"
+#include "platform/linux/SystemServices.h"
+#include "platform/qt/SystemUserLocale.h"
 #include "runs/Session.h"
 #include "sysinfo/CpuClock.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -32,6 +24,7 @@ struct TRealServices {
     ILogFileSystem& LogFiles = SystemLogFileSystem();
     ILogReading& LogReading = SystemLogReading();
     IWholeFiles& WholeFiles = SystemWholeFiles();
+    IBoundedFiles& BoundedFiles = SystemBoundedFiles();
     IExecutableMemory& ExecutableMemory = SystemExecutableMemory();
     const TLinuxSystemConditions Conditions;
     TCpuClock CpuClock{Clock};

@@ -18,10 +18,13 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         const std::int64_t readStart = Now();
         const std::size_t size =
-            SystemBoundedFiles().ReadWhole(KESTLE_MEGABYTE_OBJECT, LargestRoutineFile).size();
+            RealServices()
+                .BoundedFiles.ReadWhole(KESTLE_MEGABYTE_OBJECT, LargestRoutineFile)
+                .size();
         reads.push_back(ElapsedSeconds(readStart) * 1000);
         const std::int64_t loadStart = Now();
-        routines = LoadRoutineFile(SystemBoundedFiles(), KESTLE_MEGABYTE_OBJECT).Routines.size();
+        routines =
+            LoadRoutineFile(RealServices().BoundedFiles, KESTLE_MEGABYTE_OBJECT).Routines.size();
         loads.push_back(ElapsedSeconds(loadStart) * 1000);
         ratios.push_back(loads.back() / reads.back());
         if (round == 0)

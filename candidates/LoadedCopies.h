@@ -26,7 +26,7 @@ constexpr unsigned LoadedCopyCount = 4;
 // and execute.
 class TLoadedRoutines {
 public:
-    explicit TLoadedRoutines(IExecutableMemory& memory = SystemExecutableMemory());
+    explicit TLoadedRoutines(IExecutableMemory& memory);
 
     // Adds `routines` at the current placement. Raises KestleError, and
     // keeps what was loaded, when a name is loaded already, when more than

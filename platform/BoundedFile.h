@@ -14,6 +14,3 @@ public:
     virtual std::vector<unsigned char> ReadWhole(const std::string& fileName,
                                                  std::size_t largest) = 0;
 };
-
-// The operating system's files.
-IBoundedFiles& SystemBoundedFiles();

@@ -25,5 +25,3 @@ public:
     // Gives the processor away for at least this long, signals or not.
     virtual void SleepFor(std::int64_t nanoseconds) = 0;
 };
-
-IClock& SystemClock();

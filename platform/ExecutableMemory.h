@@ -30,6 +30,3 @@ public:
     virtual int MapCode(std::span<const unsigned char> code, std::size_t offset,
                         std::optional<TExecutablePages>& pages) = 0;
 };
-
-// mmap and mprotect.
-IExecutableMemory& SystemExecutableMemory();

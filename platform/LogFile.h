@@ -19,10 +19,3 @@ public:
     // before anything is written; changes nothing.
     virtual void CheckAppendable(const std::string& fileName) = 0;
 };
-
-// The operating system's files. The block is appended in place, with one
-// write, while an advisory lock keeps other instances of the program waiting,
-// and synced before the lock is released. Earlier bytes are never rewritten;
-// a block cut short by a failing write is taken back. A symbolic link is
-// followed only when it belongs to the user or to the owner of its folder.
-ILogFileSystem& SystemLogFileSystem();

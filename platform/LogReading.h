@@ -21,6 +21,3 @@ public:
     // file or cannot be opened.
     virtual std::unique_ptr<ILogSource> Open(const std::string& fileName) = 0;
 };
-
-// The operating system's files.
-ILogReading& SystemLogReading();

@@ -1,11 +1,7 @@
 #include "platform/OsVersion.h"
 
-#include "platform/OsCall.h"
-
 #include <charconv>
-#include <fstream>
 #include <sstream>
-#include <sys/utsname.h>
 
 namespace {
 
@@ -33,25 +29,6 @@ std::string OsReleaseValue(const std::string& osRelease, const std::string& key)
     return {};
 }
 
-std::string ReadWholeFile(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-class TLinuxOsVersion final : public IOsVersionSource {
-public:
-    TOsVersionInfo Read() const override {
-        utsname system{};
-        CheckOsCall(uname(&system) == 0);
-        std::string osRelease = ReadWholeFile("/etc/os-release");
-        if (osRelease.empty())
-            osRelease = ReadWholeFile("/usr/lib/os-release");
-        return LinuxVersionInfo(system.release, osRelease);
-    }
-};
-
 } // namespace
 
 TOsVersionInfo LinuxVersionInfo(const std::string& kernelRelease, const std::string& osRelease) {
@@ -73,9 +50,4 @@ TOsVersionInfo LinuxVersionInfo(const std::string& kernelRelease, const std::str
     if (info.SystemName.empty())
         info.SystemName = "Linux";
     return info;
-}
-
-const IOsVersionSource& SystemOsVersion() {
-    static const TLinuxOsVersion version;
-    return version;
 }

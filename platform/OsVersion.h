@@ -28,9 +28,6 @@ public:
     virtual TOsVersionInfo Read() const = 0;
 };
 
-// uname and the distribution's os-release file.
-const IOsVersionSource& SystemOsVersion();
-
 // The version record of a Linux system from its kernel release string (as
 // uname gives it, "6.1.0-18-amd64") and the text of its os-release file.
 TOsVersionInfo LinuxVersionInfo(const std::string& kernelRelease, const std::string& osRelease);

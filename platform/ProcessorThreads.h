@@ -32,6 +32,3 @@ public:
     virtual unsigned UsableProcessorCount() const = 0;
     virtual std::unique_ptr<IGatedThread> CreateGated(std::function<void()> work) = 0;
 };
-
-// Threads of the system, bound within the process's affinity set.
-IProcessorThreads& SystemProcessorThreads();

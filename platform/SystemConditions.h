@@ -14,17 +14,3 @@ public:
     // order; empty where the kernel exposes none.
     virtual std::vector<std::string> ScalingGovernors() const = 0;
 };
-
-// Reads /proc/loadavg and cpuN/cpufreq/scaling_governor under
-// /sys/devices/system/cpu, or the files at the given places.
-class TLinuxSystemConditions final : public ISystemConditions {
-public:
-    explicit TLinuxSystemConditions(std::string loadAverageFile = "/proc/loadavg",
-                                    std::string processorFolder = "/sys/devices/system/cpu");
-    std::optional<double> OneMinuteLoadAverage() const override;
-    std::vector<std::string> ScalingGovernors() const override;
-
-private:
-    std::string LoadAverageFile;
-    std::string ProcessorFolder;
-};

@@ -11,9 +11,6 @@ public:
     virtual int SetCurrentNice(int nice) = 0;
 };
 
-// getpriority and setpriority on the calling thread's own id.
-IThreadScheduler& SystemThreadScheduler();
-
 constexpr int NormalNice = 0;
 constexpr int AboveNormalNice = NormalNice - 1;
 

@@ -19,6 +19,3 @@ public:
     // The long time format without fractions of a second or time zone.
     virtual std::string FormatLongTime(const TTimeOfDay& time) const = 0;
 };
-
-// The settings of the user running the program.
-const IUserLocale& SystemUserLocale();

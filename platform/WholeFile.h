@@ -16,10 +16,3 @@ public:
     // Whether the two names lead to one file, existing or still to be created.
     virtual bool SameFile(const std::string& left, const std::string& right) = 0;
 };
-
-// The operating system's files. The content is written beside the old file
-// and renamed over it once synced; where the folder takes no new file, an
-// existing file is written in place. A symbolic link is followed by the
-// logs' rule; only a regular file is replaced, never a device, a pipe, a
-// socket or a folder, nor a file whose owner took away every write right.
-IWholeFiles& SystemWholeFiles();

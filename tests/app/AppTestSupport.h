@@ -2,6 +2,7 @@
 #include "app/AboutUnit.h"
 #include "app/CompareUnit.h"
 #include "app/MainUnit.h"
+#include "platform/linux/SystemServices.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeSystemTexts.h"

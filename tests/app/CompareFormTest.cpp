@@ -3,6 +3,7 @@
 #include "app/CompareUnit.h"
 #include "app/InsightUnit.h"
 #include "candidates/KestleUnit.h"
+#include "platform/linux/SystemServices.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeSystemTexts.h"
 #include "tests/support/FakeUserLocale.h"

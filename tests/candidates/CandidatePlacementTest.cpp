@@ -1,5 +1,6 @@
 #include "candidates/CandidatePlacement.h"
 #include "platform/KestleError.h"
+#include "platform/linux/SystemServices.h"
 #include "tests/support/MappedPages.h"
 #include "tests/support/RefusingExecutableMemory.h"
 

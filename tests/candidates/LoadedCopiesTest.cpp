@@ -1,6 +1,7 @@
 #include "candidates/LoadedCopies.h"
 
 #include "platform/KestleError.h"
+#include "platform/linux/SystemServices.h"
 #include "tests/support/MappedPages.h"
 #include "tests/support/RefusingExecutableMemory.h"
 
@@ -21,7 +22,7 @@ std::uintptr_t AddressOf(const TLoadedCopy& copy) {
 class LoadedCopiesTest : public testing::TestWithParam<TBlockPlacement> {};
 
 TEST_P(LoadedCopiesTest, PlacesFourCopiesOfEachAtTheBlocksLineOffset) {
-    TLoadedRoutines loaded;
+    TLoadedRoutines loaded(SystemExecutableMemory());
     loaded.Add({AsmMax, ReturnsB});
     loaded.PlaceAt(GetParam());
     const unsigned lineOffset =
@@ -51,7 +52,7 @@ TEST_P(LoadedCopiesTest, PlacesFourCopiesOfEachAtTheBlocksLineOffset) {
 INSTANTIATE_TEST_SUITE_P(Placements, LoadedCopiesTest, testing::ValuesIn(BlockPlacements));
 
 TEST(LoadedRoutinesTest, RefusesANameLoadedAlreadyAndKeepsTheRest) {
-    TLoadedRoutines loaded;
+    TLoadedRoutines loaded(SystemExecutableMemory());
     loaded.Add({AsmMax});
     EXPECT_THROW(loaded.Add({ReturnsB, AsmMax}), KestleError);
     ASSERT_EQ(loaded.Routines().size(), 1u);
@@ -62,7 +63,7 @@ TEST(LoadedRoutinesTest, LoadsAtMostSixtyFour) {
     std::vector<TLoadedRoutine> routines;
     for (std::size_t index = 0; index < MostRoutines; ++index)
         routines.push_back({std::string("R").append(std::to_string(index)), ReturnsB.Bytes});
-    TLoadedRoutines loaded;
+    TLoadedRoutines loaded(SystemExecutableMemory());
     loaded.Add(routines);
     try {
         loaded.Add({AsmMax});
@@ -84,7 +85,7 @@ TEST(LoadedRoutinesTest, KeepsItsCopiesWhereTheSystemRefusesNewPages) {
 }
 
 TEST(LoadedRoutinesTest, UnloadRemovesEveryCopy) {
-    TLoadedRoutines loaded;
+    TLoadedRoutines loaded(SystemExecutableMemory());
     loaded.Add({AsmMax});
     loaded.Unload();
     EXPECT_TRUE(loaded.Routines().empty());

@@ -3,6 +3,7 @@
 #include "candidates/RoutineObject.h"
 
 #include "platform/KestleError.h"
+#include "platform/linux/SystemServices.h"
 #include "tests/support/ScratchFolder.h"
 
 #include <cstring>

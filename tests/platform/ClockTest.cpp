@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "platform/linux/SystemServices.h"
 #include "tests/support/FakeClock.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "platform/ExecutableMemory.h"
+#include "platform/linux/SystemServices.h"
 #include "tests/support/MappedPages.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "platform/KestleError.h"
 #include "runs/ResultLog.h"
 
+#include "platform/linux/SystemServices.h"
 #include "tests/support/FixedLogHeader.h"
 #include "tests/support/ScratchFolder.h"
 

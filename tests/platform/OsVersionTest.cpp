@@ -1,4 +1,5 @@
 #include "platform/OsVersion.h"
+#include "platform/linux/SystemServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "platform/ProcessorThreads.h"
 #include "platform/KestleError.h"
+#include "platform/linux/SystemServices.h"
 #include "tests/support/ThisProcess.h"
 
 #include <gmock/gmock.h>

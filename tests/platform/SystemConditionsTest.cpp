@@ -1,4 +1,5 @@
 #include "platform/SystemConditions.h"
+#include "platform/linux/SystemServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "platform/ThreadPriority.h"
 
 #include "platform/KestleError.h"
+#include "platform/linux/SystemServices.h"
 #include "tests/support/FakeThreadScheduler.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "platform/UserLocale.h"
+#include "platform/qt/SystemUserLocale.h"
 
 #include <QLocale>
 

@@ -1,5 +1,6 @@
 #include "RunsOverFakes.h"
 #include "candidates/CandidatePlacement.h"
+#include "platform/linux/SystemServices.h"
 
 #include <gtest/gtest.h>
 

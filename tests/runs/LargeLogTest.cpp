@@ -4,6 +4,7 @@
 #include "platform/LogFile.h"
 #include "runs/ResultLog.h"
 
+#include "platform/linux/SystemServices.h"
 #include "tests/support/FixedLogHeader.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -2,6 +2,7 @@
 #include "runs/CompareCommand.h"
 #include "runs/ComparisonExport.h"
 
+#include "platform/linux/SystemServices.h"
 #include "tests/support/MemoryLogReading.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -2,6 +2,7 @@
 #include "RunsOverFakes.h"
 #include "WrongRoutines.h"
 #include "candidates/CandidatePlacement.h"
+#include "platform/linux/SystemServices.h"
 
 #include <gtest/gtest.h>
 

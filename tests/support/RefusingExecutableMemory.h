@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/ExecutableMemory.h"
+#include "platform/linux/SystemServices.h"
 
 #include <cerrno>
 

@@ -4,6 +4,7 @@
 #include "platform/OsVersion.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/ProgramFile.h"
+#include "platform/linux/SystemServices.h"
 #include "sysinfo/CpuClock.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/SystemTexts.h"

@@ -1,4 +1,4 @@
-#include "platform/ProcessorThreads.h"
+#include "platform/linux/SystemServices.h"
 
 #include "platform/OsCall.h"
 

@@ -1,8 +1,8 @@
 #define _FILE_OFFSET_BITS 64
 
-#include "platform/BoundedFile.h"
+#include "platform/linux/SystemServices.h"
 
-#include "platform/FileLinks.h"
+#include "platform/linux/FileLinks.h"
 
 #include <cerrno>
 #include <fcntl.h>

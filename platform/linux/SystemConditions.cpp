@@ -1,4 +1,4 @@
-#include "platform/SystemConditions.h"
+#include "platform/linux/SystemServices.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "platform/LocalText.h"
+#include "app/LocalText.h"
 
 QString FromLocalText(std::string_view text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));

@@ -1,7 +1,7 @@
 // Logs grow past 2 GiB over the years; a 32-bit off_t would stop them there.
 #define _FILE_OFFSET_BITS 64
 
-#include "platform/LogReading.h"
+#include "platform/linux/SystemServices.h"
 
 #include "platform/KestleError.h"
 

@@ -1,6 +1,6 @@
 #define _FILE_OFFSET_BITS 64
 
-#include "platform/FileLinks.h"
+#include "platform/linux/FileLinks.h"
 
 #include "platform/KestleError.h"
 

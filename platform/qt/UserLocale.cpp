@@ -1,6 +1,4 @@
-#include "platform/UserLocale.h"
-
-#include "platform/LocalText.h"
+#include "platform/qt/SystemUserLocale.h"
 
 #include <QDate>
 #include <QLocale>
@@ -10,6 +8,15 @@
 #include <cmath>
 
 namespace {
+
+// The locale's texts in the program's 8-bit encoding, as the windows convert theirs.
+std::string ToLocalText(const QString& text) {
+    return text.toLocal8Bit().toStdString();
+}
+
+QString FromLocalText(const std::string& text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Removes the time-zone field (and the blank that parts it from the time)
 // from a time format; quoted literal text stays as it is.

@@ -1,9 +1,9 @@
 #define _FILE_OFFSET_BITS 64
 
-#include "platform/WholeFile.h"
+#include "platform/linux/SystemServices.h"
 
-#include "platform/FileLinks.h"
 #include "platform/KestleError.h"
+#include "platform/linux/FileLinks.h"
 
 #include <cerrno>
 #include <climits>

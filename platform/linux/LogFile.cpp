@@ -1,10 +1,10 @@
 // Logs grow past 2 GiB over the years; a 32-bit off_t would stop them there.
 #define _FILE_OFFSET_BITS 64
 
-#include "platform/LogFile.h"
+#include "platform/linux/SystemServices.h"
 
-#include "platform/FileLinks.h"
 #include "platform/KestleError.h"
+#include "platform/linux/FileLinks.h"
 
 #include <cerrno>
 #include <climits>
