@@ -27,12 +27,10 @@ std::string AddressText(std::uint32_t address) {
 std::optional<std::string_view> ValidationOutcome(const std::vector<std::string>& reportLines,
                                                   const std::string& name) {
     std::optional<std::string_view> outcome;
-    for (const std::string& line : reportLines) {
-        const std::string_view value = ValueField(line);
-        if (NameField(line) == name && NameField(line).size() + 1 + value.size() == line.size() &&
-            (value == "Passed" || value == "Failed"))
-            outcome = value;
-    }
+    for (const std::string& line : reportLines)
+        if (const auto read = ReadReportLine(line);
+            read && read->Kind == TReportLineKind::rlValidation && read->Name == name)
+            outcome = read->Passed ? "Passed" : "Failed";
     return outcome;
 }
 

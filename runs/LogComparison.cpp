@@ -2,6 +2,7 @@
 
 #include "candidates/KestleUnit.h"
 #include "platform/KestleError.h"
+#include "runs/LogStamps.h"
 #include "runs/ResultFiles.h"
 #include "runs/RunTexts.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Clock.h"
 #include "platform/LogReading.h"
 #include "runs/LogReader.h"
 

@@ -1,8 +1,7 @@
 #pragma once
 #include "candidates/CandidatePlacement.h"
 #include "platform/LogReading.h"
-#include "platform/UserLocale.h"
-#include "runs/ResultLog.h"
+#include "runs/LogHeader.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,40 +14,6 @@
 
 // Reading the result logs back: the blocks that batch runs appended, on this
 // machine or on others, by this version or by earlier ones.
-
-// What a block's two header lines say.
-struct TLogBlockHeader {
-    TRunKind RunKind = TRunKind::rkBenchmark;
-    // Date and time of day as the writer's locale wrote them.
-    std::string Stamp;
-    std::string ProgramFileName;
-    std::string ProgramVersion;
-    std::string BuildSettings;
-    std::string OsDescription;
-    // With the clock measured for the run, which differs from run to run.
-    std::string CpuDescription;
-    std::string CpuFeatures;
-};
-
-// The two header lines read back; nothing when a line is not of its form.
-std::optional<TLogBlockHeader> ReadLogHeader(std::string_view line1, std::string_view line2);
-
-// The date of a stamp: the part before its time of day, without a
-// morning or afternoon marker that some locales put first.
-std::string StampDate(std::string_view stamp);
-
-// The calendar date of a stamp's date where its form tells it: a month
-// named ("22 Dec 2026"), or three numbers whose every order that the
-// locales' short formats use for that form gives the same date ("22.12.26",
-// "2026-12-22", "12/22/26"); none for "05/06/26", which reads either way.
-std::optional<TCalendarDate> ReadStampDate(std::string_view date);
-
-// A CPU description split into the machine and its measured clock.
-struct TMachineClock {
-    std::string Machine;
-    std::optional<double> ClockMHz;
-};
-TMachineClock SplitCpuClock(std::string_view cpuDescription);
 
 // Milliseconds of benchmark lines and how many lines gave each, in
 // ascending order of the milliseconds: few distinct figures, whatever the

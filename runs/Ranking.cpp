@@ -28,19 +28,10 @@ constexpr double YellowSpreadLimit = 5;
 constexpr int SpreadDecimals = 1;
 
 // Plain digits, what benchmark lines carry, read the same in every locale:
-// their value, or -1 for any other text, which goes to the locale. Nine
-// digits fit.
+// their value, or -1 for any other text, which goes to the locale.
 inline std::int32_t PlainDigits(std::string_view text) {
-    constexpr std::size_t Int32Digits = 9;
-    if (text.empty() || text.size() > Int32Digits)
-        return -1;
-    std::int32_t digits = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return -1;
-        digits = digits * 10 + (c - '0');
-    }
-    return digits;
+    const auto milliseconds = ReadMillisecondsField(text);
+    return milliseconds ? static_cast<std::int32_t>(*milliseconds) : -1;
 }
 
 std::optional<double> ReadNumber(const IUserLocale& locale, std::string_view text) {

@@ -1,5 +1,32 @@
 #include "runs/RunTexts.h"
 
+namespace {
+
+// Display names are short; a longer first field is no candidate's.
+constexpr std::size_t LongestCandidateName = 64;
+
+bool IsCandidateName(std::string_view name) {
+    if (name.empty() || name.size() > LongestCandidateName)
+        return false;
+    for (char c : name)
+        if (!(IsDecimalDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'))
+            return false;
+    return true;
+}
+
+std::optional<unsigned> ResidueDigit(std::string_view field) {
+    if (field.size() != 1)
+        return std::nullopt;
+    const char c = field[0];
+    if (IsDecimalDigit(c))
+        return static_cast<unsigned>(c - '0');
+    if (c >= 'A' && c <= 'F')
+        return static_cast<unsigned>(c - 'A' + 10);
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string BenchmarkLine(std::string_view name, char alignmentDigit, std::int64_t milliseconds) {
     return std::string(name) + FieldSeparator + alignmentDigit + FieldSeparator +
            std::to_string(milliseconds);
@@ -23,4 +50,38 @@ std::string FormatProgressLine(TRunKind runKind, std::string_view reportLine, in
     if (runKind == TRunKind::rkBenchmark)
         line += " ms";
     return line;
+}
+
+std::optional<std::uint32_t> ReadMillisecondsField(std::string_view field) {
+    constexpr std::size_t MostDigits = 9;
+    if (field.empty() || field.size() > MostDigits)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : field) {
+        if (!IsDecimalDigit(c))
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return value;
+}
+
+std::optional<TReportLineFields> ReadReportLine(std::string_view line) {
+    const auto name = NameField(line);
+    if (name.size() == line.size() || !IsCandidateName(name))
+        return std::nullopt;
+    const auto rest = line.substr(name.size() + 1);
+    const auto second = NameField(rest);
+    const auto residue = ResidueDigit(second);
+    if (second.size() < rest.size()) {
+        const auto milliseconds = ReadMillisecondsField(rest.substr(second.size() + 1));
+        if (!residue || !milliseconds)
+            return std::nullopt;
+        return TReportLineFields{TReportLineKind::rlBenchmark, name, *residue, *milliseconds};
+    }
+    if (residue)
+        return TReportLineFields{TReportLineKind::rlAlignmentCheck, name, *residue};
+    if (second != "Passed" && second != "Failed")
+        return std::nullopt;
+    return TReportLineFields{
+        .Kind = TReportLineKind::rlValidation, .Name = name, .Passed = second == "Passed"};
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,31 @@ std::string BenchmarkLine(std::string_view name, char alignmentDigit, std::int64
 std::string ValidationLine(std::string_view name, bool passed);
 // Name, alignment digit.
 std::string AlignmentCheckLine(std::string_view name, char alignmentDigit);
+
+inline bool IsDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A report line read back; Name views the line.
+enum class TReportLineKind { rlBenchmark, rlValidation, rlAlignmentCheck };
+struct TReportLineFields {
+    TReportLineKind Kind = TReportLineKind::rlBenchmark;
+    std::string_view Name;
+    // The alignment digit's value, 0 to 15, of a benchmark or alignment check.
+    unsigned Residue = 0;
+    // Of a benchmark.
+    std::uint32_t Milliseconds = 0;
+    // Of a validation.
+    bool Passed = false;
+};
+
+// Nothing for a line that none of the three writes, or whose name is no
+// display name.
+std::optional<TReportLineFields> ReadReportLine(std::string_view line);
+
+// Whole milliseconds as a benchmark line writes them: digits only, nine at
+// most; nothing for any other text.
+std::optional<std::uint32_t> ReadMillisecondsField(std::string_view field);
 
 // "[3/24] Max_CMOV_3_b: 812 ms": the place of a finished candidate in its
 // batch, its name and its result, from its report line.

@@ -1,6 +1,7 @@
 #include "runs/LogComparison.h"
 #include "runs/CompareCommand.h"
 #include "runs/ComparisonExport.h"
+#include "runs/LogStamps.h"
 
 #include "platform/linux/SystemServices.h"
 #include "tests/support/MemoryLogReading.h"
