@@ -1,6 +1,8 @@
 #include "app/InsightExport.h"
 
 #include "app/LocalText.h"
+#include "runs/ExportTexts.h"
+#include "runs/RunFields.h"
 #include "sysinfo/SystemTexts.h"
 
 #include <QDateTime>
@@ -17,26 +19,21 @@ namespace {
 
 constexpr const char* CsvLineEnd = "\r\n";
 
-QString AddressText(std::uint32_t address) {
-    return QStringLiteral("%1").arg(address, 8, 16, QLatin1Char('0')).toUpper();
+QString Address(std::uint32_t address) {
+    return QString::fromStdString(AddressText(address));
 }
 
 // Machine-readable in every locale: a point, and as many digits as the figure holds.
-QString Number(double value) {
-    return QString::number(value, 'g', 10);
+std::string Number(double value) {
+    return QString::number(value, 'g', 10).toStdString();
 }
 
-QString CsvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+std::string Utf8(const std::string& localText) {
+    return FromLocalText(localText).toStdString();
 }
 
-QString CsvNumber(std::optional<double> value) {
-    return value ? Number(*value) : QString();
+std::string CsvNumber(std::optional<double> value) {
+    return value ? Number(*value) : std::string();
 }
 
 QJsonValue JsonNumber(std::optional<double> value) {
@@ -85,12 +82,6 @@ std::optional<QString> StartText(const TRunRecord& run, const TExportMoment& mom
     return TimeText(LocalDateTimeOf(moment.Local).addSecs(-qRound64(secondsAgo)));
 }
 
-std::optional<double> SliceFigure(const TRunRecord& run, double TSliceFigures::*figure) {
-    if (!run.Slices)
-        return std::nullopt;
-    return (*run.Slices).*figure;
-}
-
 // What the next in the ranking is to an entry, in a word.
 QString NeighbourVerdict(const TComparison& next) {
     if (next.BeyondNoise)
@@ -111,62 +102,55 @@ TExportMoment ExportMomentNow(IClock& clock) {
 
 QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& machine,
                    const TExportMoment& moment) {
-    QStringList lines;
+    std::string csv;
+    const auto comment = [&csv](const QString& line) { csv += line.toStdString() + CsvLineEnd; };
     for (const TMachineField& field : MachineFields)
-        lines << QStringLiteral("# %1: %2")
-                     .arg(QLatin1String(field.Name), FromLocalText(machine.*field.Text));
-    lines << QStringLiteral("# exported: %1").arg(TimeText(LocalDateTimeOf(moment.Local)));
+        comment(QStringLiteral("# %1: %2")
+                    .arg(QLatin1String(field.Name), FromLocalText(machine.*field.Text)));
+    comment(QStringLiteral("# exported: %1").arg(TimeText(LocalDateTimeOf(moment.Local))));
     if (const auto lineOffset = LineOffsetOf(snapshot.BlockPlacement))
-        lines << QStringLiteral("# block: offset %1 in a 64-byte line").arg(*lineOffset);
-    lines << QStringLiteral("# ranking: rank,implementation,median_best_slice_ns_per_call,runs,"
-                            "against_next,next_median_ratio,next_p_value");
+        comment(QStringLiteral("# block: offset %1 in a 64-byte line").arg(*lineOffset));
+    csv += "# ranking: " + CsvRecord({"rank", "implementation", "median_best_slice_ns_per_call",
+                                      "runs", "against_next", "next_median_ratio", "next_p_value"});
     const std::vector<TRankedImplementation>& ranked = snapshot.Ranking.Entries;
     for (std::size_t k = 0; k < ranked.size(); ++k) {
         const TRankedImplementation& entry = ranked[k];
         const std::optional<TComparison>& next = entry.AgainstNext;
-        lines << QStringLiteral("# ranking: ") +
-                     QStringList{QString::number(k + 1),
-                                 CsvField(FromLocalText(entry.Implementation)),
-                                 Number(entry.MedianBestSliceNsPerCall),
-                                 QString::number(entry.Runs),
-                                 next ? NeighbourVerdict(*next) : QString(),
-                                 next ? Number(next->MedianRatio) : QString(),
-                                 next ? Number(next->PValue) : QString()}
-                         .join(QLatin1Char(','));
+        csv += "# ranking: " +
+               CsvRecord({std::to_string(k + 1), Utf8(entry.Implementation),
+                          Number(entry.MedianBestSliceNsPerCall), std::to_string(entry.Runs),
+                          next ? NeighbourVerdict(*next).toStdString() : std::string(),
+                          next ? Number(next->MedianRatio) : std::string(),
+                          next ? Number(next->PValue) : std::string()});
     }
-    lines << QStringLiteral(
-        "sequence,candidate,implementation,copy,address,offset_mod_64,crosses_64_byte_line,"
-        "crosses_32_byte_boundary,milliseconds,best_slice_ns_per_call,median_slice_ns_per_call,"
-        "interference,ticks_per_call,ticks_per_ns,load_average_at_start,started_at");
+    std::vector<std::string> columns{
+        "sequence", "candidate",     "implementation",       "copy",
+        "address",  "offset_mod_64", "crosses_64_byte_line", "crosses_32_byte_boundary"};
+    for (const TRunField& field : RunFields)
+        columns.emplace_back(field.CsvColumn);
+    columns.emplace_back("started_at");
+    csv += CsvRecord(columns);
     for (const TRunRecord* placed : RunsAtThePlacement(snapshot)) {
         const TRunRecord& run = *placed;
         const TCandidateInsight* candidate = CandidateOf(snapshot, run);
         const auto yesNo = [&](bool TLinePlacement::*crosses) {
-            return candidate ? QString::number(candidate->Placement.*crosses ? 1 : 0) : QString();
+            return candidate ? std::string(candidate->Placement.*crosses ? "1" : "0")
+                             : std::string();
         };
-        QStringList fields{QString::number(run.Sequence),
-                           CsvField(FromLocalText(run.CandidateName)),
-                           candidate ? CsvField(FromLocalText(candidate->Implementation))
-                                     : QString(),
-                           candidate ? QString(QLatin1Char(candidate->Copy)) : QString(),
-                           AddressText(run.Address),
-                           QString::number(run.Address % CacheLineSize),
-                           yesNo(&TLinePlacement::CrossesLine),
-                           yesNo(&TLinePlacement::CrossesHalfLine),
-                           QString::number(run.Milliseconds),
-                           CsvNumber(SliceFigure(run, &TSliceFigures::BestSliceNsPerCall)),
-                           CsvNumber(SliceFigure(run, &TSliceFigures::MedianSliceNsPerCall)),
-                           CsvNumber(SliceFigure(run, &TSliceFigures::InterferenceShare)),
-                           CsvNumber(SliceFigure(run, &TSliceFigures::TicksPerCall)),
-                           CsvNumber(SliceFigure(run, &TSliceFigures::TicksPerNanosecond)),
-                           CsvNumber(run.LoadAverageAtStart),
-                           StartText(run, moment).value_or(QString())};
-        lines << fields.join(QLatin1Char(','));
+        std::vector<std::string> fields{std::to_string(run.Sequence),
+                                        Utf8(run.CandidateName),
+                                        candidate ? Utf8(candidate->Implementation) : std::string(),
+                                        candidate ? std::string(1, candidate->Copy) : std::string(),
+                                        AddressText(run.Address),
+                                        std::to_string(run.Address % CacheLineSize),
+                                        yesNo(&TLinePlacement::CrossesLine),
+                                        yesNo(&TLinePlacement::CrossesHalfLine)};
+        for (const TRunField& field : RunFields)
+            fields.push_back(CsvNumber(field.Value(run)));
+        fields.push_back(StartText(run, moment).value_or(QString()).toStdString());
+        csv += CsvRecord(fields);
     }
-    QByteArray csv;
-    for (const QString& line : lines)
-        csv += line.toUtf8() + CsvLineEnd;
-    return csv;
+    return QByteArray::fromStdString(csv);
 }
 
 QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription& machine,
@@ -181,7 +165,7 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
             {QStringLiteral("candidate"), FromLocalText(candidate.Name)},
             {QStringLiteral("implementation"), FromLocalText(candidate.Implementation)},
             {QStringLiteral("copy"), QString(QLatin1Char(candidate.Copy))},
-            {QStringLiteral("address"), AddressText(candidate.Placement.Address)},
+            {QStringLiteral("address"), Address(candidate.Placement.Address)},
             {QStringLiteral("offsetMod64"), static_cast<int>(candidate.Placement.OffsetInLine)},
             {QStringLiteral("size"), static_cast<int>(candidate.Placement.Size)},
             {QStringLiteral("crosses64ByteLine"), candidate.Placement.CrossesLine},
@@ -191,24 +175,17 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
     QJsonArray runs;
     for (const TRunRecord* placed : RunsAtThePlacement(snapshot)) {
         const TRunRecord& run = *placed;
-        runs.append(QJsonObject{
+        QJsonObject record{
             {QStringLiteral("sequence"), run.Sequence},
             {QStringLiteral("candidate"), FromLocalText(run.CandidateName)},
-            {QStringLiteral("address"), AddressText(run.Address)},
-            {QStringLiteral("milliseconds"), static_cast<qint64>(run.Milliseconds)},
-            {QStringLiteral("bestSliceNsPerCall"),
-             JsonNumber(SliceFigure(run, &TSliceFigures::BestSliceNsPerCall))},
-            {QStringLiteral("medianSliceNsPerCall"),
-             JsonNumber(SliceFigure(run, &TSliceFigures::MedianSliceNsPerCall))},
-            {QStringLiteral("interference"),
-             JsonNumber(SliceFigure(run, &TSliceFigures::InterferenceShare))},
-            {QStringLiteral("ticksPerCall"),
-             JsonNumber(SliceFigure(run, &TSliceFigures::TicksPerCall))},
-            {QStringLiteral("ticksPerNanosecond"),
-             JsonNumber(SliceFigure(run, &TSliceFigures::TicksPerNanosecond))},
-            {QStringLiteral("loadAverageAtStart"), JsonNumber(run.LoadAverageAtStart)},
+            {QStringLiteral("address"), Address(run.Address)},
             {QStringLiteral("startedAt"), JsonText(StartText(run, moment))},
-        });
+        };
+        for (const TRunField& field : RunFields)
+            record.insert(
+                QLatin1String(field.JsonKey.data(), static_cast<qsizetype>(field.JsonKey.size())),
+                JsonNumber(field.Value(run)));
+        runs.append(record);
     }
 
     QJsonArray ranking;

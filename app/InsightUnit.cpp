@@ -10,6 +10,7 @@
 #include "app/LocalText.h"
 #include "app/WholeFile.h"
 #include "platform/UserLocale.h"
+#include "runs/ExportTexts.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -385,8 +386,7 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
         const TLinePlacement& placement = candidate.Placement;
         if (NameCells[index]->text() != FromLocalText(candidate.Name))
             NameCells[index]->setText(FromLocalText(candidate.Name));
-        SetCell(index, coAddress,
-                QStringLiteral("%1").arg(placement.Address, 8, 16, QLatin1Char('0')).toUpper(),
+        SetCell(index, coAddress, QString::fromStdString(AddressText(placement.Address)),
                 placement.Address);
         SetCell(index, coOffset, QString::number(placement.OffsetInLine), placement.OffsetInLine);
         SetCell(index, coCrosses, CrossingText(placement),

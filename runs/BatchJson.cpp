@@ -3,6 +3,7 @@
 #include "candidates/KestleUnit.h"
 #include "platform/KestleError.h"
 #include "runs/JsonText.h"
+#include "runs/RunFields.h"
 #include "runs/RunTexts.h"
 #include "runs/Session.h"
 #include "sysinfo/ResultNames.h"
@@ -15,14 +16,6 @@
 
 namespace {
 
-constexpr int FormatVersion = 1;
-
-std::string AddressText(std::uint32_t address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(address));
-    return text;
-}
-
 // The outcome of the candidate's last validation line in the report.
 std::optional<std::string_view> ValidationOutcome(const std::vector<std::string>& reportLines,
                                                   const std::string& name) {
@@ -32,25 +25,6 @@ std::optional<std::string_view> ValidationOutcome(const std::vector<std::string>
             read && read->Kind == TReportLineKind::rlValidation && read->Name == name)
             outcome = read->Passed ? "Passed" : "Failed";
     return outcome;
-}
-
-void WriteSliceFigures(TJsonText& json, const std::optional<TSliceFigures>& slices) {
-    if (!slices) {
-        json.Null();
-        return;
-    }
-    json.BeginObject();
-    json.Key("bestSliceNsPerCall");
-    json.Number(slices->BestSliceNsPerCall);
-    json.Key("medianSliceNsPerCall");
-    json.Number(slices->MedianSliceNsPerCall);
-    json.Key("interference");
-    json.Number(slices->InterferenceShare);
-    json.Key("ticksPerCall");
-    json.Number(slices->TicksPerCall);
-    json.Key("ticksPerNanosecond");
-    json.Number(slices->TicksPerNanosecond);
-    json.EndObject();
 }
 
 void WriteCandidate(TJsonText& json, const TBatchResult& result, const TCandidate& candidate) {
@@ -82,12 +56,15 @@ void WriteCandidate(TJsonText& json, const TBatchResult& result, const TCandidat
         if (run.ReportedName != name)
             continue;
         json.BeginObject();
-        json.Key("milliseconds");
-        json.Integer(run.Milliseconds);
         json.Key("address");
         json.String(AddressText(run.Address));
-        json.Key("slices");
-        WriteSliceFigures(json, run.Slices);
+        for (const TRunField& field : RunFields) {
+            json.Key(field.JsonKey);
+            if (const auto value = field.Value(run))
+                json.Number(*value);
+            else
+                json.Null();
+        }
         json.EndObject();
     }
     json.EndArray();
@@ -138,7 +115,7 @@ std::string BatchJson(const TBatchResult& result) {
         {"placement", PlacementName(result.Placement)},
     };
     json.Key("format");
-    json.Integer(FormatVersion);
+    json.Integer(BatchJsonFormat);
     for (const auto& [key, text] : texts) {
         json.Key(key);
         json.String(text);

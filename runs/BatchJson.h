@@ -12,6 +12,11 @@
 class TSession;
 struct TResultFileNames;
 
+// The format that BatchJson writes: 2 since each run's figures are flat,
+// keyed as the Insight exports key them; format 1 held them in an object
+// "slices". Both are read back.
+constexpr int BatchJsonFormat = 2;
+
 // An unattended batch as one JSON document, for continuous integration;
 // docs/batch-json.md describes it.
 struct TBatchResult {

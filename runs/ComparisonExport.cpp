@@ -1,5 +1,7 @@
 #include "runs/ComparisonExport.h"
 
+#include "runs/ExportTexts.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -7,22 +9,11 @@
 
 namespace {
 
-std::string Fixed(double value, int decimals,
-                  std::string_view decimalSeparator = ExportDecimalSeparator) {
-    char text[64];
-    const auto result =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    std::string fixed(text, result.ptr);
-    if (const auto point = fixed.find('.'); point != std::string::npos)
-        fixed.replace(point, 1, decimalSeparator);
-    return fixed;
-}
-
 // Whole numbers without decimals, others with as many as `decimals`.
 std::string Number(double value, int decimals,
                    std::string_view decimalSeparator = ExportDecimalSeparator) {
     const bool whole = value == static_cast<double>(static_cast<long long>(value));
-    return Fixed(value, whole ? 0 : decimals, decimalSeparator);
+    return FixedText(value, whole ? 0 : decimals, decimalSeparator);
 }
 
 // The parts of a processor description: its name, the parts of the
@@ -104,38 +95,16 @@ std::string MarkdownRow(const std::vector<std::string>& cells) {
     return row + "\n";
 }
 
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-std::string CsvRecord(const std::vector<std::string>& fields) {
-    std::string record;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i)
-            record += ',';
-        record += CsvField(fields[i]);
-    }
-    return record + "\r\n";
-}
-
 } // namespace
 
 std::string ColumnTitle(const TComparisonColumn& column, std::string_view decimalSeparator) {
     std::string title = column.Machine;
     if (column.LowestClockMHz && column.HighestClockMHz) {
         title += ", ";
-        title += Fixed(*column.LowestClockMHz, ClockDecimals, decimalSeparator);
+        title += FixedText(*column.LowestClockMHz, ClockDecimals, decimalSeparator);
         if (*column.HighestClockMHz != *column.LowestClockMHz) {
             title += '-';
-            title += Fixed(*column.HighestClockMHz, ClockDecimals, decimalSeparator);
+            title += FixedText(*column.HighestClockMHz, ClockDecimals, decimalSeparator);
         }
         title += " MHz";
     }
@@ -228,7 +197,7 @@ std::string CellText(const TComparisonCell& cell, std::string_view decimalSepara
 std::string RelativeCellText(const TComparisonTable& table, std::size_t row, std::size_t column,
                              std::size_t referenceColumn, std::string_view decimalSeparator) {
     const auto relative = RelativeMilliseconds(table, row, column, referenceColumn);
-    return relative ? Fixed(*relative, RelativeDecimals, decimalSeparator) : std::string();
+    return relative ? FixedText(*relative, RelativeDecimals, decimalSeparator) : std::string();
 }
 
 bool MarkedFastest(const TComparisonTable& table, std::size_t row, std::size_t column,

@@ -1,6 +1,7 @@
 #include "runs/ResultFiles.h"
 
 #include "platform/KestleError.h"
+#include "runs/BatchJson.h"
 #include "runs/RunTexts.h"
 
 #include <algorithm>
@@ -16,12 +17,6 @@ namespace {
 
 bool HoldsLineBreak(const std::string& text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
-}
-
-bool IsAddress(const std::string& text) {
-    return text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-           });
 }
 
 // Whole milliseconds as a benchmark line can hold them.
@@ -55,7 +50,7 @@ std::vector<std::string> ReportLinesOf(const TBatchDocument& document, TRunKind 
         const std::string what = "candidate " + std::to_string(index + 1);
         if (HoldsLineBreak(candidate.Name))
             throw KestleError(what + ": its name holds a line break");
-        if (!IsAddress(candidate.Address))
+        if (!IsAddressText(candidate.Address))
             throw KestleError(what + ": \"address\" is not eight hexadecimal digits");
         if (kind == TRunKind::rkValidation) {
             if (candidate.Validation && *candidate.Validation != "Passed" &&
@@ -148,7 +143,8 @@ std::string FormatNumber(double format) {
 } // namespace
 
 TDocumentRun DocumentRun(const TBatchDocument& document) {
-    if (document.Format != 1)
+    // A run's milliseconds have the same key in every format so far.
+    if (document.Format != 1 && document.Format != BatchJsonFormat)
         throw KestleError("it is of format " + FormatNumber(document.Format) +
                           ", which this program does not read");
     const auto kind = RunKindNamed(document.Run);

@@ -1,9 +1,9 @@
 #pragma once
 #include "candidates/KestleUnit.h"
+#include "runs/ExportTexts.h"
 #include "runs/ResultLog.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,13 +38,8 @@ inline std::string_view ImplementationName(std::string_view name) {
                                           : name.substr(0, name.size() - CopySuffixLength);
 }
 
-// A code address as eight upper-case hexadecimal digits; the last one is the
-// address modulo 16, the alignment digit.
 inline std::string AddressText(TMaxFunction function) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08lX",
-                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(function)));
-    return text;
+    return AddressText(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(function)));
 }
 
 // Name, alignment digit, milliseconds.

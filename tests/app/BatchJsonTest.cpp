@@ -51,7 +51,7 @@ TBatchResult RecordedBatch() {
 TEST(BatchJsonTest, MachinePlacementAndEachCandidate) {
     const QJsonObject document =
         QJsonDocument::fromJson(QByteArray::fromStdString(BatchJson(RecordedBatch()))).object();
-    EXPECT_EQ(document["format"].toInt(), 1);
+    EXPECT_EQ(document["format"].toInt(), 2);
     EXPECT_EQ(document["run"].toString(), "benchmark");
     EXPECT_EQ(document["program"].toString(), "kestle-bv");
     EXPECT_EQ(document["version"].toString(), "1.8.1");
@@ -71,15 +71,20 @@ TEST(BatchJsonTest, MachinePlacementAndEachCandidate) {
     EXPECT_EQ(zrnA["runs"].toArray()[0].toObject()["address"].toString(), "08049050");
     // The last validation line of the candidate is its outcome.
     EXPECT_EQ(zrnA["validation"].toString(), "Passed");
-    const QJsonObject slices = zrnA["runs"].toArray()[0].toObject()["slices"].toObject();
-    EXPECT_DOUBLE_EQ(slices["bestSliceNsPerCall"].toDouble(), 0.362);
-    EXPECT_DOUBLE_EQ(slices["interference"].toDouble(), 0.125);
+    const QJsonObject run = zrnA["runs"].toArray()[0].toObject();
+    EXPECT_DOUBLE_EQ(run["bestSliceNsPerCall"].toDouble(), 0.362);
+    EXPECT_DOUBLE_EQ(run["interference"].toDouble(), 0.125);
+    EXPECT_TRUE(run["loadAverageAtStart"].isNull());
 
     const QJsonObject zrnC = candidates[ZrnC].toObject();
     EXPECT_EQ(zrnC["address"].toString(), "080490BC");
     EXPECT_EQ(zrnC["offsetMod64"].toInt(), 60);
     EXPECT_TRUE(zrnC["crosses64ByteLine"].toBool());
-    EXPECT_TRUE(zrnC["runs"].toArray()[0].toObject()["slices"].isNull());
+    const QJsonObject withoutSlices = zrnC["runs"].toArray()[0].toObject();
+    EXPECT_EQ(withoutSlices["milliseconds"].toInt(), 1032);
+    for (const char* figure : {"bestSliceNsPerCall", "medianSliceNsPerCall", "interference",
+                               "ticksPerCall", "ticksPerNanosecond"})
+        EXPECT_TRUE(withoutSlices[figure].isNull()) << figure;
     EXPECT_TRUE(zrnC["validation"].isNull());
     EXPECT_FALSE(candidates[ZrnA]["crosses64ByteLine"].toBool());
 
@@ -111,11 +116,20 @@ TEST(BatchJsonTest, TextsAreEscapedAndKeptAsUtf8) {
         document["os"].toString(),
         QString::fromUtf8("Linux \"6.1\"\t\\ caf\xC3\xA9 \x01 \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD"
                           "\xEF\xBF\xBD \xF0\x9F\x98\x80"));
-    EXPECT_TRUE(text.starts_with("{\n    \"format\": 1,\n    \"run\": \"benchmark\",\n")) << text;
+    EXPECT_TRUE(text.starts_with("{\n    \"format\": 2,\n    \"run\": \"benchmark\",\n")) << text;
     EXPECT_NE(text.find("            \"runs\": [],\n"), std::string::npos);
     EXPECT_NE(text.find("            \"runs\": [\n                {\n"
-                        "                    \"milliseconds\": 812,\n"),
-              std::string::npos);
+                        "                    \"address\": \"08049050\",\n"
+                        "                    \"milliseconds\": 812,\n"
+                        "                    \"bestSliceNsPerCall\": 0.362,\n"
+                        "                    \"medianSliceNsPerCall\": 0.369,\n"
+                        "                    \"interference\": 0.125,\n"
+                        "                    \"ticksPerCall\": 1.086,\n"
+                        "                    \"ticksPerNanosecond\": 3,\n"
+                        "                    \"loadAverageAtStart\": null\n"
+                        "                }\n"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(text.substr(text.size() - 8), "    ]\n}\n");
 }
 

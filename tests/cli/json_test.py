@@ -10,8 +10,9 @@ import pytest
 
 from common import CANDIDATES
 
-SLICE_KEYS = sorted(["bestSliceNsPerCall", "medianSliceNsPerCall", "interference", "ticksPerCall",
-                     "ticksPerNanosecond"])
+SLICE_KEYS = ["bestSliceNsPerCall", "medianSliceNsPerCall", "interference", "ticksPerCall",
+              "ticksPerNanosecond"]
+RUN_KEYS = sorted(["milliseconds", "address", *SLICE_KEYS, "loadAverageAtStart"])
 # Where the time-stamp counter ticks at a constant rate every run has slice figures.
 INVARIANT_COUNTER = "nonstop_tsc" in Path("/proc/cpuinfo").read_text()
 
@@ -91,7 +92,7 @@ def test_benchmark(headless, work):
     [log] = work.glob("Kestle_*_Benchmark_*.txt")
     header1, header2, *lines = log.read_bytes().decode("latin-1").split("\r\n")[:-2]
     result = json.loads(document.read_text())
-    assert result["format"] == 1 and result["run"] == "benchmark", result
+    assert result["format"] == 2 and result["run"] == "benchmark", result
     # The machine as the log block's header gives it, byte for byte.
     assert f'"{result["program"]}" benchmark version {result["version"]} with compiler settings: ' \
            f'"{result["build"]}".' in header1, header1
@@ -106,10 +107,11 @@ def test_benchmark(headless, work):
         name, digit, milliseconds = logged[candidate["name"]]
         assert candidate["milliseconds"] == int(milliseconds), candidate
         assert [run["milliseconds"] for run in candidate["runs"]] == [int(milliseconds)], candidate
-        slices = candidate["runs"][0]["slices"]
+        figures = candidate["runs"][0]
+        assert sorted(figures) == RUN_KEYS, figures
         if INVARIANT_COUNTER:
-            assert sorted(slices) == SLICE_KEYS and slices["bestSliceNsPerCall"] > 0, slices
-            assert slices["bestSliceNsPerCall"] <= slices["medianSliceNsPerCall"], slices
+            assert all(figures[key] is not None for key in SLICE_KEYS), figures
+            assert 0 < figures["bestSliceNsPerCall"] <= figures["medianSliceNsPerCall"], figures
         assert candidate["address"][-1] == digit, f"{name}: {candidate['address']} and {digit}"
         assert int(candidate["address"], 16) % 64 == candidate["offsetMod64"], candidate
         assert isinstance(candidate["crosses64ByteLine"], bool), candidate

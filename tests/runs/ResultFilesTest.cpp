@@ -94,6 +94,22 @@ TEST(ResultFilesTest, ARunInItsDocumentAndItsLogCountsOnceInEitherOrder) {
               "1 log and 1 batch document read: 2 blocks; skipped: 1 block already read.");
 }
 
+// Format 2 writes each run's figures flat where format 1 nested them in
+// "slices"; stored documents of either read as the same run.
+TEST(ResultFilesTest, BothShapesOfARunReadAsTheSameRun) {
+    const std::string flat =
+        Replaced(Document, {{"\"format\": 1", "\"format\": 2"},
+                            {"{\"milliseconds\": 812, \"slices\": null}",
+                             "{\"milliseconds\": 812, \"bestSliceNsPerCall\": 0.36, "
+                             "\"interference\": 0.1, \"loadAverageAtStart\": null}"},
+                            {"{\"milliseconds\": 830, \"slices\": null}",
+                             "{\"milliseconds\": 830, \"bestSliceNsPerCall\": null}"}});
+    const TLogComparison both = Compare({{"old.json", Document}, {"new.json", flat}});
+    EXPECT_TRUE(both.Unreadable.empty());
+    EXPECT_EQ(both.RepeatedBlocks, 1u);
+    EXPECT_EQ(Cells(Compare({{"new.json", flat}}).Table), Cells(Compare({{LogName, Log}}).Table));
+}
+
 TEST(ResultFilesTest, OtherRunsAndOtherPlacementsAreNotTakenForTheSame) {
     // Another run in the same second: other figures.
     const TLogComparison other =
@@ -150,8 +166,8 @@ TEST(ResultFilesTest, ADamagedDocumentIsNamedWithWhatIsWrongAndTheRestIsRead) {
         {deep, "it is no JSON: "},
         {"{" + std::string(LargestBatchDocument, ' ') + "}",
          "it is larger than 1024 KiB, which no batch document is."},
-        {Replaced(Document, {{"\"format\": 1", "\"format\": 2"}}),
-         "it is of format 2, which this program does not read."},
+        {Replaced(Document, {{"\"format\": 1", "\"format\": 3"}}),
+         "it is of format 3, which this program does not read."},
         {Replaced(Document, {{"\"benchmark\"", "\"bench\""}}),
          "\"run\" is neither \"benchmark\" nor \"validation\"."},
         {Replaced(Document, {{"\"AMD EPYC\"", "5"}}), "\"cpu\" is missing or not a text."},

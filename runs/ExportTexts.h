@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The texts that the program's files carry the same way everywhere: numbers
+// with a point whatever the locale, code addresses, CSV records.
+
+// `value` with `decimals` digits after the separator, without group
+// separators: "1234.50".
+std::string FixedText(double value, int decimals, std::string_view decimalSeparator = ".");
+
+// A code address as eight upper-case hexadecimal digits; the last one is the
+// address modulo 16, the alignment digit.
+std::string AddressText(std::uint32_t address);
+// Whether `text` is an address as AddressText writes it.
+bool IsAddressText(std::string_view text);
+
+// One CSV record ending in CR LF; a field holding a comma, a quote or a line
+// break is quoted, its quotes doubled.
+std::string CsvRecord(const std::vector<std::string>& fields);
