@@ -7,9 +7,65 @@
 #include <charconv>
 #include <vector>
 
+namespace {
+
+// Arabic-Indic and Extended Arabic-Indic digits, as some locales write
+// numbers, in UTF-8: a lead byte and the trail byte of zero.
+struct TDigitScript {
+    unsigned char Lead;
+    unsigned char Zero;
+};
+constexpr TDigitScript DigitScripts[] = {{0xD9, 0xA0}, {0xDB, 0xB0}};
+
+// The marks that right-to-left locales put beside the numbers of a date,
+// in UTF-8: left-to-right, right-to-left and Arabic letter mark.
+constexpr std::string_view DirectionMarks[] = {"\xE2\x80\x8E", "\xE2\x80\x8F", "\xD8\x9C"};
+
+// `text` with every digit as an ASCII digit and without direction marks.
+std::string PlainDigits(std::string_view text) {
+    std::string plain;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto mark =
+            std::find_if(std::begin(DirectionMarks), std::end(DirectionMarks),
+                         [&](std::string_view m) { return text.substr(at, m.size()) == m; });
+        if (mark != std::end(DirectionMarks)) {
+            at += mark->size();
+            continue;
+        }
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const auto trail = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
+        const auto script = std::find_if(
+            std::begin(DigitScripts), std::end(DigitScripts), [&](const TDigitScript& s) {
+                return s.Lead == lead && trail >= s.Zero && trail <= s.Zero + 9;
+            });
+        if (script != std::end(DigitScripts)) {
+            plain += static_cast<char>('0' + (trail - script->Zero));
+            at += 2;
+            continue;
+        }
+        plain += text[at++];
+    }
+    return plain;
+}
+
+std::size_t NumbersIn(std::string_view word) {
+    std::size_t numbers = 0;
+    bool inNumber = false;
+    for (char c : word) {
+        if (IsDecimalDigit(c) && !inNumber)
+            ++numbers;
+        inNumber = IsDecimalDigit(c);
+    }
+    return numbers;
+}
+
+} // namespace
+
 std::string StampDate(std::string_view stamp) {
-    // The time of day is the first word with a colon; words before it
-    // without a digit are a marker such as AM, not part of the date.
+    // The time of day is the first word with a colon or, in locales that
+    // write none, the words of the stamp's last three numbers, hours, minutes
+    // and seconds ("13時02分03秒"); words before it without a number are a
+    // marker such as AM, not part of the date.
     std::vector<std::string_view> words;
     std::size_t start = 0;
     while (start < stamp.size()) {
@@ -18,15 +74,15 @@ std::string StampDate(std::string_view stamp) {
             words.push_back(stamp.substr(start, blank - start));
         start = blank + 1;
     }
-    std::size_t dateWords = 0;
-    while (dateWords < words.size() && words[dateWords].find(':') == std::string_view::npos)
-        ++dateWords;
-    if (dateWords == words.size())
-        return std::string(stamp);
-    auto hasDigit = [](std::string_view word) {
-        return word.find_first_of("0123456789") != std::string_view::npos;
-    };
-    while (dateWords > 0 && !hasDigit(words[dateWords - 1]))
+    const auto colon = std::find_if(words.begin(), words.end(), [](std::string_view word) {
+        return word.find(':') != std::string_view::npos;
+    });
+    auto dateWords = static_cast<std::size_t>(colon - words.begin());
+    constexpr std::size_t TimeNumbers = 3;
+    if (colon == words.end())
+        for (std::size_t numbers = 0; dateWords > 0 && numbers < TimeNumbers;)
+            numbers += NumbersIn(PlainDigits(words[--dateWords]));
+    while (dateWords > 0 && NumbersIn(PlainDigits(words[dateWords - 1])) == 0)
         --dateWords;
     if (dateWords == 0)
         return std::string(stamp);
@@ -60,6 +116,10 @@ std::vector<TDateOrder> PossibleOrders(std::size_t firstDigits, std::size_t last
     if (lastDigits == YearDigits)
         return separator == '/' ? std::vector{DayMonthYear, MonthDayYear}
                                 : std::vector{DayMonthYear};
+    // A year has two digits or four: a last number of one is a day, and
+    // the year stands first.
+    if (lastDigits == 1)
+        return separator == '.' && !blanks ? std::vector<TDateOrder>{} : std::vector{YearMonthDay};
     if (lastDigits != 2)
         return {};
     if (separator == '.' && !blanks)
@@ -94,7 +154,9 @@ bool SameDate(const TCalendarDate& first, const TCalendarDate& second) {
 
 } // namespace
 
-std::optional<TCalendarDate> ReadStampDate(std::string_view date) {
+std::optional<TCalendarDate> ReadStampDate(std::string_view stampDate) {
+    const std::string plain = PlainDigits(stampDate);
+    const std::string_view date = plain;
     static constexpr std::string_view MonthNames[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                                       "jul", "aug", "sep", "oct", "nov", "dec"};
     std::vector<std::string_view> numbers;

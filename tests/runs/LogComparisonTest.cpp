@@ -246,9 +246,15 @@ TEST(LogReaderTest, HeaderFieldsAreReadBack) {
 
 TEST(LogReaderTest, DatesAndClocksOfRecordedStamps) {
     const std::pair<const char*, const char*> stamps[] = {
-        {"22 Dec 2026 07:12:12", "22 Dec 2026"}, {"22.12.2026 00:00:01", "22.12.2026"},
-        {"12/22/26 2:05:09 PM", "12/22/26"},     {"26. 12. 22. PM 2:05:09", "26. 12. 22."},
+        {"22 Dec 2026 07:12:12", "22 Dec 2026"},
+        {"22.12.2026 00:00:01", "22.12.2026"},
+        {"12/22/26 2:05:09 PM", "12/22/26"},
+        {"26. 12. 22. PM 2:05:09", "26. 12. 22."},
         {"no time at all", "no time at all"},
+        {"2026/01/05 13時02分03秒", "2026/01/05"},
+        {"5.1.2026 13.02.03", "5.1.2026"},
+        {"26. 1. 5. 오후 1시 2분 3초", "26. 1. 5."},
+        {"٥‏/١‏/٢٠٢٦ ١:٠٢:٠٣ م", "٥‏/١‏/٢٠٢٦"},
     };
     for (const auto& [stamp, date] : stamps)
         EXPECT_EQ(StampDate(stamp), date) << stamp;
@@ -263,6 +269,15 @@ TEST(LogReaderTest, DatesAndClocksOfRecordedStamps) {
         {"12/22/2026", std::tuple{2026, 12, 22}},
         {"12/22/26", std::tuple{2026, 12, 22}},
         {"2026. 12. 22.", std::tuple{2026, 12, 22}},
+        // A year has two digits or four: a one-digit last number is the day.
+        {"26. 1. 5.", std::tuple{2026, 1, 5}},
+        {"26/1/5", std::tuple{2026, 1, 5}},
+        {"5.1.5", std::nullopt},
+        // Arabic-Indic digits, with the right-to-left marks beside them.
+        {"\xd9\xa2\xd9\xa2\xe2\x80\x8f/\xd9\xa1\xd9\xa2\xe2\x80\x8f/"
+         "\xd9\xa2\xd9\xa0\xd9\xa2\xd9\xa6",
+         std::tuple{2026, 12, 22}},
+        {"\xdb\xb2\xdb\xb0\xdb\xb2\xdb\xb6/\xdb\xb1/\xdb\xb5", std::tuple{2026, 1, 5}},
         // Dots without blanks put the day first whatever the year's digits.
         {"22.12.26", std::tuple{2026, 12, 22}},
         {"05.06.26", std::tuple{2026, 6, 5}},
