@@ -3,12 +3,12 @@
 #include "platform/Clock.h"
 #include "platform/KestleError.h"
 #include "platform/WholeFile.h"
+#include "runs/ExportTexts.h"
 #include "runs/JsonText.h"
 #include "runs/SingleRuns.h"
 #include "runs/Statistics.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -52,14 +52,8 @@ TLogInterval IntervalOfLogs(const std::vector<double>& ratios) {
     return {mean, StudentT975(static_cast<int>(ratios.size()) - 1) * standardError};
 }
 
-std::string Fixed(double value, int decimals) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 std::string Percent(double ratio) {
-    return Fixed(std::abs(ratio - 1) * 100, 1);
+    return FixedText(std::abs(ratio - 1) * 100, 1);
 }
 
 std::string VerdictText(const TDuelResult& result) {
@@ -75,7 +69,7 @@ std::string VerdictText(const TDuelResult& result) {
                "% slower (" + Percent(near) + "-" + Percent(far) + "%)";
     }
     case TDuelVerdict::dvTie:
-        return "a tie: within " + Fixed(DuelTieMargin * 100, 0) + "% either way";
+        return "a tie: within " + FixedText(DuelTieMargin * 100, 0) + "% either way";
     case TDuelVerdict::dvTooCloseToTell:
         break;
     }
@@ -153,13 +147,13 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
 std::string DuelLine(const TDuelResult& result, const TDuelSettings& settings) {
     const auto rounds = result.BlockRatios.size() * static_cast<std::size_t>(result.RoundsPerBlock);
     std::string line = result.FirstName + " against " + result.SecondName + ": time ratio " +
-                       Fixed(result.Ratio, 4) + " (95% interval " + Fixed(result.Lower, 4) + "-" +
-                       Fixed(result.Upper, 4) + "), " + std::to_string(rounds) + " rounds in " +
-                       std::to_string(result.BlockRatios.size()) + " blocks, " +
-                       Fixed(static_cast<double>(result.Nanoseconds) / 1e9, 1) +
+                       FixedText(result.Ratio, 4) + " (95% interval " + FixedText(result.Lower, 4) +
+                       "-" + FixedText(result.Upper, 4) + "), " + std::to_string(rounds) +
+                       " rounds in " + std::to_string(result.BlockRatios.size()) + " blocks, " +
+                       FixedText(static_cast<double>(result.Nanoseconds) / 1e9, 1) +
                        " s: " + VerdictText(result);
     if (!result.ReachedTarget)
-        line += "; the interval did not narrow to " + Fixed(settings.TargetHalfWidth * 100, 1) +
+        line += "; the interval did not narrow to " + FixedText(settings.TargetHalfWidth * 100, 1) +
                 "% either side in time";
     return line;
 }
