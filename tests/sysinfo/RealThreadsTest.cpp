@@ -142,11 +142,13 @@ TEST(ProbeOnRealThreadsTest, AThreadThatCouldNotBePinnedNeverRuns) {
     TOneOddProcessor slow(-1, 50ms);
     const TCpuProbesOverride useIt(slow);
     TFailingSystemThreads threads;
-    threads.FailingPinning = 2;
+    // The second thread's pin fails: the probe reaches it also where the
+    // process may use only two processors.
+    threads.FailingPinning = 1;
     EXPECT_THROW(AnyOddApicId({4, 2, 1}, threads), KestleError);
-    EXPECT_TRUE(slow.WaitForAnswers(2));
+    EXPECT_TRUE(slow.WaitForAnswers(1));
     EXPECT_TRUE(ThreadsEndUntil(before));
-    EXPECT_EQ(slow.AnswersSoFar(), 2);
+    EXPECT_EQ(slow.AnswersSoFar(), 1);
 }
 
 TEST(TopologyOnThisMachineTest, CountsTheProcessorsOnlineWhateverTheAffinity) {
