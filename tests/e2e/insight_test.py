@@ -38,9 +38,18 @@ def export(program, window, access_key, path):
     """Presses an export button of the Insight window by its access key and
     saves under `path` through the dialog."""
     x_server = program.x
-    x_server.focus(window)
-    x_server.key(f"alt+{access_key}")
-    dialog = program.new_window(known=[window])
+    # On a loaded machine a key pressed right after another window's click
+    # can reach the program before it has taken the focus: press it again,
+    # up to the one minute the dialog is given in all.
+    for attempt in range(6):
+        x_server.focus(window)
+        x_server.key(f"alt+{access_key}")
+        try:
+            dialog = program.new_window(known=[window], timeout=10)
+            break
+        except pytest.fail.Exception:
+            if attempt == 5:
+                raise
     x_server.focus(dialog)
     # The dialog takes keys only once its file name box has the focus.
     time.sleep(0.3)
