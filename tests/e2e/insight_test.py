@@ -51,8 +51,9 @@ def export(program, window, access_key, path):
             if attempt == 5:
                 raise
     x_server.focus(dialog)
-    # The dialog takes keys only once its file name box has the focus.
-    time.sleep(0.3)
+    # The dialog takes keys only once its file name box has the focus, which
+    # on a loaded machine can take a while after the window shows.
+    time.sleep(1.0)
     x_server.key("ctrl+a")
     x_server.type_text(str(path))
     x_server.key("Return")
