@@ -28,7 +28,7 @@
 #define NEXT_ORDER 20(%esp)
 #define SAVED_R3 24(%esp)
 
-#include "SliceStamp.inc"
+#include "TimedLoop.inc"
 
         .globl RunDuelSection
         .hidden RunDuelSection
@@ -74,20 +74,7 @@ RunDuelSection:
         movl FIRST_STEP, %esi
         .p2align 6
 .Lstep:
-        movl (%esi), %eax
-        movl 4(%esi), %edx
-        movl (%edi), %ecx
-        call *%ecx
-        movl %eax, %ebx
-        movl 4(%esi), %eax
-        movl (%esi), %edx
-        movl (%edi), %ecx
-        call *%ecx
-        movl %eax, %ebp
-        movl (%esi), %eax
-        movl (%esi), %edx
-        movl (%edi), %ecx
-        call *%ecx
+        THREE_CALLS
         addl $4, %esi
         cmpl LAST_STEP, %esi
         jne .Lstep

@@ -110,19 +110,6 @@ std::optional<std::string> DocumentContent(ILogSource& source) {
     }
 }
 
-class TTextSource final : public ILogSource {
-public:
-    explicit TTextSource(std::string_view text) : Text(text) {}
-    std::size_t Read(char* buffer, std::size_t capacity) override {
-        const std::size_t count = Text.copy(buffer, capacity);
-        Text.remove_prefix(count);
-        return count;
-    }
-
-private:
-    std::string_view Text;
-};
-
 struct TFileRead {
     bool Document = false;
     // Why the file cannot be read, said in the files' order.
@@ -224,7 +211,7 @@ void ReadResultFiles(
                 RaiseDocumentError(fileName, error.what());
             }
             file.Placement = run.Placement;
-            TTextSource block(run.LogBlock);
+            TTextLogSource block(run.LogBlock);
             const std::uint64_t blocksBefore = comparison.Counts.Blocks;
             ReadLogBlocks(block, comparison.Counts, [&](const TLogBlock& read) {
                 if (documentRuns.insert(RunIdentity(read, run.Placement)).second)

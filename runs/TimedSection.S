@@ -27,7 +27,7 @@
 #define NEXT_STAMP 16(%esp)
 #define SAVED_R3 20(%esp)
 
-#include "SliceStamp.inc"
+#include "TimedLoop.inc"
 
         .globl RunTimedSection
         .hidden RunTimedSection
@@ -73,20 +73,7 @@ RunTimedSection:
         movl FIRST_STEP, %esi
         .p2align 6
 .Lstep:
-        movl (%esi), %eax
-        movl 4(%esi), %edx
-        movl (%edi), %ecx
-        call *%ecx
-        movl %eax, %ebx
-        movl 4(%esi), %eax
-        movl (%esi), %edx
-        movl (%edi), %ecx
-        call *%ecx
-        movl %eax, %ebp
-        movl (%esi), %eax
-        movl (%esi), %edx
-        movl (%edi), %ecx
-        call *%ecx
+        THREE_CALLS
         addl $4, %esi
         cmpl LAST_STEP, %esi
         jne .Lstep

@@ -18,19 +18,6 @@
 
 namespace {
 
-class TTextSource final : public ILogSource {
-public:
-    explicit TTextSource(std::string_view text) : Text(text) {}
-    std::size_t Read(char* buffer, std::size_t capacity) override {
-        const std::size_t count = Text.copy(buffer, capacity);
-        Text.remove_prefix(count);
-        return count;
-    }
-
-private:
-    std::string_view Text;
-};
-
 // A day and month of 12 or less read both ways in some forms; each case
 // says whether the locale's form tells its date.
 struct TStampCase {
@@ -53,7 +40,7 @@ void ExpectRoundTrip(const char* localeName, const std::vector<TStampCase>& case
         shortDates.push_back(header.ShortDate);
         log += ComposeLogBlock(TRunKind::rkBenchmark, header, {"Max_ZRN_IA32_1_a\t8\t812"});
     }
-    TTextSource source(log);
+    TTextLogSource source(log);
     TLogReadCounts counts;
     std::size_t block = 0;
     ReadLogBlocks(source, counts, [&](const TLogBlock& read) {
