@@ -68,6 +68,19 @@ std::pair<std::string, std::string> DuelNames(std::string_view argument) {
     return duel;
 }
 
+// A duel writes no log and runs alone: a batch, a deletion of the logs or a
+// comparison given beside it would otherwise be dropped without a word.
+void RefuseWhatCannotGoWithADuel(const std::vector<std::string>& given) {
+    if (given.empty())
+        return;
+    std::string list;
+    for (std::size_t i = 0; i < given.size(); ++i)
+        list += (i == 0 ? "\"" : i + 1 == given.size() ? " and \"" : ", \"") + given[i] + "\"";
+    throw KestleError("--duel=NAME,NAME runs on its own and writes no log: it cannot go with "
+                      "/B, /V, /C or --compare, and " +
+                      list + (given.size() == 1 ? " was" : " were") + " given");
+}
+
 constexpr std::string_view ProgramOptionNames[] = {"line-offset", "json",    "compare",
                                                    "help",        "version", "duel"};
 // The toolkit reads its own options with one dash or two; those that take the
@@ -145,9 +158,11 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
     switches.HasArguments = !arguments.empty();
     bool lineOffsetGiven = false;
     bool toolkitValue = false;
+    std::vector<std::string> notWithADuel;
     for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
         if (*argument == "--compare") {
             switches.CompareFiles.emplace(argument + 1, arguments.end());
+            notWithADuel.push_back(*argument);
             break;
         }
         if (!std::exchange(toolkitValue, TakesNextArgument(*argument)))
@@ -171,7 +186,10 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
             switches.JsonFileName = argument->substr(JsonOption.size() + 1);
         } else if (argument->starts_with(DuelOption) || *argument == "--duel")
             switches.Duel = DuelNames(*argument == "--duel" ? DuelOption : *argument);
-        switch (SwitchLetter(*argument)) {
+        const char letter = SwitchLetter(*argument);
+        if (letter == 'C' || letter == 'B' || letter == 'V')
+            notWithADuel.push_back(*argument);
+        switch (letter) {
         case 'C':
             switches.ClearLogs = true;
             break;
@@ -185,6 +203,8 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
             break;
         }
     }
+    if (switches.Duel)
+        RefuseWhatCannotGoWithADuel(notWithADuel);
     if (switches.JsonFileName && !switches.BenchmarkAll && !switches.ValidateAll &&
         !switches.Help && !switches.Version && !switches.CompareFiles && !switches.Duel)
         throw KestleError(std::string(JsonWritten) + ", and neither was given");

@@ -208,6 +208,30 @@ TEST(DuelCommandTest, TheSwitchTakesTwoKnownNamesAndAllowsJson) {
         EXPECT_THROW(ReadCommandLineSwitches({wrong}), KestleError) << wrong;
 }
 
+TEST(DuelCommandTest, ABatchALogDeletionOrAComparisonBesideItIsRefused) {
+    const std::string duel = "--duel=Max_ZRN_IA32_1_a,Max_RTL_IA32_1_b";
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{duel, "-B"}, "\"-B\" was given"},
+        {{"/v", duel, "--json=duel.json"}, "\"/v\" was given"},
+        {{"/C", duel}, "\"/C\" was given"},
+        {{"-b", "/V", duel, "-c"}, "\"-b\", \"/V\" and \"-c\" were given"},
+        {{duel, "--compare", "a.txt"}, "\"--compare\" was given"},
+    };
+    for (const auto& [arguments, given] : refused) {
+        try {
+            ReadCommandLineSwitches(arguments);
+            ADD_FAILURE() << testing::PrintToString(arguments) << " was accepted";
+        } catch (const KestleError& error) {
+            EXPECT_EQ(error.what(), "--duel=NAME,NAME runs on its own and writes no log: it "
+                                    "cannot go with /B, /V, /C or --compare, and " +
+                                        given);
+        }
+    }
+    // After --compare a --duel is a file name, and what is no switch is no conflict.
+    EXPECT_FALSE(ReadCommandLineSwitches({"--compare", duel}).Duel);
+    EXPECT_TRUE(ReadCommandLineSwitches({duel, "/Bench", "B", "--line-offset=16"}).Duel);
+}
+
 TEST(StudentTTest, TheTableAndBeyondIt) {
     EXPECT_DOUBLE_EQ(StudentT975(1), 12.706);
     EXPECT_DOUBLE_EQ(StudentT975(7), 2.365);
