@@ -40,7 +40,8 @@ struct TRealServices {
                                     .Console = std::cerr,
                                     .Output = std::cout,
                                     .ExecutableMemory = ExecutableMemory,
-                                    .Conditions = Conditions};
+                                    .Conditions = Conditions,
+                                    .RoutineFiles = BoundedFiles};
 };
 
 inline TRealServices& RealServices() {

@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
                                      .Console = system.Console,
                                      .Output = system.Output,
                                      .ExecutableMemory = system.ExecutableMemory,
-                                     .Conditions = system.Conditions};
+                                     .Conditions = system.Conditions,
+                                     .RoutineFiles = system.RoutineFiles};
     TSession settledSession(display, system, RealServices().Texts);
     TSession unsettledSession(display, unsettled, RealServices().Texts);
     settledSession.PlaceBlock(*placement);

@@ -92,8 +92,7 @@ void TSingleRuns::RunBenchmark() {
     const std::optional<int> candidate = Insight.CandidateAt(record.Address);
     record.CandidateIndex = candidate.value_or(NotACandidate);
     record.CandidateName =
-        candidate ? std::string(CandidateTable[static_cast<std::size_t>(*candidate)].DisplayName)
-                  : std::string(LibraryRoutineName);
+        candidate ? Insight.CandidateName(*candidate) : std::string(LibraryRoutineName);
     record.ReportedName = name;
     record.Milliseconds = milliseconds;
     sliced.Nanoseconds = stop - start;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <ranges>
 #include <utility>
@@ -137,18 +138,40 @@ void JudgeFamily(const std::vector<TComparison*>& comparisons) {
     }
 }
 
-struct TCopyRuns {
-    const TCandidate* Candidate;
+// A copy the figures are of: one of the 24 or of a loaded routine.
+struct TCopyEntry {
+    int Index;
+    std::string_view Name;
+    std::string_view Implementation;
+    char Copy;
     const TLinePlacement* Placement;
+};
+
+using TCopyTable = std::vector<TCopyEntry>;
+
+// The 24 in list order, then the loaded copies; each at its index.
+TCopyTable CopyTable(const TLineMap& map, const std::vector<TLoadedCopyPlace>& loaded) {
+    TCopyTable table;
+    for (const TCandidate& candidate : CandidateTable)
+        table.push_back({candidate.Index, candidate.DisplayName, candidate.Implementation,
+                         candidate.Copy, &map[static_cast<std::size_t>(candidate.Index)]});
+    for (const TLoadedCopyPlace& copy : loaded)
+        table.push_back({static_cast<int>(table.size()), copy.Name, copy.Implementation, copy.Copy,
+                         &copy.Placement});
+    return table;
+}
+
+struct TCopyRuns {
+    const TCopyEntry* Candidate;
     std::vector<double> Figures;
 };
 
-std::vector<TCopyRuns> CopiesOf(std::string_view implementation, const TLineMap& map,
+std::vector<TCopyRuns> CopiesOf(std::string_view implementation, const TCopyTable& table,
                                 const std::vector<TRunRecord>& runs) {
     std::vector<TCopyRuns> copies;
-    for (const TCandidate& candidate : CandidateTable)
+    for (const TCopyEntry& candidate : table)
         if (candidate.Implementation == implementation) {
-            TCopyRuns copy{&candidate, &map[static_cast<std::size_t>(candidate.Index)], {}};
+            TCopyRuns copy{&candidate, {}};
             for (const TRunRecord& run : runs)
                 if (run.CandidateIndex == candidate.Index)
                     copy.Figures.push_back(ComparedFigure(run));
@@ -157,9 +180,9 @@ std::vector<TCopyRuns> CopiesOf(std::string_view implementation, const TLineMap&
     return copies;
 }
 
-std::vector<std::string_view> Implementations() {
+std::vector<std::string_view> Implementations(const TCopyTable& table) {
     std::vector<std::string_view> names;
-    for (const TCandidate& candidate : CandidateTable)
+    for (const TCopyEntry& candidate : table)
         if (std::find(names.begin(), names.end(), candidate.Implementation) == names.end())
             names.push_back(candidate.Implementation);
     return names;
@@ -177,11 +200,11 @@ std::string CopyList(const std::vector<char>& copies) {
     return text;
 }
 
-TImplementationVerdict VerdictOf(std::string_view implementation, const TLineMap& map,
+TImplementationVerdict VerdictOf(std::string_view implementation, const TCopyTable& table,
                                  const std::vector<TRunRecord>& runs, const TFigures& figures) {
     TImplementationVerdict verdict;
     verdict.Implementation = std::string(implementation);
-    const std::vector<TCopyRuns> copies = CopiesOf(implementation, map, runs);
+    const std::vector<TCopyRuns> copies = CopiesOf(implementation, table, runs);
     const int pairsOfCopies = static_cast<int>(copies.size() * (copies.size() - 1) / 2);
     verdict.RunsOfEachToShow = RunsOfEachToShow(pairsOfCopies);
 
@@ -193,7 +216,8 @@ TImplementationVerdict VerdictOf(std::string_view implementation, const TLineMap
             const TCopyRuns& slower = firstSlower ? copies[i] : copies[j];
             const TCopyRuns& faster = firstSlower ? copies[j] : copies[i];
             verdict.Pairs.push_back({slower.Candidate->Copy, faster.Candidate->Copy,
-                                     slower.Placement->CrossesLine, faster.Placement->CrossesLine,
+                                     slower.Candidate->Placement->CrossesLine,
+                                     faster.Candidate->Placement->CrossesLine,
                                      Compare(slower.Figures, faster.Figures)});
         }
     std::vector<TComparison*> family;
@@ -266,10 +290,10 @@ struct TPooledRuns {
 // An implementation's runs on the copies that its verdict did not find
 // slower than another of its copies: where a placement costs, the
 // implementation is ranked at its best, and where none does, on all its runs.
-TPooledRuns PooledRuns(const TImplementationVerdict& verdict, const TLineMap& map,
+TPooledRuns PooledRuns(const TImplementationVerdict& verdict, const TCopyTable& table,
                        const std::vector<TRunRecord>& runs) {
     TPooledRuns pooled{verdict.Implementation, {}};
-    for (const TCopyRuns& copy : CopiesOf(verdict.Implementation, map, runs)) {
+    for (const TCopyRuns& copy : CopiesOf(verdict.Implementation, table, runs)) {
         const bool foundSlower =
             std::any_of(verdict.Pairs.begin(), verdict.Pairs.end(), [&](auto& pair) {
                 return pair.Test.BeyondNoise && pair.SlowerCopy == copy.Candidate->Copy;
@@ -292,12 +316,12 @@ std::string NeighbourText(const TComparison& next, const std::string& nextName,
     return "too few runs to tell it from " + nextName + ": " + ToShowText(runsOfEachToShow, "");
 }
 
-TRanking RankingOf(const std::vector<TImplementationVerdict>& verdicts, const TLineMap& map,
+TRanking RankingOf(const std::vector<TImplementationVerdict>& verdicts, const TCopyTable& table,
                    const std::vector<TRunRecord>& runs, const TFigures& figures) {
     TRanking ranking;
     std::vector<TPooledRuns> pools;
     for (const TImplementationVerdict& verdict : verdicts) {
-        TPooledRuns pooled = PooledRuns(verdict, map, runs);
+        TPooledRuns pooled = PooledRuns(verdict, table, runs);
         if (pooled.Figures.empty())
             ranking.WithoutRuns.push_back(verdict.Implementation);
         else
@@ -380,14 +404,14 @@ TRanking RankingOf(const std::vector<TImplementationVerdict>& verdicts, const TL
     return ranking;
 }
 
-TCandidateInsight CandidateInsightOf(const TCandidate& candidate, const TLinePlacement& placement,
+TCandidateInsight CandidateInsightOf(const TCopyEntry& candidate,
                                      const std::vector<TRunRecord>& runs) {
     TCandidateInsight insight;
     insight.Index = candidate.Index;
-    insight.Name = std::string(candidate.DisplayName);
+    insight.Name = std::string(candidate.Name);
     insight.Implementation = std::string(candidate.Implementation);
     insight.Copy = candidate.Copy;
-    insight.Placement = placement;
+    insight.Placement = *candidate.Placement;
     std::vector<double> milliseconds, best, interference, ticks;
     for (const TRunRecord& run : runs) {
         if (run.CandidateIndex != candidate.Index)
@@ -471,7 +495,8 @@ std::vector<TWarning> WarningsOf(const TMachineConditions& conditions,
 } // namespace
 
 void TInsightRecords::Add(TRunRecord record) {
-    record.Sequence = static_cast<int>(Records.size()) + 1;
+    // Runs of unloaded routines leave gaps: a number stays the run's own.
+    record.Sequence = Records.empty() ? 1 : Records.back().Sequence + 1;
     record.BlockPlacement = Placement;
     Records.push_back(std::move(record));
     ++Revision_;
@@ -484,12 +509,26 @@ void TInsightRecords::PlaceBlock(TBlockPlacement placement, const TLineMap& map)
 }
 
 std::optional<int> TInsightRecords::CandidateAt(std::uint32_t address) const {
-    const auto found = std::find_if(Map.begin(), Map.end(), [address](const TLinePlacement& copy) {
-        return copy.Address == address;
-    });
-    if (found == Map.end())
-        return std::nullopt;
-    return static_cast<int>(found - Map.begin());
+    for (const TCopyEntry& copy : CopyTable(Map, Loaded))
+        if (copy.Placement->Address == address)
+            return copy.Index;
+    return std::nullopt;
+}
+
+std::string TInsightRecords::CandidateName(int index) const {
+    const TCopyTable table = CopyTable(Map, Loaded);
+    return std::string(table.at(static_cast<std::size_t>(index)).Name);
+}
+
+void TInsightRecords::PlaceLoadedCopies(std::vector<TLoadedCopyPlace> copies) {
+    const auto stillLoaded = [&](const TRunRecord& run) {
+        const auto loaded = static_cast<std::size_t>(run.CandidateIndex - CandidateCount);
+        return run.CandidateIndex < CandidateCount ||
+               (loaded < copies.size() && copies[loaded].Name == run.CandidateName);
+    };
+    std::erase_if(Records, std::not_fn(stillLoaded));
+    Loaded = std::move(copies);
+    ++Revision_;
 }
 
 std::vector<TRunRecord> TInsightRecords::RunsAtThePlacement() const {
@@ -518,13 +557,13 @@ void TInsightRecords::Clear() {
 TInsightSnapshot TInsightRecords::Snapshot() const {
     const std::vector<TRunRecord> runs = RunsAtThePlacement();
     TInsightSnapshot snapshot;
-    for (const TCandidate& candidate : CandidateTable)
-        snapshot.Candidates.push_back(
-            CandidateInsightOf(candidate, Map[static_cast<std::size_t>(candidate.Index)], runs));
+    const TCopyTable table = CopyTable(Map, Loaded);
+    for (const TCopyEntry& candidate : table)
+        snapshot.Candidates.push_back(CandidateInsightOf(candidate, runs));
     const TFigures figures(Locale);
-    for (std::string_view implementation : Implementations())
-        snapshot.Verdicts.push_back(VerdictOf(implementation, Map, runs, figures));
-    snapshot.Ranking = RankingOf(snapshot.Verdicts, Map, runs, figures);
+    for (std::string_view implementation : Implementations(table))
+        snapshot.Verdicts.push_back(VerdictOf(implementation, table, runs, figures));
+    snapshot.Ranking = RankingOf(snapshot.Verdicts, table, runs, figures);
     snapshot.Warnings = WarningsOf(Conditions, runs, figures);
     snapshot.Batch = Progress;
     snapshot.Runs = Records;

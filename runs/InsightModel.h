@@ -163,8 +163,18 @@ struct TMachineConditions {
     bool PriorityRaiseRefused = false;
 };
 
+// A copy of a routine loaded from a file, where it lies now.
+struct TLoadedCopyPlace {
+    std::string Name;           // "MyMax_a"
+    std::string Implementation; // the routine's name
+    char Copy = 'a';
+    TLinePlacement Placement;
+};
+
 struct TInsightSnapshot {
-    std::vector<TCandidateInsight> Candidates;    // the 24 in list order
+    // The 24 in list order, then the loaded copies in the order they were
+    // loaded; a run's candidate index is its place here.
+    std::vector<TCandidateInsight> Candidates;
     std::vector<TImplementationVerdict> Verdicts; // one per implementation, in list order
     TRanking Ranking;
     std::vector<TWarning> Warnings;
@@ -192,8 +202,15 @@ public:
     // and for a return, but take no part in them.
     void PlaceBlock(TBlockPlacement placement, const TLineMap& map);
     TBlockPlacement BlockPlacement() const { return Placement; }
-    // The candidate whose routine starts at `address` where the block lies now.
+    // The candidate or loaded copy whose routine starts at `address` where
+    // it lies now: an index of the snapshot's candidates.
     std::optional<int> CandidateAt(std::uint32_t address) const;
+    // The name of the snapshot's candidate `index`.
+    std::string CandidateName(int index) const;
+    // The copies of the routines loaded now, numbered from CandidateCount on.
+    // The runs of copies no longer loaded go with them.
+    void PlaceLoadedCopies(std::vector<TLoadedCopyPlace> copies);
+    const std::vector<TLoadedCopyPlace>& LoadedCopies() const { return Loaded; }
     void SetMachineConditions(TMachineConditions conditions);
     const TMachineConditions& MachineConditions() const { return Conditions; }
     void SetBatchProgress(std::optional<TBatchProgress> progress);
@@ -209,6 +226,7 @@ private:
 
     const IUserLocale& Locale;
     TLineMap Map;
+    std::vector<TLoadedCopyPlace> Loaded;
     TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
     std::vector<TRunRecord> Records;
     std::uint64_t Revision_ = 0;

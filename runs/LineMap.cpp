@@ -43,13 +43,16 @@ TLineMap LineMapAt(std::uint32_t blockStart) {
         const std::uint32_t address =
             blockStart +
             (AddressOf(reinterpret_cast<const void*>(candidate.Function)) - placedStart);
-        const unsigned size = RoutineSize(candidate.Implementation);
-        const std::uint32_t last = address + size - 1;
-        map[static_cast<std::size_t>(candidate.Index)] = {address, address % LineSize, size,
-                                                          Crosses(address, last, LineSize),
-                                                          Crosses(address, last, HalfLineSize)};
+        map[static_cast<std::size_t>(candidate.Index)] =
+            PlacementAt(address, RoutineSize(candidate.Implementation));
     }
     return map;
+}
+
+TLinePlacement PlacementAt(std::uint32_t address, unsigned size) {
+    const std::uint32_t last = address + size - 1;
+    return {address, address % LineSize, size, Crosses(address, last, LineSize),
+            Crosses(address, last, HalfLineSize)};
 }
 
 TLineMap LineMap() {

@@ -21,3 +21,6 @@ TLineMap LineMapAt(std::uint32_t blockStart);
 
 // Where they lie in this program.
 TLineMap LineMap();
+
+// Where a routine of `size` bytes at `address` lies.
+TLinePlacement PlacementAt(std::uint32_t address, unsigned size);

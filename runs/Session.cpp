@@ -5,6 +5,7 @@
 #include "platform/LogFile.h"
 #include "platform/UserLocale.h"
 #include "runs/BatchTimeLeft.h"
+#include "runs/LineMap.h"
 #include "runs/MachineConditions.h"
 #include "runs/RunTexts.h"
 #include "sysinfo/SystemTexts.h"
@@ -82,7 +83,9 @@ TSession::TSession(IRunDisplay& display, const TSessionPlatform& platform,
     : Display(display), Platform(platform), System(system), Insight_(platform.Locale),
       SingleRuns_(Report_, Insight_, display, platform.Locale, platform.Clock, platform.Conditions,
                   timedSection),
-      Candidates_(platform.ExecutableMemory), FileNames_(system.ResultFileNames(std::nullopt)) {
+      Candidates_(platform.ExecutableMemory),
+      LoadedRoutines_(std::in_place, platform.ExecutableMemory),
+      FileNames_(system.ResultFileNames(std::nullopt)) {
     Insight_.SetMachineConditions(ReadMachineConditions(platform.Conditions, false));
 }
 
@@ -97,11 +100,47 @@ void TSession::SelectCandidate(int index) {
 
 void TSession::PlaceBlock(TBlockPlacement placement) {
     TResultFileNames names = System.ResultFileNames(LineOffsetOf(placement));
+    // The loaded copies are placed anew beside the old ones, so that a
+    // refusal of either pages leaves everything where it was.
+    TLoadedRoutines moved(Platform.ExecutableMemory);
+    moved.PlaceAt(placement);
+    moved.Add(LoadedRoutines_->Routines());
     Candidates_.PlaceAt(placement);
+    LoadedRoutines_.emplace(std::move(moved));
     FileNames_ = std::move(names);
+    ShowLoadedCopies();
     const auto blockStart = reinterpret_cast<std::uintptr_t>(Candidates_.Block().Start);
     Insight_.PlaceBlock(placement, LineMapAt(static_cast<std::uint32_t>(blockStart)));
     Display.SetSelectedIndex(0);
+}
+
+std::vector<TRoutineRefusal> TSession::LoadRoutines(const std::string& fileName) {
+    TRoutineFileContent content = LoadRoutineFile(Platform.RoutineFiles, fileName);
+    if (content.Routines.empty()) {
+        std::string reasons;
+        for (const TRoutineRefusal& refusal : content.Refusals)
+            reasons += (reasons.empty() ? "" : "; ") + refusal.Name + ": " + refusal.Reason;
+        throw KestleError("No routine of file \"" + fileName +
+                          "\" loads: " + (reasons.empty() ? "it holds none" : reasons) + ".");
+    }
+    LoadedRoutines_->Add(content.Routines);
+    ShowLoadedCopies();
+    return std::move(content.Refusals);
+}
+
+void TSession::UnloadRoutines() {
+    LoadedRoutines_->Unload();
+    ShowLoadedCopies();
+}
+
+void TSession::ShowLoadedCopies() {
+    std::vector<TLoadedCopyPlace> places;
+    for (const TLoadedCopy& copy : LoadedRoutines_->Copies())
+        places.push_back({copy.DisplayName, copy.RoutineName, copy.Copy,
+                          PlacementAt(static_cast<std::uint32_t>(
+                                          reinterpret_cast<std::uintptr_t>(copy.Function)),
+                                      static_cast<unsigned>(copy.Size))});
+    Insight_.PlaceLoadedCopies(std::move(places));
 }
 
 void TSession::RaisePriority() {

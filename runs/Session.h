@@ -1,5 +1,6 @@
 #pragma once
 #include "candidates/CandidatePlacement.h"
+#include "candidates/LoadedCopies.h"
 #include "platform/ThreadPriority.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/InsightModel.h"
@@ -12,7 +13,9 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
+class IBoundedFiles;
 class IClock;
 class ISystemConditions;
 class ILogFileSystem;
@@ -37,6 +40,8 @@ struct TSessionPlatform {
     IExecutableMemory& ExecutableMemory;
     // Where a benchmark learns the load at its start.
     const ISystemConditions& Conditions;
+    // Where routines are loaded from.
+    IBoundedFiles& RoutineFiles;
 };
 
 // One run of the program without its window: the report that every test
@@ -69,6 +74,17 @@ public:
     // lines. Where the system refuses the pages it raises and nothing changes.
     void PlaceBlock(TBlockPlacement placement);
 
+    // The routines loaded from files, each in four copies at the block's
+    // line offset; the 24 and their logs know nothing of them.
+    const TLoadedRoutines& LoadedRoutines() const { return *LoadedRoutines_; }
+    // Loads the routines of `fileName` beside those loaded already, and
+    // returns the routines of the file that were refused, with why. Raises,
+    // and loads nothing of the file, when the file is damaged or unreadable,
+    // when it holds no routine that loads, or when they would be too many.
+    std::vector<TRoutineRefusal> LoadRoutines(const std::string& fileName);
+    // Every loaded routine goes, and the records of its runs with it.
+    void UnloadRoutines();
+
     // The batch runs. Benchmark All and Validate All first check that their
     // log can take the block, and run nothing when it cannot. An error in a
     // batch ends it where it stands: the caption stays "Running" and no log
@@ -96,6 +112,7 @@ public:
 private:
     class TBatchProgressScope;
 
+    void ShowLoadedCopies();
     void RaisePriority();
     void ReportCandidateFinished(TRunKind kind, int done, int count);
     void BenchmarkEachCandidate(int first, int step, int count, TBatchProgressScope& progress);
@@ -109,6 +126,8 @@ private:
     TInsightRecords Insight_;
     TSingleRuns SingleRuns_;
     TCandidatePlacement Candidates_;
+    // Always there; replaced whole when the block moves.
+    std::optional<TLoadedRoutines> LoadedRoutines_;
     TResultFileNames FileNames_;
     std::optional<TPriorityRaise> PriorityRaise_;
     std::optional<TLogHeader> LastLogHeader_;

@@ -8,6 +8,7 @@
 #include "tests/support/FakeSystemTexts.h"
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
+#include "tests/support/MemoryBoundedFiles.h"
 #include "tests/support/MemoryLogFileSystem.h"
 #include "tests/support/MemoryLogReading.h"
 #include "tests/support/RefusingExecutableMemory.h"
@@ -57,6 +58,7 @@ struct TFakeServices {
     std::ostringstream Output;
     TRefusingExecutableMemory ExecutableMemory{8};
     TFakeSystemConditions Conditions;
+    TMemoryBoundedFiles RoutineFiles;
     TFakeSystemTexts System;
     TMemoryLogReading LogReading;
     // Real files: the tests read what the windows saved back from scratch folders.

@@ -468,4 +468,71 @@ TEST_F(InsightModelTest, ClearEmptiesTheRunsAndTheBatchButKeepsTheMachine) {
     EXPECT_EQ(Records.Runs()[0].Sequence, 1);
 }
 
+// Four copies of an 8-byte loaded routine at 48, 52, 56 and 60 in their
+// lines, as at line offset 48: copy d crosses a line.
+std::vector<TLoadedCopyPlace> MyMaxCopies() {
+    std::vector<TLoadedCopyPlace> copies;
+    for (unsigned k = 0; k < 4; ++k)
+        copies.push_back({std::string("MyMax_") + static_cast<char>('a' + k), "MyMax",
+                          static_cast<char>('a' + k), PlacementAt(0x09000030 + 68 * k, 8)});
+    return copies;
+}
+
+TRunRecord LoadedRunOf(int copy, double bestSliceNs) {
+    TRunRecord run = RunOf(ZrnA, bestSliceNs);
+    run.CandidateIndex = CandidateCount + copy;
+    run.CandidateName = std::string("MyMax_") + static_cast<char>('a' + copy);
+    return run;
+}
+
+TEST_F(InsightModelTest, LoadedCopiesAreJudgedAndRankedBesideTheCandidates) {
+    Records.PlaceLoadedCopies(MyMaxCopies());
+    EXPECT_EQ(Records.CandidateAt(0x09000030 + 68 * 3), CandidateCount + 3);
+    EXPECT_EQ(Records.CandidateName(CandidateCount + 3), "MyMax_d");
+    AddRuns(ZrnA, {0.36, 0.37, 0.36, 0.35, 0.36});
+    for (const double figure : {0.30, 0.31, 0.30, 0.29, 0.30})
+        Records.Add(LoadedRunOf(0, figure));
+    Records.Add(LoadedRunOf(3, 0.30));
+
+    const TInsightSnapshot snapshot = Records.Snapshot();
+    ASSERT_EQ(snapshot.Candidates.size(), 28u);
+    const TCandidateInsight& d = snapshot.Candidates[CandidateCount + 3];
+    EXPECT_EQ(d.Name, "MyMax_d");
+    EXPECT_EQ(d.Implementation, "MyMax");
+    EXPECT_EQ(d.Copy, 'd');
+    EXPECT_EQ(d.Placement.OffsetInLine, 60u);
+    EXPECT_TRUE(d.Placement.CrossesLine);
+    EXPECT_FALSE(snapshot.Candidates[CandidateCount + 2].Placement.CrossesLine);
+    EXPECT_EQ(d.Runs, 1);
+    EXPECT_EQ(snapshot.Candidates[CandidateCount].Runs, 5);
+    ASSERT_EQ(snapshot.Verdicts.size(), 7u);
+    EXPECT_EQ(snapshot.Verdicts[6].Implementation, "MyMax");
+    EXPECT_EQ(snapshot.Verdicts[6].Text,
+              "MyMax: too few runs to tell its copies apart: a difference of 5% can show from 5 "
+              "runs of each copy");
+    ASSERT_EQ(snapshot.Ranking.Entries.size(), 2u);
+    EXPECT_EQ(snapshot.Ranking.Entries[0].Implementation, "MyMax");
+    EXPECT_EQ(snapshot.Ranking.Conclusion,
+              "MyMax is the fastest here at 0.300 ns per call, 20.0% ahead of Max_ZRN_IA32_1");
+}
+
+TEST_F(InsightModelTest, UnloadedCopiesTakeTheirRunsWithThem) {
+    Records.PlaceLoadedCopies(MyMaxCopies());
+    AddRuns(ZrnA, {0.36});
+    Records.Add(LoadedRunOf(2, 0.30));
+    AddRuns(ZrnB, {0.36});
+    const std::uint64_t before = Records.Revision();
+
+    Records.PlaceLoadedCopies({});
+    EXPECT_GT(Records.Revision(), before);
+    const TInsightSnapshot snapshot = Records.Snapshot();
+    EXPECT_EQ(snapshot.Candidates.size(), 24u);
+    ASSERT_EQ(snapshot.Runs.size(), 2u);
+    EXPECT_EQ(snapshot.Runs[1].Sequence, 3);
+    EXPECT_FALSE(Records.CandidateAt(0x09000030));
+    // A run's number stays its own.
+    AddRuns(ZrnA, {0.36});
+    EXPECT_EQ(Records.Runs().back().Sequence, 4);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/InstantTimedSection.h"
+#include "tests/support/MemoryBoundedFiles.h"
 #include "tests/support/MemoryLogFileSystem.h"
 #include "tests/support/MemoryWholeFiles.h"
 #include "tests/support/RefusingExecutableMemory.h"
@@ -67,6 +68,7 @@ protected:
     TFakeSystemTexts System;
     TRefusingExecutableMemory ExecutableMemory{4};
     TFakeSystemConditions Conditions;
+    TMemoryBoundedFiles RoutineFiles;
     TSessionPlatform Fakes() {
         return {.Locale = Locale,
                 .Clock = Clock,
@@ -75,7 +77,8 @@ protected:
                 .Console = Console,
                 .Output = Output,
                 .ExecutableMemory = ExecutableMemory,
-                .Conditions = Conditions};
+                .Conditions = Conditions,
+                .RoutineFiles = RoutineFiles};
     }
     TSession Session{Display, Fakes(), System, InstantTimedSection};
     std::vector<int> Selections;
@@ -99,7 +102,8 @@ TEST_F(SessionTest, TheInsightTextsUseTheSessionsLocale) {
                       .Console = Console,
                       .Output = Output,
                       .ExecutableMemory = ExecutableMemory,
-                      .Conditions = Conditions},
+                      .Conditions = Conditions,
+                      .RoutineFiles = RoutineFiles},
                      System,
                      InstantTimedSection};
     session.BenchmarkAll();
@@ -554,6 +558,68 @@ TEST_F(SessionTest, ARefusedPlacementIsAClearMessageAndChangesNothing) {
     EXPECT_EQ(Session.FileNames().BenchmarkFileName, "Benchmark_L48.txt");
     EXPECT_TRUE(Selections.empty());
     EXPECT_EQ(ActiveMaxFunction, Session.Candidates().Function(CandidateTable[9]));
+}
+
+// cmp eax, edx; jge +2; mov eax, edx; ret.
+const std::string MyMaxListing = "MyMax: 39 d0 7d 02 89 d0 c3\nBad: zz\n";
+
+TEST_F(SessionTest, LoadedRoutinesHaveFourCopiesThatMoveWithTheBlock) {
+    RoutineFiles.Files["mine.txt"] = MyMaxListing;
+    const std::vector<TRoutineRefusal> refused = Session.LoadRoutines("mine.txt");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].Name, "Bad");
+    ASSERT_EQ(Session.LoadedRoutines().Copies().size(), 4u);
+    EXPECT_EQ(Session.Insight().Snapshot().Candidates.size(), 28u);
+
+    Session.PlaceBlock(TBlockPlacement::bpLineOffset32);
+    const TInsightSnapshot snapshot = Session.Insight().Snapshot();
+    ASSERT_EQ(snapshot.Candidates.size(), 28u);
+    for (unsigned copy = 0; copy < 4; ++copy) {
+        const TCandidateInsight& loaded = snapshot.Candidates[CandidateCount + copy];
+        EXPECT_EQ(loaded.Name, std::string("MyMax_") + static_cast<char>('a' + copy));
+        EXPECT_EQ(loaded.Placement.OffsetInLine, 32 + 4 * copy);
+        EXPECT_EQ(loaded.Placement.Size, 7u);
+        EXPECT_EQ(loaded.Placement.Address, reinterpret_cast<std::uintptr_t>(
+                                                Session.LoadedRoutines().Copies()[copy].Function));
+    }
+    // The 24 and their logs know nothing of it.
+    EXPECT_EQ(Session.FileNames().BenchmarkFileName, "Benchmark_L32.txt");
+    EXPECT_EQ(Display.CandidateCount(), 24);
+
+    Session.UnloadRoutines();
+    EXPECT_TRUE(Session.LoadedRoutines().Copies().empty());
+    EXPECT_EQ(Session.Insight().Snapshot().Candidates.size(), 24u);
+}
+
+TEST_F(SessionTest, AFileThatLoadsNothingSaysWhyAndLoadsNothing) {
+    RoutineFiles.Files = {{"bad.txt", "Bad: zz\nWorse: c3 c\n"}, {"empty.txt", "# none\n"}};
+    const std::pair<std::string, std::string> cases[] = {
+        {"bad.txt", "No routine of file \"bad.txt\" loads: Bad: line 1: 'z' is not a hex digit; "
+                    "Worse: line 2: a byte has a single hex digit."},
+        {"empty.txt", "No routine of file \"empty.txt\" loads: it holds none."},
+        {"gone.txt", "Cannot read file \"gone.txt\": No such file or directory."},
+    };
+    for (const auto& [file, message] : cases) {
+        try {
+            Session.LoadRoutines(file);
+            ADD_FAILURE() << file << " loaded";
+        } catch (const KestleError& error) {
+            EXPECT_EQ(error.what(), message) << file;
+        }
+        EXPECT_TRUE(Session.LoadedRoutines().Routines().empty());
+    }
+}
+
+TEST_F(SessionTest, ARefusedPlacementLeavesTheLoadedCopiesWhereTheyWere) {
+    RoutineFiles.Files["mine.txt"] = MyMaxListing;
+    Session.LoadRoutines("mine.txt");
+    const TMaxFunction before = Session.LoadedRoutines().Copies()[0].Function;
+    // The loaded copies' pages are granted, the block's refused.
+    ExecutableMemory.Granted = 1;
+    EXPECT_THROW(Session.PlaceBlock(TBlockPlacement::bpLineOffset0), KestleError);
+    EXPECT_EQ(Session.LoadedRoutines().Copies()[0].Function, before);
+    EXPECT_EQ(Session.Insight().Snapshot().Candidates[CandidateCount].Placement.Address,
+              reinterpret_cast<std::uintptr_t>(before));
 }
 
 } // namespace

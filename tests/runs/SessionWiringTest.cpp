@@ -10,6 +10,7 @@
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/InstantTimedSection.h"
+#include "tests/support/MemoryBoundedFiles.h"
 #include "tests/support/MemoryLogFileSystem.h"
 #include "tests/support/RecordedMachine.h"
 #include "tests/support/RefusingExecutableMemory.h"
@@ -50,6 +51,7 @@ TEST(SessionWiringTest, ABlockHeaderCarriesEachTextFromItsOwnSource) {
     std::ostringstream console;
     std::ostringstream output;
     TRefusingExecutableMemory executableMemory{4};
+    TMemoryBoundedFiles routineFiles;
     TFakeSystemConditions conditions;
     TSession session(display,
                      {.Locale = locale,
@@ -59,7 +61,8 @@ TEST(SessionWiringTest, ABlockHeaderCarriesEachTextFromItsOwnSource) {
                       .Console = console,
                       .Output = output,
                       .ExecutableMemory = executableMemory,
-                      .Conditions = conditions},
+                      .Conditions = conditions,
+                      .RoutineFiles = routineFiles},
                      system, InstantTimedSection);
     display.SelectionHandler = [&session](int index) { session.SelectCandidate(index); };
 
