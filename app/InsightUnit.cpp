@@ -125,11 +125,12 @@ bool EndsWith(const QString& fileName, const char* suffix) {
 
 } // namespace
 
-TInsightForm::TInsightForm(const TInsightRecords& records, const ISystemTexts& system,
-                           IClock& clock, const TWindowServices& services, QWidget* parent,
+TInsightForm::TInsightForm(const TInsightRecords& records, const TCandidatePlacement& candidates,
+                           const ISystemTexts& system, IClock& clock,
+                           const TWindowServices& services, QWidget* parent,
                            TDuelSectionRoutine duelSection)
-    : QWidget(parent, Qt::Window), Records(records), System(system), Clock(clock),
-      Services(services), Locale(services.Locale), DuelSection(duelSection) {
+    : QWidget(parent, Qt::Window), Records(records), Candidates(candidates), System(system),
+      Clock(clock), Services(services), Locale(services.Locale), DuelSection(duelSection) {
     CreateControls();
 }
 
@@ -297,11 +298,11 @@ void TInsightForm::CreateControls() {
 }
 
 void TInsightForm::DuelButtonClick() {
-    const TDuelCandidate first = DuelCandidateNamed(ToLocalText(DuelFirstBox->currentText()));
-    const TDuelCandidate second = DuelCandidateNamed(ToLocalText(DuelSecondBox->currentText()));
+    const std::pair names{ToLocalText(DuelFirstBox->currentText()),
+                          ToLocalText(DuelSecondBox->currentText())};
     DuelLabel->setText(tr("Running"));
     DuelLabel->repaint();
-    DuelLabel->setText(FromLocalText(DuelLine(RunDuel(first, second, Clock, {}, DuelSection))));
+    DuelLabel->setText(FromLocalText(DuelLine(RunNamedDuel(names, Candidates, Clock, DuelSection))));
 }
 
 void TInsightForm::showEvent(QShowEvent* event) {

@@ -32,11 +32,11 @@ class TInsightForm : public QWidget {
     Q_OBJECT
 public:
     // `system` describes the machine in the exports, `clock` dates them; the
-    // figures shown carry `services`' decimal separator. A duel runs through
-    // `duelSection`.
-    TInsightForm(const TInsightRecords& records, const ISystemTexts& system, IClock& clock,
-                 const TWindowServices& services, QWidget* parent = nullptr,
-                 TDuelSectionRoutine duelSection = RunDuelSection);
+    // figures shown carry `services`' decimal separator. A duel runs the
+    // copies where `candidates` has the block, through `duelSection`.
+    TInsightForm(const TInsightRecords& records, const TCandidatePlacement& candidates,
+                 const ISystemTexts& system, IClock& clock, const TWindowServices& services,
+                 QWidget* parent = nullptr, TDuelSectionRoutine duelSection = RunDuelSection);
     ~TInsightForm() override;
 
     // Redraws from the records when they changed since and the window is
@@ -47,7 +47,7 @@ public:
     void ExportRunsButtonClick();
     // Opens the comparison of logs, a window of its own.
     void CompareButtonClick();
-    // Runs the duel of the two chosen candidates as linked and shows its line.
+    // Runs the duel of the two chosen candidates where the block lies and shows its line.
     void DuelButtonClick();
     // Asks for the chosen placement of the candidate block, then shows the
     // placement the records hold: the old one where the move was refused.
@@ -76,6 +76,7 @@ private:
     void SetFigure(std::size_t candidate, int column, std::optional<double> value, int decimals);
 
     const TInsightRecords& Records;
+    const TCandidatePlacement& Candidates;
     const ISystemTexts& System;
     IClock& Clock;
     const TWindowServices Services;

@@ -493,7 +493,8 @@ void TMainForm::AboutSpeedButtonClick() {
 
 void TMainForm::InsightSpeedButtonClick() {
     if (InsightForm == nullptr) {
-        InsightForm = new TInsightForm(Session_->Insight(), System, Clock, WindowServices, this);
+        InsightForm = new TInsightForm(Session_->Insight(), Session_->Candidates(), System, Clock,
+                                       WindowServices, this);
         connect(InsightForm, &TInsightForm::PlacementChosen, this,
                 [this](TBlockPlacement placement) {
                     RunHandler([this, placement] { InsightPlacementChosen(placement); });

@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
         // A duel needs no window: it runs before any display is looked for.
         InitializeCandidateLibrary();
         try {
-            RunDuelCommand(*switches.Duel, switches.JsonFileName, SystemClock(), std::cout,
-                           SystemWholeFiles());
+            RunDuelCommand(switches, SystemClock(), std::cout, SystemWholeFiles(),
+                           SystemExecutableMemory());
             return 0;
         } catch (const KestleError& error) {
             std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());

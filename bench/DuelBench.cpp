@@ -19,11 +19,10 @@ struct TPair {
 };
 
 void DuelRow(const TPair& pair, int duels) {
-    const TDuelCandidate first = DuelCandidateNamed(pair.First);
-    const TDuelCandidate second = DuelCandidateNamed(pair.Second);
+    const TCandidatePlacement asLinked(RealServices().ExecutableMemory);
     std::vector<TDuelResult> results;
     for (int k = 0; k < duels; ++k) {
-        results.push_back(RunDuel(first, second, RealServices().Clock));
+        results.push_back(RunNamedDuel({pair.First, pair.Second}, asLinked, RealServices().Clock));
         std::printf("  %s\n", DuelLine(results.back()).c_str());
     }
     std::vector<double> ratios, seconds, widths;

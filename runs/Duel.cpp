@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/KestleError.h"
 #include "platform/WholeFile.h"
+#include "runs/CommandLineSwitches.h"
 #include "runs/ExportTexts.h"
 #include "runs/JsonText.h"
 #include "runs/SingleRuns.h"
@@ -146,7 +147,10 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
 
 std::string DuelLine(const TDuelResult& result, const TDuelSettings& settings) {
     const auto rounds = result.BlockRatios.size() * static_cast<std::size_t>(result.RoundsPerBlock);
-    std::string line = result.FirstName + " against " + result.SecondName + ": time ratio " +
+    std::string line = result.FirstName + " against " + result.SecondName;
+    if (result.Placement != TBlockPlacement::bpAsLinked)
+        line += ", block at " + PlacementName(result.Placement);
+    line += ": time ratio " +
                        FixedText(result.Ratio, 4) + " (95% interval " + FixedText(result.Lower, 4) +
                        "-" + FixedText(result.Upper, 4) + "), " + std::to_string(rounds) +
                        " rounds in " + std::to_string(result.BlockRatios.size()) + " blocks, " +
@@ -169,6 +173,8 @@ std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings) {
     json.String(result.FirstName);
     json.Key("second");
     json.String(result.SecondName);
+    json.Key("placement");
+    json.String(PlacementName(result.Placement));
     json.Key("ratio");
     json.Number(result.Ratio);
     // Without an interval both bounds are null, not 0 and null.
@@ -204,26 +210,38 @@ std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings) {
     return json.Finish();
 }
 
-TDuelCandidate DuelCandidateNamed(const std::string& name) {
+const TCandidate& DuelCandidateNamed(const std::string& name) {
     std::string names;
     for (const TCandidate& candidate : CandidateTable) {
         if (candidate.DisplayName == name)
-            return {name, candidate.Function};
+            return candidate;
         names += (names.empty() ? "" : ", ") + std::string(candidate.DisplayName);
     }
     throw KestleError("--duel: there is no candidate \"" + name + "\"; the candidates are " +
                       names);
 }
 
-void RunDuelCommand(const std::pair<std::string, std::string>& names,
-                    const std::optional<std::string>& jsonFileName, IClock& clock,
-                    std::ostream& out, IWholeFiles& files, TDuelSectionRoutine section) {
-    const TDuelCandidate first = DuelCandidateNamed(names.first);
-    const TDuelCandidate second = DuelCandidateNamed(names.second);
-    if (jsonFileName)
-        files.CheckReplaceable(*jsonFileName);
-    const TDuelResult result = RunDuel(first, second, clock, {}, section);
+TDuelResult RunNamedDuel(const std::pair<std::string, std::string>& names,
+                         const TCandidatePlacement& candidates, IClock& clock,
+                         TDuelSectionRoutine section) {
+    const TDuelCandidate first{names.first, candidates.Function(DuelCandidateNamed(names.first))};
+    const TDuelCandidate second{names.second,
+                                candidates.Function(DuelCandidateNamed(names.second))};
+    TDuelResult result = RunDuel(first, second, clock, {}, section);
+    result.Placement = candidates.Placement();
+    return result;
+}
+
+void RunDuelCommand(const TCommandLineSwitches& switches, IClock& clock, std::ostream& out,
+                    IWholeFiles& files, IExecutableMemory& memory, TDuelSectionRoutine section) {
+    if (switches.JsonFileName)
+        files.CheckReplaceable(*switches.JsonFileName);
+    TCandidatePlacement candidates(memory);
+    // As linked the program's active function is left as it is.
+    if (switches.Placement != TBlockPlacement::bpAsLinked)
+        candidates.PlaceAt(switches.Placement);
+    const TDuelResult result = RunNamedDuel(switches.Duel.value(), candidates, clock, section);
     out << DuelLine(result) << '\n' << std::flush;
-    if (jsonFileName)
-        files.Replace(*jsonFileName, DuelJson(result));
+    if (switches.JsonFileName)
+        files.Replace(*switches.JsonFileName, DuelJson(result));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "candidates/CandidatePlacement.h"
 #include "candidates/KestleUnit.h"
 #include "runs/DuelSection.h"
 
@@ -10,7 +11,9 @@
 #include <vector>
 
 class IClock;
+class IExecutableMemory;
 class IWholeFiles;
+struct TCommandLineSwitches;
 
 // The duel's timed section; tests pass one that takes no time.
 using TDuelSectionRoutine = decltype(&RunDuelSection);
@@ -43,6 +46,8 @@ struct TDuelCandidate {
 // the second's.
 struct TDuelResult {
     std::string FirstName, SecondName;
+    // Where the candidate block lay, and so the copies that ran.
+    TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
     double Ratio = 1;
     // The 95% interval of the ratio; unbounded with fewer than two blocks.
     double Lower = 0, Upper = 0;
@@ -74,13 +79,19 @@ std::string DuelLine(const TDuelResult& result, const TDuelSettings& settings = 
 // The duel as a JSON document; docs/duel-json.md describes it.
 std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings = {});
 
-// The candidate of that display name as linked; raises, listing the names, for none.
-TDuelCandidate DuelCandidateNamed(const std::string& name);
+// The candidate of that display name in the list; raises, listing the names, for none.
+const TCandidate& DuelCandidateNamed(const std::string& name);
 
-// `--duel=FIRST,SECOND`: runs the duel of the candidates as linked, prints
-// its line on `out` and, given a file name, writes its document there. The
-// file is checked before the duel runs; a file that cannot be written raises.
-void RunDuelCommand(const std::pair<std::string, std::string>& names,
-                    const std::optional<std::string>& jsonFileName, IClock& clock,
-                    std::ostream& out, IWholeFiles& files,
+// The duel of the two named candidates where `candidates` has the block now,
+// the copies the benchmark would run.
+TDuelResult RunNamedDuel(const std::pair<std::string, std::string>& names,
+                         const TCandidatePlacement& candidates, IClock& clock,
+                         TDuelSectionRoutine section = RunDuelSection);
+
+// `--duel=FIRST,SECOND`: runs the duel with the block where --line-offset
+// places it, prints its line on `out` and, with --json, writes its document
+// there. The file is checked before the duel runs; a file that cannot be
+// written, or pages the system refuses for the block, raise.
+void RunDuelCommand(const TCommandLineSwitches& switches, IClock& clock, std::ostream& out,
+                    IWholeFiles& files, IExecutableMemory& memory,
                     TDuelSectionRoutine section = RunDuelSection);

@@ -367,7 +367,8 @@ TEST(CompareFromInsightTest, TheInsightWindowOpensOneCompareWindow) {
     const TFakeSystemTexts system;
     TFakeClock clock;
     TMemoryLogReading reading;
-    TInsightForm insight(records, system, clock, {locale, reading, SystemWholeFiles()});
+    const TCandidatePlacement candidates(SystemExecutableMemory());
+    TInsightForm insight(records, candidates, system, clock, {locale, reading, SystemWholeFiles()});
     auto* button = insight.findChild<QPushButton*>(QStringLiteral("CompareButton"));
     ASSERT_NE(button, nullptr);
     button->click();

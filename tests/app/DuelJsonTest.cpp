@@ -33,6 +33,7 @@ TEST(DuelJson, HoldsTheRatioItsIntervalTheBlocksAndTheLine) {
     EXPECT_EQ(document["format"].toString(), QStringLiteral("kestle-bv duel"));
     EXPECT_EQ(document["version"].toInt(), 1);
     EXPECT_EQ(document["second"].toString(), QStringLiteral("Max_ZRN_IA32_1_b"));
+    EXPECT_EQ(document["placement"].toString(), QStringLiteral("as linked"));
     EXPECT_EQ(document["ratio"].toDouble(), 1.001);
     EXPECT_EQ(document["lower"].toDouble(), 0.998);
     EXPECT_EQ(document["upper"].toDouble(), 1.004);

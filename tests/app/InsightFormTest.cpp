@@ -104,7 +104,8 @@ protected:
     TFakeClock Clock;
     TMemoryLogReading LogReading;
     // Real files: the exports are read back from a scratch folder.
-    TInsightForm Form{Records, System, Clock, {Locale, LogReading, SystemWholeFiles()}};
+    TCandidatePlacement Candidates{SystemExecutableMemory()};
+    TInsightForm Form{Records, Candidates, System, Clock, {Locale, LogReading, SystemWholeFiles()}};
 };
 
 TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
@@ -474,31 +475,49 @@ TEST_F(InsightFormTest, FitsTheScreenWithItsButtonsOnIt) {
     }
 }
 
-// A duel section that takes no time: the first candidate of the list costs
-// 1.2 times what any other does.
+// A duel section that takes no time: `SlowDuelFunction` costs 1.2 times what
+// any other does.
+TMaxFunction SlowDuelFunction = nullptr;
 void SteadyDuelSection(const std::int32_t*, std::int32_t, const TMaxFunction* const* order,
                        std::int32_t slices, std::int32_t, std::uint64_t* stamps, TTimedResults*) {
     stamps[0] = 0;
     for (std::int32_t k = 0; k < slices; ++k)
-        stamps[k + 1] = stamps[k] + (*order[k] == CandidateTable[0].Function ? 1200u : 1000u);
+        stamps[k + 1] = stamps[k] + (*order[k] == SlowDuelFunction ? 1200u : 1000u);
 }
 
-TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLine) {
+// The duel runs the copies the benchmark would: as linked, then where the
+// block was moved; the linked copy no longer counts.
+TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies) {
     TWithApplication application;
     TFakeUserLocale locale;
     TInsightRecords records{locale};
+    TCandidatePlacement candidates{SystemExecutableMemory()};
     TFakeSystemTexts system;
     TFakeClock clock;
     TMemoryLogReading reading;
-    TInsightForm form{records, system,           clock, {locale, reading, SystemWholeFiles()},
+    TInsightForm form{records, candidates, system, clock, {locale, reading, SystemWholeFiles()},
                       nullptr, SteadyDuelSection};
     form.findChild<QComboBox*>(QStringLiteral("DuelFirstBox"))->setCurrentIndex(2);
     form.findChild<QComboBox*>(QStringLiteral("DuelSecondBox"))->setCurrentIndex(0);
-    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("DuelButton")), Qt::LeftButton);
-    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("DuelLabel"))->text(),
+    auto* button = form.findChild<QPushButton*>(QStringLiteral("DuelButton"));
+    auto* label = form.findChild<QLabel*>(QStringLiteral("DuelLabel"));
+    SlowDuelFunction = CandidateTable[0].Function;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(label->text(),
               QStringLiteral("Max_RTL_IA32_1_c against Max_RTL_IA32_1_a: time ratio 0.8333 (95% "
                              "interval 0.8333-0.8333), 960 rounds in 30 blocks, 0.0 s: "
                              "Max_RTL_IA32_1_a is 20.0% slower (20.0-20.0%)"));
+
+    candidates.PlaceAt(TBlockPlacement::bpLineOffset16);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(label->text(), QStringLiteral("Max_RTL_IA32_1_c against Max_RTL_IA32_1_a, block at "
+                                            "line offset 16: time ratio 1.0000 (95% interval "
+                                            "1.0000-1.0000), 960 rounds in 30 blocks, 0.0 s: a "
+                                            "tie: within 3% either way"));
+    SlowDuelFunction = candidates.Function(CandidateTable[0]);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(label->text().endsWith(QStringLiteral("Max_RTL_IA32_1_a is 20.0% slower (20.0-20.0%)")))
+        << label->text().toStdString();
 }
 
 TEST_F(InsightFormTest, EnterPressesTheFocusedButtonAndEscapeCloses) {
@@ -526,7 +545,8 @@ protected:
     TFakeSystemTexts System;
     TFakeClock Clock;
     TMemoryLogReading LogReading;
-    TInsightForm Form{Records, System, Clock, {German, LogReading, SystemWholeFiles()}};
+    TCandidatePlacement Candidates{SystemExecutableMemory()};
+    TInsightForm Form{Records, Candidates, System, Clock, {German, LogReading, SystemWholeFiles()}};
 };
 
 TEST_F(InsightFormInGermanTest, TableAndChartWriteADecimalComma) {

@@ -1,5 +1,9 @@
 """Runs `kestle-bv --duel=NAME,NAME` without a display: what cannot go with a
-duel is refused before anything runs."""
+duel is refused before anything runs, and a duel runs the copies where
+--line-offset places the block."""
+
+import json
+import re
 
 import pytest
 
@@ -19,3 +23,21 @@ def test_refused_beside(headless, work, arguments, given):
     assert errors == f"kestle-bv: {REFUSED}{given}\n", f"{arguments}: {errors}"
     assert output == b""
     assert list(work.iterdir()) == [], "nothing ran and nothing was written"
+
+
+def test_at_line_offset(headless, work):
+    # The copies of the placed block run, the line and the document say where,
+    # and no log is written.
+    code, output, errors = headless.run(work, DUEL, "--line-offset=16", "--json=duel.json",
+                                        timeout=90)
+    assert code == 0, f"exit {code}: {errors}"
+    assert errors == ""
+    [line] = output.decode().splitlines()
+    assert re.fullmatch(
+        r"Max_ZRN_IA32_1_a against Max_ZRN_IA32_1_b, block at line offset 16: time ratio "
+        r"\d\.\d{4} \(95% interval \d\.\d{4}-\d\.\d{4}\), \d+ rounds in \d+ blocks, \d+\.\d s: .+",
+        line), line
+    document = json.loads((work / "duel.json").read_text())
+    assert document["placement"] == "line offset 16"
+    assert document["text"] == line
+    assert sorted(p.name for p in work.iterdir()) == ["duel.json"], "a log was written"

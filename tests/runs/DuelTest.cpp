@@ -5,7 +5,9 @@
 #include "runs/SingleRuns.h"
 #include "runs/Statistics.h"
 #include "tests/support/FakeClock.h"
+#include "platform/linux/SystemServices.h"
 #include "tests/support/MemoryWholeFiles.h"
+#include "tests/support/RefusingExecutableMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -180,18 +182,72 @@ TEST(DuelLineTest, SaysTheRatioItsIntervalTheRoundsAndTheVerdict) {
               "(22.9-24.1%)");
 }
 
-TEST(DuelCommandTest, AnUnwritableDocumentStopsTheDuelBeforeItRuns) {
+TEST(DuelCommandTest, AnUnwritableDocumentOrRefusedPagesStopTheDuelBeforeItRuns) {
     TMemoryWholeFiles files;
     files.UnusableName = "duel.json";
     files.Unusable = "duel.json: Permission denied";
+    TRefusingExecutableMemory memory;
     TFakeClock clock;
     std::ostringstream out;
     FakeBlocks = 0;
-    EXPECT_THROW(RunDuelCommand({"Max_ZRN_IA32_1_a", "Max_ZRN_IA32_1_b"}, "duel.json", clock, out,
-                                files, FakeDuelSection),
-                 KestleError);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--duel=Max_ZRN_IA32_1_a,Max_ZRN_IA32_1_b", "--json=duel.json"},
+          {"--duel=Max_ZRN_IA32_1_a,Max_ZRN_IA32_1_b", "--line-offset=16"}})
+        EXPECT_THROW(RunDuelCommand(ReadCommandLineSwitches(arguments), clock, out, files, memory,
+                                    FakeDuelSection),
+                     KestleError)
+            << testing::PrintToString(arguments);
+    EXPECT_EQ(memory.Requests, 1);
     EXPECT_EQ(FakeBlocks, 0);
     EXPECT_EQ(out.str(), "");
+}
+
+// The copies that ran, as the fake section saw them.
+std::set<std::uintptr_t> CalledAddresses;
+void SteadyRecordingSection(const std::int32_t*, std::int32_t, const TMaxFunction* const* order,
+                            std::int32_t slices, std::int32_t, std::uint64_t* stamps,
+                            TTimedResults*) {
+    stamps[0] = 0;
+    for (std::int32_t k = 0; k < slices; ++k) {
+        CalledAddresses.insert(reinterpret_cast<std::uintptr_t>(*order[k]));
+        stamps[k + 1] = stamps[k] + 1000;
+    }
+}
+
+TEST(DuelCommandTest, ALineOffsetRunsTheCopiesThereAndSaysSo) {
+    TMemoryWholeFiles files;
+    TFakeClock clock;
+    std::ostringstream out;
+    const auto linked = [](std::size_t index) {
+        return reinterpret_cast<std::uintptr_t>(CandidateTable[index].Function);
+    };
+    const auto inBlock = [&](std::size_t index) {
+        return linked(index) - reinterpret_cast<std::uintptr_t>(CandidateBlock().Start);
+    };
+    for (const unsigned lineOffset : {16u, 48u}) {
+        SCOPED_TRACE(lineOffset);
+        CalledAddresses.clear();
+        out.str("");
+        RunDuelCommand(ReadCommandLineSwitches({"--duel=Max_RTL_IA32_1_a,Max_RTL_IA32_1_d",
+                                                "--line-offset=" + std::to_string(lineOffset),
+                                                "--json=d.json"}),
+                       clock, out, files, SystemExecutableMemory(), SteadyRecordingSection);
+        ASSERT_EQ(CalledAddresses.size(), 2u);
+        for (const std::uintptr_t address : CalledAddresses) {
+            EXPECT_NE(address, linked(0));
+            EXPECT_NE(address, linked(3));
+            const bool first = (address - (lineOffset + inBlock(0))) % 64 == 0;
+            EXPECT_TRUE(first || (address - (lineOffset + inBlock(3))) % 64 == 0) << address;
+        }
+        EXPECT_TRUE(out.str().starts_with("Max_RTL_IA32_1_a against Max_RTL_IA32_1_d, block at "
+                                          "line offset " +
+                                          std::to_string(lineOffset) + ": time ratio 1.0000 "))
+            << out.str();
+        EXPECT_NE(files.Files.at("d.json").find("\"placement\": \"line offset " +
+                                                std::to_string(lineOffset) + "\""),
+                  std::string::npos);
+    }
+    EXPECT_EQ(ActiveMaxFunction, LibraryMax) << "the released copy stays active";
 }
 
 TEST(DuelCommandTest, TheSwitchTakesTwoKnownNamesAndAllowsJson) {
