@@ -61,9 +61,10 @@ void WriteTextFile(IWholeFiles& files, const QString& fileName, const std::strin
 
 } // namespace
 
-TCompareForm::TCompareForm(const TWindowServices& services, QWidget* parent)
+TCompareForm::TCompareForm(const TWindowServices& services, TLocalStampForm localForm,
+                           QWidget* parent)
     : QWidget(parent, Qt::Window), Locale(services.Locale), LogReading(services.LogReading),
-      WholeFiles(services.WholeFiles) {
+      LocalForm(std::move(localForm)), WholeFiles(services.WholeFiles) {
     setObjectName(QStringLiteral("CompareForm"));
     ApplyFormLook(*this);
     setAcceptDrops(true);
@@ -169,7 +170,7 @@ void TCompareForm::AddLogs(const QStringList& fileNames) {
     std::vector<std::string> names;
     for (const QString& fileName : LogFileNames)
         names.push_back(ToLocalText(fileName));
-    Comparison = CompareLogFiles(names, LogReading);
+    Comparison = CompareLogFiles(names, LogReading, LocalForm);
     if (ReferenceColumn && *ReferenceColumn >= Comparison.Table.Columns.size())
         ReferenceColumn.reset();
     ShowComparison();

@@ -27,7 +27,9 @@ class QTableWidget;
 class TCompareForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TCompareForm(const TWindowServices& services, QWidget* parent = nullptr);
+    // `localForm`: how this program dates its stamps on this machine.
+    TCompareForm(const TWindowServices& services, TLocalStampForm localForm,
+                 QWidget* parent = nullptr);
     ~TCompareForm() override;
 
     // Adds logs to those compared (each once) and reads them all again.
@@ -58,6 +60,7 @@ private:
 
     const IUserLocale& Locale;
     ILogReading& LogReading;
+    const TLocalStampForm LocalForm;
     IWholeFiles& WholeFiles;
     QStringList LogFileNames;
     TLogComparison Comparison;

@@ -11,6 +11,7 @@
 #include "app/WholeFile.h"
 #include "platform/UserLocale.h"
 #include "runs/ExportTexts.h"
+#include "sysinfo/SystemTexts.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -448,7 +449,8 @@ void TInsightForm::ExportRunsButtonClick() {
 
 void TInsightForm::CompareButtonClick() {
     if (CompareForm == nullptr)
-        CompareForm = new TCompareForm(Services, this);
+        CompareForm = new TCompareForm(
+            Services, TLocalStampForm(Services.Locale, System.CpuMachineText()), this);
     CompareForm->show();
     CompareForm->raise();
     CompareForm->activateWindow();

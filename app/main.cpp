@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (switches.CompareFiles)
-        return RunCompareCommand(*switches.CompareFiles, std::cout, std::cerr, SystemLogReading());
+        return RunCompareCommand(*switches.CompareFiles, std::cout, std::cerr, SystemLogReading(),
+                                 TLocalStampForm(SystemUserLocale(), systemTexts.CpuMachineText()));
     if (switches.Duel) {
         // A duel needs no window: it runs before any display is looked for.
         InitializeCandidateLibrary();

@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
             const bool productTurn = (turn == 0) == (round % 2 == 0);
             const std::int64_t start = Now();
             if (productTurn)
-                comparison = CompareLogFiles(files, RealServices().LogReading);
+                comparison = CompareLogFiles(
+                    files, RealServices().LogReading,
+                    TLocalStampForm(RealServices().Locale, RealServices().Texts.CpuMachineText()));
             else if (ReferenceRead(files) == 0)
                 std::fprintf(stderr, "the reference read no line\n");
             (productTurn ? productSeconds : referenceSeconds) = ElapsedSeconds(start);
@@ -152,8 +154,10 @@ int main(int argc, char** argv) {
         comparison = {};
         ResetPeakResident();
         const long base = PeakResidentKiB();
-        comparison = CompareLogFiles(std::vector<std::string>(files.begin(), files.begin() + count),
-                                     RealServices().LogReading);
+        comparison = CompareLogFiles(
+            std::vector<std::string>(files.begin(), files.begin() + count),
+            RealServices().LogReading,
+            TLocalStampForm(RealServices().Locale, RealServices().Texts.CpuMachineText()));
         std::printf("%3d logs: peak resident %ld KiB, %ld KiB above the start; %zu columns\n",
                     count, PeakResidentKiB(), PeakResidentKiB() - base,
                     comparison.Table.Columns.size());

@@ -4,12 +4,12 @@
 #include "runs/LogComparison.h"
 
 int RunCompareCommand(const std::vector<std::string>& fileNames, std::ostream& out,
-                      std::ostream& err, ILogReading& reading) {
+                      std::ostream& err, ILogReading& reading, const TLocalStampForm& localForm) {
     if (fileNames.empty()) {
         err << "--compare needs the log files to compare.\n";
         return 1;
     }
-    const TLogComparison comparison = CompareLogFiles(fileNames, reading);
+    const TLogComparison comparison = CompareLogFiles(fileNames, reading, localForm);
     for (const TUnreadableLog& unreadable : comparison.Unreadable)
         err << unreadable.Message << "\n";
     for (const std::string& fileName : comparison.WithoutBlocks)

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/LogReading.h"
+#include "runs/LogStamps.h"
 
 #include <ostream>
 #include <string>
@@ -7,7 +8,7 @@
 
 // `--compare FILE...`: the logs' comparison table as Markdown on `out`, and
 // on `err` each log that could not be read or held no block, and what was
-// skipped. Returns the exit code: 0, or 1 when no file held a log block or
-// `out` took nothing.
+// skipped; stamps of `localForm` are dated in its order. Returns the exit
+// code: 0, or 1 when no file held a log block or `out` took nothing.
 int RunCompareCommand(const std::vector<std::string>& fileNames, std::ostream& out,
-                      std::ostream& err, ILogReading& reading);
+                      std::ostream& err, ILogReading& reading, const TLocalStampForm& localForm);

@@ -104,7 +104,7 @@ void TComparisonBuilder::AddBlock(const TLogBlock& block,
                c.Column.Placement == placement;
     });
     const std::string date = StampDate(header.Stamp);
-    const auto calendar = ReadStampDate(date);
+    const auto calendar = ReadBlockDate(header, LocalForm);
     if (column == Columns.end()) {
         TColumnFigures added;
         added.Column.Machine = machine.Machine;
@@ -186,9 +186,10 @@ TComparisonTable TComparisonBuilder::Table() const {
     return table;
 }
 
-TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames, ILogReading& reading) {
+TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames, ILogReading& reading,
+                               const TLocalStampForm& localForm) {
     TLogComparison comparison;
-    TComparisonBuilder builder;
+    TComparisonBuilder builder(localForm);
     ReadResultFiles(fileNames, reading, comparison,
                     [&](const TLogBlock& block, std::optional<TBlockPlacement> placement) {
                         builder.AddBlock(block, placement);

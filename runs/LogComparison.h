@@ -2,11 +2,13 @@
 #include "platform/Clock.h"
 #include "platform/LogReading.h"
 #include "runs/LogReader.h"
+#include "runs/LogStamps.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The logs of many runs and machines as one table: a row per candidate, a
@@ -63,6 +65,8 @@ std::optional<double> RelativeMilliseconds(const TComparisonTable& table, std::s
 // number of blocks read.
 class TComparisonBuilder {
 public:
+    // Stamps of the local form are dated in its order.
+    explicit TComparisonBuilder(TLocalStampForm localForm) : LocalForm(std::move(localForm)) {}
     void AddBlock(const TLogBlock& block, std::optional<TBlockPlacement> placement);
     TComparisonTable Table() const;
 
@@ -83,6 +87,7 @@ private:
         std::unordered_map<std::string, TCellFigures, TNameHash, std::equal_to<>> Cells;
     };
 
+    TLocalStampForm LocalForm;
     std::vector<TColumnFigures> Columns;
 };
 
@@ -107,8 +112,10 @@ struct TLogComparison {
 // Reads the logs and batch documents in the order given, each log's
 // placement from its file name and each document's from its content, each
 // run once; a file that cannot be read, or stops being readable, is named in
-// Unreadable with the blocks before the failure kept.
-TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames, ILogReading& reading);
+// Unreadable with the blocks before the failure kept. Stamps of `localForm`,
+// the user's locale, are dated in its order.
+TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames, ILogReading& reading,
+                               const TLocalStampForm& localForm);
 
 // One line on what was read and what was passed over, e.g. "2 logs read:
 // 5 blocks; skipped: 1 truncated block, 3 lines outside blocks."

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,6 +23,31 @@ constexpr TDigitScript DigitScripts[] = {{0xD9, 0xA0}, {0xDB, 0xB0}};
 // in UTF-8: left-to-right, right-to-left and Arabic letter mark.
 constexpr std::string_view DirectionMarks[] = {"\xE2\x80\x8E", "\xE2\x80\x8F", "\xD8\x9C"};
 
+// A digit at the start of `text` in any of the scripts: its value, its
+// script (0 for ASCII, then DigitScripts' in order) and its bytes.
+struct TDigit {
+    int Value;
+    int Script;
+    std::size_t Bytes;
+};
+
+std::optional<TDigit> DigitAt(std::string_view text) {
+    if (text.empty())
+        return std::nullopt;
+    if (IsDecimalDigit(text[0]))
+        return TDigit{text[0] - '0', 0, 1};
+    if (text.size() < 2)
+        return std::nullopt;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const auto trail = static_cast<unsigned char>(text[1]);
+    for (std::size_t script = 0; script < std::size(DigitScripts); ++script) {
+        const TDigitScript& s = DigitScripts[script];
+        if (s.Lead == lead && trail >= s.Zero && trail <= s.Zero + 9)
+            return TDigit{trail - s.Zero, static_cast<int>(script) + 1, 2};
+    }
+    return std::nullopt;
+}
+
 // `text` with every digit as an ASCII digit and without direction marks.
 std::string PlainDigits(std::string_view text) {
     std::string plain;
@@ -32,15 +59,9 @@ std::string PlainDigits(std::string_view text) {
             at += mark->size();
             continue;
         }
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const auto trail = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
-        const auto script = std::find_if(
-            std::begin(DigitScripts), std::end(DigitScripts), [&](const TDigitScript& s) {
-                return s.Lead == lead && trail >= s.Zero && trail <= s.Zero + 9;
-            });
-        if (script != std::end(DigitScripts)) {
-            plain += static_cast<char>('0' + (trail - script->Zero));
-            at += 2;
+        if (const auto digit = DigitAt(text.substr(at))) {
+            plain += static_cast<char>('0' + digit->Value);
+            at += digit->Bytes;
             continue;
         }
         plain += text[at++];
@@ -129,6 +150,12 @@ std::vector<TDateOrder> PossibleOrders(std::size_t firstDigits, std::size_t last
     return {YearMonthDay, DayMonthYear};
 }
 
+std::optional<TCalendarDate> InRange(const TCalendarDate& date) {
+    if (date.Month < 1 || date.Month > 12 || date.Day < 1 || date.Day > 31)
+        return std::nullopt;
+    return date;
+}
+
 // The date the three numbers give in `order`; none where a field is out of
 // range or a year has neither four digits nor two.
 std::optional<TCalendarDate> InOrder(TDateOrder order,
@@ -143,9 +170,7 @@ std::optional<TCalendarDate> InOrder(TDateOrder order,
         return std::nullopt;
     const TCalendarDate date{DigitsValue(numbers[year]) + (yearDigits == 2 ? 2000 : 0),
                              DigitsValue(numbers[month]), DigitsValue(numbers[day])};
-    if (date.Month < 1 || date.Month > 12 || date.Day < 1 || date.Day > 31)
-        return std::nullopt;
-    return date;
+    return InRange(date);
 }
 
 bool SameDate(const TCalendarDate& first, const TCalendarDate& second) {
@@ -208,4 +233,159 @@ std::optional<TCalendarDate> ReadStampDate(std::string_view stampDate) {
         read = candidate;
     }
     return read;
+}
+
+namespace {
+
+// A text split at its numbers, each number a run of digits of one script.
+struct TNumberedText {
+    std::vector<std::string> Texts{1};
+    struct TNumber {
+        int Value;
+        std::size_t Digits;
+        int Script;
+    };
+    std::vector<TNumber> Numbers;
+};
+
+TNumberedText SplitAtNumbers(std::string_view text) {
+    TNumberedText split;
+    for (std::size_t at = 0; at < text.size();) {
+        auto digit = DigitAt(text.substr(at));
+        if (!digit) {
+            split.Texts.back() += text[at++];
+            continue;
+        }
+        TNumberedText::TNumber number{0, 0, digit->Script};
+        constexpr int MostDigits = 6;
+        for (; digit && digit->Script == number.Script; digit = DigitAt(text.substr(at))) {
+            if (number.Digits < MostDigits)
+                number.Value = number.Value * 10 + digit->Value;
+            ++number.Digits;
+            at += digit->Bytes;
+        }
+        split.Numbers.push_back(number);
+        split.Texts.emplace_back();
+    }
+    return split;
+}
+
+// A stamp's date and its time of day as StampDate parts them; the time is
+// empty where none was found.
+std::pair<std::string, std::string> DateAndTime(std::string_view stamp) {
+    std::string date = StampDate(stamp);
+    const auto at = stamp.find(date);
+    std::string_view time = at == std::string_view::npos || date.size() == stamp.size()
+                                ? std::string_view()
+                                : stamp.substr(at + date.size());
+    if (!time.empty() && time.front() == ' ')
+        time.remove_prefix(1);
+    return {std::move(date), std::string(time)};
+}
+
+} // namespace
+
+TLocalStampForm::TLocalStampForm(const IUserLocale& locale, std::string machine)
+    : Machine(std::move(machine)) {
+    // Day, month and year that no two fields share, and a day and month
+    // of one digit that show whether they are written with two.
+    constexpr TCalendarDate Distinct{2033, 11, 22}, OneDigit{2033, 1, 5};
+    constexpr TTimeOfDay Morning{1, 2, 3}, Afternoon{13, 2, 3};
+    const auto [date, morning] =
+        DateAndTime(locale.FormatShortDate(Distinct) + " " + locale.FormatLongTime(Morning));
+    const auto [oneDigitDate, afternoon] =
+        DateAndTime(locale.FormatShortDate(OneDigit) + " " + locale.FormatLongTime(Afternoon));
+    const TNumberedText distinct = SplitAtNumbers(date);
+    const TNumberedText oneDigit = SplitAtNumbers(oneDigitDate);
+    if (distinct.Numbers.size() != std::size(Fields) ||
+        oneDigit.Numbers.size() != std::size(Fields) || distinct.Texts != oneDigit.Texts)
+        return;
+    for (std::size_t at = 0; at < std::size(Fields); ++at) {
+        const auto& number = distinct.Numbers[at];
+        const auto& small = oneDigit.Numbers[at];
+        if (number.Script != small.Script)
+            return;
+        if (number.Value == Distinct.Day && small.Value == OneDigit.Day) {
+            Fields[at] = TField::Day;
+            TwoDigitDay = small.Digits == 2;
+        } else if (number.Value == Distinct.Month && small.Value == OneDigit.Month) {
+            Fields[at] = TField::Month;
+            TwoDigitMonth = small.Digits == 2;
+        } else if ((number.Digits == 2 && number.Value == Distinct.Year % 100) ||
+                   (number.Digits == YearDigits && number.Value == Distinct.Year)) {
+            if (small.Digits != number.Digits)
+                return;
+            Fields[at] = TField::Year;
+            YearDigitCount = number.Digits;
+        } else {
+            return;
+        }
+        DateShape.Scripts.push_back(number.Script);
+    }
+    if (YearDigitCount == 0 || Fields[0] == Fields[1] || Fields[1] == Fields[2] ||
+        Fields[0] == Fields[2])
+        return;
+    DateShape.Texts = distinct.Texts;
+    for (const std::string* time : {&morning, &afternoon}) {
+        const TNumberedText split = SplitAtNumbers(*time);
+        TShape shape{split.Texts, {}};
+        for (const auto& number : split.Numbers)
+            shape.Scripts.push_back(number.Script);
+        TimeShapes.push_back(std::move(shape));
+    }
+    Known = true;
+}
+
+std::optional<TCalendarDate> TLocalStampForm::Read(const TLogBlockHeader& header) const {
+    if (!Known || SplitCpuClock(header.CpuDescription).Machine != Machine)
+        return std::nullopt;
+    const auto [dateText, timeText] = DateAndTime(header.Stamp);
+    const TNumberedText time = SplitAtNumbers(timeText);
+    const bool timeOfForm =
+        std::any_of(TimeShapes.begin(), TimeShapes.end(), [&](const TShape& shape) {
+            return shape.Texts == time.Texts &&
+                   std::equal(shape.Scripts.begin(), shape.Scripts.end(), time.Numbers.begin(),
+                              time.Numbers.end(), [](int script, const auto& number) {
+                                  return script == number.Script;
+                              });
+        });
+    const TNumberedText date = SplitAtNumbers(dateText);
+    if (!timeOfForm || date.Texts != DateShape.Texts)
+        return std::nullopt;
+    TCalendarDate read{};
+    for (std::size_t at = 0; at < std::size(Fields); ++at) {
+        const auto& number = date.Numbers[at];
+        if (number.Script != DateShape.Scripts[at])
+            return std::nullopt;
+        // A field written without a leading zero has no leading zero.
+        const auto written = [&](bool twoDigits) {
+            return twoDigits ? number.Digits == 2
+                             : number.Digits == 1 || (number.Digits == 2 && number.Value >= 10);
+        };
+        switch (Fields[at]) {
+        case TField::Year:
+            if (number.Digits != YearDigitCount)
+                return std::nullopt;
+            read.Year = number.Value + (YearDigitCount == 2 ? 2000 : 0);
+            break;
+        case TField::Month:
+            if (!written(TwoDigitMonth))
+                return std::nullopt;
+            read.Month = number.Value;
+            break;
+        case TField::Day:
+            if (!written(TwoDigitDay))
+                return std::nullopt;
+            read.Day = number.Value;
+            break;
+        }
+    }
+    return InRange(read);
+}
+
+std::optional<TCalendarDate> ReadBlockDate(const TLogBlockHeader& header,
+                                           const TLocalStampForm& local) {
+    if (const auto read = local.Read(header))
+        return read;
+    return ReadStampDate(StampDate(header.Stamp));
 }

@@ -160,13 +160,21 @@ std::string CpuModelName(const std::string& vendorId, std::uint32_t family, std:
     return {};
 }
 
+namespace {
+
+// The description's name and identification, and its topology, which stand
+// before and after the clock.
+struct TDescriptionPieces {
+    std::string Identification;
+    std::string Topology;
+};
+
 // Reads CPUID anew on every call instead of CpuIdentity, on purpose: see
 // IdentificationPiece.
-std::string CpuDescriptionText(const TCpuDescriptionSources& sources) {
+TDescriptionPieces DescriptionPieces(IProcessorThreads& threads) {
     std::string description;
     const TCpuidResult leaf0 = ExecuteCpuid(VendorLeaf);
     const std::string vendorId = VendorIdString(leaf0);
-    const double megahertz = sources.ClockHz() / HzPerMHz;
     if (leaf0.Eax >= StandardFeatureLeaf) {
         std::uint32_t family;
         std::uint32_t model;
@@ -181,9 +189,22 @@ std::string CpuDescriptionText(const TCpuDescriptionSources& sources) {
     }
     TCpuTopology topology;
     if (vendorId == Amd)
-        DetectAmdTopology(topology, sources.Threads);
+        DetectAmdTopology(topology, threads);
     else
-        DetectIntelTopology(topology, sources.Threads);
-    return description + ", " + FormatOneDecimal(megahertz, sources.Locale) + " MHz" +
-           TopologySuffix(topology);
+        DetectIntelTopology(topology, threads);
+    return {description, TopologySuffix(topology)};
+}
+
+} // namespace
+
+std::string CpuDescriptionText(const TCpuDescriptionSources& sources) {
+    const double megahertz = sources.ClockHz() / HzPerMHz;
+    const TDescriptionPieces pieces = DescriptionPieces(sources.Threads);
+    return pieces.Identification + ", " + FormatOneDecimal(megahertz, sources.Locale) + " MHz" +
+           pieces.Topology;
+}
+
+std::string CpuMachineText(IProcessorThreads& threads) {
+    const TDescriptionPieces pieces = DescriptionPieces(threads);
+    return pieces.Identification + pieces.Topology;
 }

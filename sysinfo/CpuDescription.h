@@ -20,3 +20,7 @@ struct TCpuDescriptionSources {
 
 // The processor's name, identification, clock and topology on one line.
 std::string CpuDescriptionText(const TCpuDescriptionSources& sources);
+
+// The description without its clock, which differs from run to run: the
+// machine that a log header's description names. It measures nothing.
+std::string CpuMachineText(IProcessorThreads& threads);

@@ -25,6 +25,10 @@ std::string TSystemTexts::CpuDescriptionText() const {
     return ::CpuDescriptionText(Sources.Cpu);
 }
 
+std::string TSystemTexts::CpuMachineText() const {
+    return ::CpuMachineText(Sources.Cpu.Threads);
+}
+
 std::string TSystemTexts::CpuFeatureListText() const {
     return ::CpuFeatureListText(Sources.Identity);
 }

@@ -18,6 +18,8 @@ public:
     virtual std::string BuildSettingsText() const = 0;
     virtual std::string OsDescriptionText() const = 0;
     virtual std::string CpuDescriptionText() const = 0;
+    // The description without its measured clock.
+    virtual std::string CpuMachineText() const = 0;
     virtual std::string CpuFeatureListText() const = 0;
     // The log names carry the offset of a candidate block moved in its cache line.
     virtual TResultFileNames ResultFileNames(std::optional<unsigned> lineOffset) const = 0;
@@ -41,6 +43,7 @@ public:
     std::string BuildSettingsText() const override;
     std::string OsDescriptionText() const override;
     std::string CpuDescriptionText() const override;
+    std::string CpuMachineText() const override;
     std::string CpuFeatureListText() const override;
     TResultFileNames ResultFileNames(std::optional<unsigned> lineOffset) const override;
 

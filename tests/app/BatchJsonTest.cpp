@@ -141,7 +141,8 @@ TEST(BatchJsonTest, ReadBackBesideItsLogBlockItIsTheSameRun) {
     TMemoryLogReading reading;
     reading.Files["run.json"] = BatchJson(batch);
     reading.Files[logName] = ComposeLogBlock(batch.RunKind, batch.Header, batch.ReportLines);
-    const TLogComparison comparison = CompareLogFiles({"run.json", logName}, reading);
+    const TLogComparison comparison =
+        CompareLogFiles({"run.json", logName}, reading, TLocalStampForm());
     EXPECT_TRUE(comparison.Unreadable.empty());
     EXPECT_EQ(comparison.RepeatedBlocks, 1u);
     const TComparisonTable& table = comparison.Table;

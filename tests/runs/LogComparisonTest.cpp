@@ -4,6 +4,7 @@
 #include "runs/LogStamps.h"
 
 #include "platform/linux/SystemServices.h"
+#include "tests/support/FakeUserLocale.h"
 #include "tests/support/MemoryLogReading.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -83,7 +84,7 @@ TLogComparison Compare(const std::vector<std::string>& logs,
         names.push_back("Kestle_1.8.1_Benchmark_Target" + std::to_string(names.size()) + ".txt");
         files.Files[names.back()] = log;
     }
-    return CompareLogFiles(names, files);
+    return CompareLogFiles(names, files, TLocalStampForm());
 }
 
 // The cell of a candidate in a column, as the window shows it.
@@ -384,7 +385,7 @@ TEST(LogComparisonTest, EachPlacementOfTheBlockHasItsOwnColumn) {
     const TLogComparison comparison = CompareLogFiles(
         {"Kestle_1.8.1_Benchmark_Epyc.txt", "/logs/Kestle_1.8.1_Benchmark_Epyc_L32.txt",
          "Kestle_1.8.1_Benchmark_Epyc_L32.txt", "lab-pc.txt", "Kestle_1.8.1_Benchmark_Epyc_L8.txt"},
-        files);
+        files, TLocalStampForm());
     const TComparisonTable& table = comparison.Table;
     ASSERT_EQ(table.Columns.size(), 3u);
     EXPECT_EQ(table.Columns[0].Placement, TBlockPlacement::bpAsLinked);
@@ -413,8 +414,8 @@ TEST(LogComparisonTest, MissingLogsAndFoldersAreNamedAndTheRestIsRead) {
     const std::string pipe = folder + "/pipe.txt";
     mkfifo(pipe.c_str(), 0600);
 
-    const TLogComparison comparison =
-        CompareLogFiles({folder, log, folder + "/missing.txt", pipe}, SystemLogReading());
+    const TLogComparison comparison = CompareLogFiles({folder, log, folder + "/missing.txt", pipe},
+                                                      SystemLogReading(), TLocalStampForm());
     EXPECT_EQ(comparison.LogsRead, 1u);
     EXPECT_EQ(comparison.Table.Columns.size(), 1u);
     ASSERT_EQ(comparison.Unreadable.size(), 3u);
@@ -437,12 +438,55 @@ TEST(LogComparisonTest, MissingLogsAndFoldersAreNamedAndTheRestIsRead) {
               2);
 }
 
+// Short dates with the month first and no leading zeros, as one locale
+// writes them and another writes the day first.
+class TMonthFirstLocale final : public TFakeUserLocale {
+public:
+    std::string FormatShortDate(const TCalendarDate& date) const override {
+        return std::to_string(date.Month) + "/" + std::to_string(date.Day) + "/" +
+               std::to_string(date.Year % 100);
+    }
+};
+
+TEST(LogComparisonTest, StampsOfThisMachineInTheLocalFormAreDatedInItsOrder) {
+    const auto header = [](const char* stamp) {
+        return "[" + std::string(stamp) +
+               "] Running \"kestle-bv\" benchmark version 1.8.1 with compiler settings: \"R- Q- "
+               "O+\".";
+    };
+    TMemoryLogReading files;
+    files.Files["log.txt"] =
+        Lines({header("6/5/26 8:00:00"), EpycCpu, "Max_ZRN_IA32_1_b\t0\t857", "",
+               header("1/5/26 7:12:12"), EpycCpu, "Max_ZRN_IA32_1_b\t0\t857", ""});
+    const std::string epyc = "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), "
+                             "15 CPU cores, 1 physical CPUs";
+    const TMonthFirstLocale locale;
+    struct TCase {
+        TLocalStampForm Form;
+        const char* FirstDate;
+        const char* LastDate;
+    };
+    const TCase cases[] = {
+        {TLocalStampForm(locale, epyc), "2026-01-05", "2026-06-05"},
+        // As written, in the order read: the form alone does not tell them.
+        {TLocalStampForm(), "6/5/26", "1/5/26"},
+        {TLocalStampForm(locale, "Intel Xeon, 8 CPU cores"), "6/5/26", "1/5/26"},
+        {TLocalStampForm(TFakeUserLocale(), epyc), "6/5/26", "1/5/26"},
+    };
+    for (const TCase& c : cases) {
+        const TComparisonColumn column =
+            CompareLogFiles({"log.txt"}, files, c.Form).Table.Columns.at(0);
+        EXPECT_EQ(column.FirstDate, c.FirstDate);
+        EXPECT_EQ(column.LastDate, c.LastDate);
+    }
+}
+
 TEST(LogComparisonTest, ReadFailingHalfwayKeepsTheBlocksBefore) {
     TMemoryLogReading files;
     files.Files["log.txt"] = EpycBlock + EpycBlock + EpycBlock;
     files.FailReadAfter = EpycBlock.size() + 10;
     files.PieceSize = 16;
-    const TLogComparison comparison = CompareLogFiles({"log.txt"}, files);
+    const TLogComparison comparison = CompareLogFiles({"log.txt"}, files, TLocalStampForm());
     EXPECT_EQ(comparison.Counts.Blocks, 1u);
     ASSERT_EQ(comparison.Unreadable.size(), 1u);
     EXPECT_EQ(comparison.Unreadable[0].Message, "read failed");
@@ -570,7 +614,7 @@ TEST(ComparisonExportTest, ShortNamesTellTheColumnsApart) {
     const auto placed =
         ColumnShortNames(CompareLogFiles({"Kestle_1.8.1_Benchmark_Epyc.txt",
                                           "Kestle_1.8.1_Benchmark_Epyc_L32.txt", "renamed.txt"},
-                                         files)
+                                         files, TLocalStampForm())
                              .Table);
     ASSERT_EQ(placed.size(), 3u);
     EXPECT_EQ(placed[0].Machine, "AMD EPYC");
@@ -688,7 +732,8 @@ TEST(CompareCommandTest, MarkdownOnStandardOutputAndTheRestOnStandardError) {
     files.Files["empty.txt"] = "";
     for (const TCase& example : cases) {
         std::ostringstream out, err;
-        EXPECT_EQ(RunCompareCommand(example.Files, out, err, files), example.ExitCode)
+        EXPECT_EQ(RunCompareCommand(example.Files, out, err, files, TLocalStampForm()),
+                  example.ExitCode)
             << testing::PrintToString(example.Files);
         EXPECT_EQ(out.str().rfind("| Candidate | AMD EPYC", 0) == 0, example.TablePrinted);
         EXPECT_EQ(err.str(), example.Errors);
@@ -701,7 +746,7 @@ TEST(CompareCommandTest, AnOutputThatTakesNothingIsAFailure) {
     files.Files["a.txt"] = EpycBlock;
     std::ostringstream out, err;
     out.setstate(std::ios::badbit);
-    EXPECT_EQ(RunCompareCommand({"a.txt"}, out, err, files), 1);
+    EXPECT_EQ(RunCompareCommand({"a.txt"}, out, err, files, TLocalStampForm()), 1);
     EXPECT_EQ(err.str(), "Cannot write the comparison to standard output.\n");
 }
 

@@ -58,7 +58,7 @@ TLogComparison Compare(const std::vector<std::pair<std::string, std::string>>& f
         reading.Files[name] = content;
         names.push_back(name);
     }
-    return CompareLogFiles(names, reading);
+    return CompareLogFiles(names, reading, TLocalStampForm());
 }
 
 std::vector<std::string> Cells(const TComparisonTable& table) {
@@ -216,7 +216,8 @@ TEST(ResultFilesTest, ADamagedDocumentIsNamedWithWhatIsWrongAndTheRestIsRead) {
 TEST(ResultFilesTest, UnreadableFilesAreNamedInTheirOrder) {
     TMemoryLogReading reading;
     reading.Files["bad.json"] = "{";
-    const TLogComparison comparison = CompareLogFiles({"missing.txt", "bad.json"}, reading);
+    const TLogComparison comparison =
+        CompareLogFiles({"missing.txt", "bad.json"}, reading, TLocalStampForm());
     ASSERT_EQ(comparison.Unreadable.size(), 2u);
     EXPECT_EQ(comparison.Unreadable[0].FileName, "missing.txt");
     EXPECT_EQ(comparison.Unreadable[1].FileName, "bad.json");

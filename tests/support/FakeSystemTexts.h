@@ -14,6 +14,7 @@ public:
     std::string BuildSettingsText() const override { return Answer("build", "R- Q- O+"); }
     std::string OsDescriptionText() const override { return Answer("os", "Linux 6.1"); }
     std::string CpuDescriptionText() const override { return Answer("cpu", "AMD EPYC"); }
+    std::string CpuMachineText() const override { return Answer("machine", "AMD EPYC"); }
     std::string CpuFeatureListText() const override { return Answer("features", "AMD MMX SSE"); }
     // Names whose logs carry a line offset as "_L" and the offset.
     TResultFileNames ResultFileNames(std::optional<unsigned> lineOffset) const override {

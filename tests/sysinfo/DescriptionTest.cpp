@@ -77,7 +77,13 @@ class CpuDescriptionTest : public DescriptionFixture,
                            public ::testing::TestWithParam<TDescriptionCase> {};
 
 TEST_P(CpuDescriptionTest, ComposesNameIdentificationClockAndTopology) {
-    EXPECT_EQ(Describe(GetParam()), GetParam().Expected);
+    const std::string& expected = GetParam().Expected;
+    EXPECT_EQ(Describe(GetParam()), expected);
+    // The machine: the same description without its clock.
+    const auto megahertz = expected.find(" MHz");
+    const auto clock = expected.rfind(", ", megahertz);
+    EXPECT_EQ(CpuMachineText(Threads),
+              expected.substr(0, clock) + expected.substr(megahertz + std::string(" MHz").size()));
 }
 
 constexpr std::string_view FullBrand = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuv";
