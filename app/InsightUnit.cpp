@@ -303,7 +303,8 @@ void TInsightForm::DuelButtonClick() {
                           ToLocalText(DuelSecondBox->currentText())};
     DuelLabel->setText(tr("Running"));
     DuelLabel->repaint();
-    DuelLabel->setText(FromLocalText(DuelLine(RunNamedDuel(names, Candidates, Clock, DuelSection))));
+    DuelLabel->setText(
+        FromLocalText(DuelLine(RunNamedDuel(names, Candidates, Clock, DuelSection))));
 }
 
 void TInsightForm::showEvent(QShowEvent* event) {
