@@ -32,15 +32,16 @@ inline std::int64_t Now() {
 
 // One run of the benchmark's timed section through the active function, on
 // fresh data from the program's generator, after the benchmark's settling
-// pause, with stamps at the slice boundaries: the whole run's milliseconds
-// and its slice figures (zeros, and a line on standard error, where the
-// stamps cannot be trusted).
+// pause, with stamps at the slice boundaries and, where `calibrated`, the
+// benchmark's calibration slices: the whole run's milliseconds and its slice
+// figures (zeros, and a line on standard error, where the stamps cannot be
+// trusted).
 struct TSlicedBenchmarkRun {
     double Milliseconds;
     TSliceFigures Slices;
 };
 
-inline TSlicedBenchmarkRun SlicedBenchmarkRun(std::int32_t passesPerSlice) {
+inline TSlicedBenchmarkRun SlicedBenchmarkRun(std::int32_t passesPerSlice, bool calibrated = true) {
     std::vector<std::int32_t> data(BenchmarkDataCount);
     for (std::int32_t& value : data)
         value = static_cast<std::int32_t>(DrawRandom(BenchmarkDataRange));
@@ -48,12 +49,11 @@ inline TSlicedBenchmarkRun SlicedBenchmarkRun(std::int32_t passesPerSlice) {
     run.Passes = BenchmarkRepeatCount;
     run.PassesPerSlice = passesPerSlice;
     run.CallsPerPass = CallsPerBenchmarkPass;
-    run.Stamps.resize(static_cast<std::size_t>(SliceStampCount(run.Passes, passesPerSlice)));
+    run.SizeTables(calibrated);
     TTimedResults results{};
     RealServices().Clock.SleepFor(BenchmarkSettlingNanoseconds);
     const std::int64_t start = Now();
-    RunTimedSection(data.data(), BenchmarkDataCount, run.Passes, &ActiveMaxFunction, &results,
-                    passesPerSlice, run.Stamps.data());
+    RunSliced(RunTimedSection, data, &ActiveMaxFunction, run, results);
     run.Nanoseconds = Now() - start;
     const std::optional<TSliceFigures> figures = SliceFiguresOf(run);
     if (!figures)

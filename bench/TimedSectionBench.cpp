@@ -49,7 +49,7 @@ double StampNanoseconds() {
     const auto timed = [&](std::int32_t passesPerSlice) {
         const std::int64_t start = Now();
         RunTimedSection(data, 2, Passes, &ActiveMaxFunction, &results, passesPerSlice,
-                        stamps.data());
+                        stamps.data(), nullptr);
         return static_cast<double>(Now() - start);
     };
     std::vector<double> differences;

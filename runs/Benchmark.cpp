@@ -62,11 +62,14 @@ void TSingleRuns::RunBenchmark() {
     std::vector<std::int32_t> data(BenchmarkDataCount);
     for (std::int32_t& value : data)
         value = static_cast<std::int32_t>(DrawRandom(BenchmarkDataRange));
-    // Where the counter does not tick evenly its stamps would mislead: none are taken.
-    TSlicedRun sliced{{}, BenchmarkRepeatCount, BenchmarkPassesPerSlice, CallsPerBenchmarkPass, 0};
+    // Where the counter does not tick evenly its stamps would mislead: none
+    // are taken, and no calibration slice runs.
+    TSlicedRun sliced;
+    sliced.Passes = BenchmarkRepeatCount;
+    sliced.PassesPerSlice = BenchmarkPassesPerSlice;
+    sliced.CallsPerPass = CallsPerBenchmarkPass;
     if (Insight.MachineConditions().CounterInvariant)
-        sliced.Stamps.resize(
-            static_cast<std::size_t>(SliceStampCount(sliced.Passes, sliced.PassesPerSlice)));
+        sliced.SizeTables(true);
 
     // The elapsed time comes from the monotonic clock, so that a change of
     // the time of day during the run, midnight or a run past an hour cannot
@@ -74,10 +77,12 @@ void TSingleRuns::RunBenchmark() {
     TTimedResults results{};
     Clock.SleepFor(BenchmarkSettlingNanoseconds);
     const std::int64_t start = Clock.MonotonicNanoseconds();
-    TimedSection(data.data(), BenchmarkDataCount, BenchmarkRepeatCount, &ActiveMaxFunction,
-                 &results, sliced.PassesPerSlice,
-                 sliced.Stamps.empty() ? nullptr : sliced.Stamps.data());
+    RunSliced(TimedSection, data, &ActiveMaxFunction, sliced, results);
     const std::int64_t stop = Clock.MonotonicNanoseconds();
+    sliced.Nanoseconds = stop - start;
+    std::optional<TSliceFigures> figures;
+    if (!sliced.Stamps.empty())
+        figures = SliceFiguresOf(sliced);
 
     const std::int64_t milliseconds = RoundedMilliseconds(stop - start);
     Display.SetText(TInfoBox::RunTime, Locale.FormatLongTime(AsTimeOfDay(milliseconds)));
@@ -95,9 +100,7 @@ void TSingleRuns::RunBenchmark() {
         candidate ? Insight.CandidateName(*candidate) : std::string(LibraryRoutineName);
     record.ReportedName = name;
     record.Milliseconds = milliseconds;
-    sliced.Nanoseconds = stop - start;
-    if (!sliced.Stamps.empty())
-        record.Slices = SliceFiguresOf(sliced);
+    record.Slices = figures;
     record.LoadAverageAtStart = loadAtStart;
     record.StartNanoseconds = start;
     Insight.Add(std::move(record));

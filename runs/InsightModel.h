@@ -19,6 +19,13 @@ class IUserLocale;
 // Two medians less than this share apart count as a tie, however sure the test.
 constexpr double TieMargin = 0.03;
 
+// The run's time in core cycles, from its fastest calibration slice: a chain
+// of dependent additions, taken to cost one core cycle each.
+struct TCoreCycles {
+    double BestSliceCyclesPerCall = 0; // the fastest slice, in core cycles per call
+    double ClockGHz = 0;               // the core clock during the run
+};
+
 // Figures from the time-stamp stamps at the slice boundaries of one run.
 // Absent where the counter does not tick at a constant rate.
 struct TSliceFigures {
@@ -27,6 +34,7 @@ struct TSliceFigures {
     double InterferenceShare = 0;    // 1 - best slice x slices / whole run, 0 to 1
     double TicksPerCall = 0;         // the whole run's ticks over its calls
     double TicksPerNanosecond = 0;   // the run's ticks over its monotonic nanoseconds
+    std::optional<TCoreCycles> Cycles = std::nullopt; // absent where no calibration slice ran
 };
 
 // The candidate index of a run that timed none of the candidates, such as the

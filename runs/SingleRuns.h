@@ -39,9 +39,6 @@ std::uint32_t DrawRandom(std::uint32_t& state, std::uint32_t range);
 // The 1-based position of the first `c` in `text`, 0 when there is none.
 int CharPosition(char c, std::string_view text);
 
-// The benchmark's timed section; tests pass one that takes no time.
-using TTimedSectionRoutine = decltype(&RunTimedSection);
-
 // The passes of one slice of a benchmark: 4000 slices of about 0.2 ms, short
 // enough that most runs hold slices no other program disturbed.
 constexpr int BenchmarkPassesPerSlice = 5;

@@ -4,13 +4,16 @@
    function pointer is loaded into a register and called through it at each
    call, and the loop body starts a 64-byte line. The time-stamp counter is
    read only between passes, never inside one, so the calls stay as they
-   are; a slice's stamp costs a few dozen cycles against its passes' millions. */
+   are; a slice's stamp costs a few dozen cycles against its passes' millions.
+   A calibration slice, a chain of dependent additions of known length, runs
+   at the end of every few slices, before their stamp, so that the core clock
+   is measured in the run's own ticks, in its thread, at its moments. */
 
         .text
 
 #include "CalleeSavedFrame.inc"
 
-#define LOCALS 28
+#define LOCALS 44
 /* Arguments. */
 #define DATA ARGS(%esp)
 #define COUNT (ARGS + 4)(%esp)
@@ -19,6 +22,7 @@
 #define RESULTS (ARGS + 16)(%esp)
 #define PASSES_PER_SLICE (ARGS + 20)(%esp)
 #define STAMPS (ARGS + 24)(%esp)
+#define CALIBRATION (ARGS + 28)(%esp)
 /* Locals. */
 #define LAST_STEP 0(%esp)
 #define PASSES_LEFT 4(%esp)
@@ -26,8 +30,51 @@
 #define SLICE_PASSES_LEFT 12(%esp)
 #define NEXT_STAMP 16(%esp)
 #define SAVED_R3 20(%esp)
+#define SLICES_TO_CALIBRATION 24(%esp)
+#define NEXT_CALIBRATION 28(%esp)
+#define CALIBRATION_START_LOW 32(%esp)
+#define CALIBRATION_START_HIGH 36(%esp)
 
 #include "TimedLoop.inc"
+
+/* Must match CalibrationAddsPerRound in TimedSection.h. */
+#define ADDS_PER_ROUND 128
+
+/* A calibration slice: the rounds of the calibration table's chain between
+   two fenced reads of the counter, so that neither the benchmark's calls
+   before it nor its own additions overlap the reads; the ticks it took go to
+   NEXT_CALIBRATION. Every addition waits for the one before, so a round takes
+   ADDS_PER_ROUND core cycles where an addition takes one; the loop's count
+   runs beside the chain. Keeps r3 in EAX. */
+.macro CALIBRATE
+        movl %eax, SAVED_R3
+        movl CALIBRATION, %ecx
+        movl (%ecx), %edx
+        movl %edx, SLICES_TO_CALIBRATION
+        movl 4(%ecx), %ecx
+        lfence
+        rdtsc
+        lfence
+        movl %eax, CALIBRATION_START_LOW
+        movl %edx, CALIBRATION_START_HIGH
+        .p2align 4
+1:
+        .rept ADDS_PER_ROUND
+        addl %edx, %eax
+        .endr
+        decl %ecx
+        jnz 1b
+        lfence
+        rdtsc
+        subl CALIBRATION_START_LOW, %eax
+        sbbl CALIBRATION_START_HIGH, %edx
+        movl NEXT_CALIBRATION, %ecx
+        movl %eax, (%ecx)
+        movl %edx, 4(%ecx)
+        addl $8, %ecx
+        movl %ecx, NEXT_CALIBRATION
+        movl SAVED_R3, %eax
+.endm
 
         .globl RunTimedSection
         .hidden RunTimedSection
@@ -63,6 +110,20 @@ RunTimedSection:
         jz .Lunsliced
         movl PASSES_PER_SLICE, %ecx
         movl %ecx, SLICE_PASSES_LEFT
+        /* Without a calibration table the count to the next calibration
+           starts beyond the slices and never runs out. */
+        movl CALIBRATION, %ecx
+        testl %ecx, %ecx
+        jz .Luncalibrated
+        movl 8(%ecx), %edx
+        movl %edx, NEXT_CALIBRATION
+        movl (%ecx), %edx
+        movl %edx, SLICES_TO_CALIBRATION
+        jmp .Lstamped
+.Luncalibrated:
+        incl %edx
+        movl %edx, SLICES_TO_CALIBRATION
+.Lstamped:
         STAMP
         jmp .Lpass
 .Lunsliced:
@@ -79,6 +140,10 @@ RunTimedSection:
         jne .Lstep
         decl SLICE_PASSES_LEFT
         jnz .Lsliced
+        decl SLICES_TO_CALIBRATION
+        jnz .Lcalibrated
+        CALIBRATE
+.Lcalibrated:
         STAMP
         movl PASSES_PER_SLICE, %ecx
         movl %ecx, SLICE_PASSES_LEFT

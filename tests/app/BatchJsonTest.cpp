@@ -24,6 +24,7 @@ TBatchResult RecordedBatch() {
     zrnA.Address = 0x08049050;
     zrnA.Milliseconds = 812;
     zrnA.Slices = TSliceFigures{0.362, 0.369, 0.125, 1.086, 3.0};
+    zrnA.Slices->Cycles = TCoreCycles{1.1946, 3.3};
     TRunRecord zrnC = zrnA;
     zrnC.CandidateIndex = ZrnC;
     zrnC.CandidateName = "Max_ZRN_IA32_1_c";
@@ -82,8 +83,9 @@ TEST(BatchJsonTest, MachinePlacementAndEachCandidate) {
     EXPECT_TRUE(zrnC["crosses64ByteLine"].toBool());
     const QJsonObject withoutSlices = zrnC["runs"].toArray()[0].toObject();
     EXPECT_EQ(withoutSlices["milliseconds"].toInt(), 1032);
-    for (const char* figure : {"bestSliceNsPerCall", "medianSliceNsPerCall", "interference",
-                               "ticksPerCall", "ticksPerNanosecond"})
+    for (const char* figure :
+         {"bestSliceNsPerCall", "medianSliceNsPerCall", "interference", "ticksPerCall",
+          "ticksPerNanosecond", "bestSliceCyclesPerCall", "coreClockGHz"})
         EXPECT_TRUE(withoutSlices[figure].isNull()) << figure;
     EXPECT_TRUE(zrnC["validation"].isNull());
     EXPECT_FALSE(candidates[ZrnA]["crosses64ByteLine"].toBool());
@@ -126,6 +128,8 @@ TEST(BatchJsonTest, TextsAreEscapedAndKeptAsUtf8) {
                         "                    \"interference\": 0.125,\n"
                         "                    \"ticksPerCall\": 1.086,\n"
                         "                    \"ticksPerNanosecond\": 3,\n"
+                        "                    \"bestSliceCyclesPerCall\": 1.1946,\n"
+                        "                    \"coreClockGHz\": 3.3,\n"
                         "                    \"loadAverageAtStart\": null\n"
                         "                }\n"),
               std::string::npos)

@@ -11,7 +11,7 @@ import pytest
 from common import CANDIDATES
 
 SLICE_KEYS = ["bestSliceNsPerCall", "medianSliceNsPerCall", "interference", "ticksPerCall",
-              "ticksPerNanosecond"]
+              "ticksPerNanosecond", "bestSliceCyclesPerCall", "coreClockGHz"]
 RUN_KEYS = sorted(["milliseconds", "address", *SLICE_KEYS, "loadAverageAtStart"])
 # Where the time-stamp counter ticks at a constant rate every run has slice figures.
 INVARIANT_COUNTER = "nonstop_tsc" in Path("/proc/cpuinfo").read_text()
@@ -112,6 +112,10 @@ def test_benchmark(headless, work):
         if INVARIANT_COUNTER:
             assert all(figures[key] is not None for key in SLICE_KEYS), figures
             assert 0 < figures["bestSliceNsPerCall"] <= figures["medianSliceNsPerCall"], figures
+            # A core clock any processor of the target family runs at; a call
+            # takes at least a cycle.
+            assert 0.3 < figures["coreClockGHz"] < 10, figures
+            assert figures["bestSliceCyclesPerCall"] >= 1, figures
         assert candidate["address"][-1] == digit, f"{name}: {candidate['address']} and {digit}"
         assert int(candidate["address"], 16) % 64 == candidate["offsetMod64"], candidate
         assert isinstance(candidate["crosses64ByteLine"], bool), candidate

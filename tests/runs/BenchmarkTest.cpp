@@ -160,23 +160,35 @@ TEST_F(BenchmarkTest, ButtonStopsAtAValidationLineAfterAddingItsLine) {
 }
 
 // Stands for the timed section: makes no call and stamps every slice two
-// ticks a call later than the one before.
+// ticks a call later than the one before; each calibration slice takes 8192
+// ticks more, for its 16384 additions: two core cycles a tick.
+constexpr std::uint64_t CalibrationTicksEach = 8192;
 extern "C" void EvenlyStampedSection(const std::int32_t*, std::int32_t, std::int32_t passes,
                                      const TMaxFunction*, TTimedResults* results,
-                                     std::int32_t passesPerSlice, std::uint64_t* stamps) {
+                                     std::int32_t passesPerSlice, std::uint64_t* stamps,
+                                     const TCalibrationSlices* calibration) {
     *results = {};
     if (!stamps)
         return;
     const std::uint64_t ticksPerSlice =
         2 * static_cast<std::uint64_t>(passesPerSlice * CallsPerBenchmarkPass);
-    for (int k = 0; k < SliceStampCount(passes, passesPerSlice); ++k)
-        stamps[k] = 5000 + static_cast<std::uint64_t>(k) * ticksPerSlice;
+    std::uint64_t stamp = 5000;
+    stamps[0] = stamp;
+    for (int k = 1; k < SliceStampCount(passes, passesPerSlice); ++k) {
+        stamp += ticksPerSlice;
+        if (calibration && k % calibration->SlicesBetween == 0) {
+            calibration->Ticks[k / calibration->SlicesBetween - 1] = CalibrationTicksEach;
+            stamp += CalibrationTicksEach;
+        }
+        stamps[k] = stamp;
+    }
 }
 
-// A run of 599 940 000 calls that the clock times at 599.94 ms: one
-// nanosecond a call, two ticks a nanosecond.
+// A run of 599 940 000 calls and 250 calibration slices that the clock times
+// at 600.964 ms: one nanosecond a call, two ticks a nanosecond, 1.024 ms of
+// calibration.
 struct BenchmarkRecordTest : ::testing::Test, TRunsOverFakes {
-    BenchmarkRecordTest() : TRunsOverFakes(3 * Second, 599'940'000) {}
+    BenchmarkRecordTest() : TRunsOverFakes(3 * Second, 600'964'000) {}
     TSingleRuns StampedRuns{
         Report, Insight, Display, Locale, Clock, Conditions, EvenlyStampedSection};
 };
@@ -192,8 +204,9 @@ TEST_F(BenchmarkRecordTest, EveryRunAddsItsRecordWithTheSliceFiguresAndTheLoad) 
     EXPECT_EQ(record.CandidateIndex, 10);
     EXPECT_EQ(record.CandidateName, "Max_ZRN_IA32_1_c");
     EXPECT_EQ(record.Address, LineMap()[10].Address);
-    EXPECT_EQ(record.Milliseconds, 600);
-    EXPECT_EQ(Report.Lines().back(), "Max_ZRN_IA32_1_c	C	600");
+    // The whole timed section, calibration slices and all.
+    EXPECT_EQ(record.Milliseconds, 601);
+    EXPECT_EQ(Report.Lines().back(), "Max_ZRN_IA32_1_c	C	601");
     EXPECT_EQ(record.LoadAverageAtStart, 1.75);
     EXPECT_EQ(record.StartNanoseconds, 3 * Second); // the first reading, at the section's start
     EXPECT_EQ(Conditions.LoadAverageReads, 1);
@@ -203,6 +216,9 @@ TEST_F(BenchmarkRecordTest, EveryRunAddsItsRecordWithTheSliceFiguresAndTheLoad) 
     EXPECT_DOUBLE_EQ(record.Slices->InterferenceShare, 0);
     EXPECT_DOUBLE_EQ(record.Slices->TicksPerCall, 2);
     EXPECT_DOUBLE_EQ(record.Slices->TicksPerNanosecond, 2);
+    ASSERT_TRUE(record.Slices->Cycles);
+    EXPECT_DOUBLE_EQ(record.Slices->Cycles->BestSliceCyclesPerCall, 4);
+    EXPECT_DOUBLE_EQ(record.Slices->Cycles->ClockGHz, 4);
     // The clock was read twice, as the timed section's bounds only.
     EXPECT_EQ(Clock.MonotonicReadings, 2);
 }
@@ -216,7 +232,7 @@ TEST_F(BenchmarkRecordTest, ACounterThatIsNotInvariantTakesNoStampsAndGivesNoSli
     ASSERT_EQ(Insight.Runs().size(), 1u);
     EXPECT_FALSE(Insight.Runs()[0].Slices);
     EXPECT_FALSE(Insight.Runs()[0].LoadAverageAtStart);
-    EXPECT_EQ(Insight.Runs()[0].Milliseconds, 600);
+    EXPECT_EQ(Insight.Runs()[0].Milliseconds, 601);
 }
 
 TEST_F(BenchmarkRecordTest, TheRealSectionsStampsMakeFigures) {
@@ -228,6 +244,11 @@ TEST_F(BenchmarkRecordTest, TheRealSectionsStampsMakeFigures) {
     ASSERT_TRUE(Insight.Runs()[0].Slices);
     EXPECT_LE(Insight.Runs()[0].Slices->BestSliceNsPerCall,
               Insight.Runs()[0].Slices->MedianSliceNsPerCall);
+    // Cycles per call come from ticks alone, so they hold against any clock:
+    // the branch-free copy takes a few cycles a call, never less than one.
+    ASSERT_TRUE(Insight.Runs()[0].Slices->Cycles);
+    EXPECT_GT(Insight.Runs()[0].Slices->Cycles->BestSliceCyclesPerCall, 1);
+    EXPECT_LT(Insight.Runs()[0].Slices->Cycles->BestSliceCyclesPerCall, 40);
 }
 
 } // namespace

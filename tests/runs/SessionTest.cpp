@@ -237,7 +237,7 @@ std::vector<std::optional<TBatchProgress>> ProgressSeen;
 
 extern "C" void ProgressWatchingSection(const std::int32_t*, std::int32_t, std::int32_t,
                                         const TMaxFunction*, TTimedResults* results, std::int32_t,
-                                        std::uint64_t*) {
+                                        std::uint64_t*, const TCalibrationSlices*) {
     ProgressSeen.push_back(WatchedRecords->Snapshot().Batch);
     *results = {};
 }

@@ -11,6 +11,18 @@ TSlicedRun RunWith(std::vector<std::uint64_t> stamps, std::int32_t passes,
     return {std::move(stamps), passes, passesPerSlice, 10, static_cast<std::int64_t>(ticks / 2)};
 }
 
+// The same with a calibration slice of one round, 128 additions, after
+// every `slicesBetween` slices.
+TSlicedRun CalibratedRunWith(std::vector<std::uint64_t> stamps, std::int32_t passes,
+                             std::int32_t passesPerSlice, std::int32_t slicesBetween,
+                             std::vector<std::uint64_t> calibration) {
+    TSlicedRun run = RunWith(std::move(stamps), passes, passesPerSlice);
+    run.SlicesPerCalibration = slicesBetween;
+    run.CalibrationRounds = 1;
+    run.CalibrationTicks = std::move(calibration);
+    return run;
+}
+
 TEST(SliceFigures, RecordedSliceTables) {
     struct TCase {
         const char* What;
@@ -34,6 +46,36 @@ TEST(SliceFigures, RecordedSliceTables) {
         EXPECT_NEAR(figures->InterferenceShare, c.Interference, 0.0001) << c.What;
         EXPECT_DOUBLE_EQ(figures->TicksPerCall, c.TicksPerCall) << c.What;
         EXPECT_DOUBLE_EQ(figures->TicksPerNanosecond, 2) << c.What;
+        EXPECT_FALSE(figures->Cycles) << c.What;
+    }
+}
+
+TEST(SliceFigures, CalibrationSlicesLeaveTheSlicesAndGiveCycles) {
+    struct TCase {
+        const char* What;
+        TSlicedRun Run;
+    };
+    // Passes of 100 ticks; every second slice also holds a calibration slice.
+    const TCase cases[] = {
+        {"even calibrations", CalibratedRunWith({0, 100, 264, 364, 528}, 4, 1, 2, {64, 64})},
+        // The fastest calibration counts; the slower one still comes out of its slice.
+        {"one calibration disturbed",
+         CalibratedRunWith({0, 100, 264, 364, 544}, 4, 1, 2, {64, 80})},
+        // Slices of 2, 2 and 1 passes: the short last slice holds none.
+        {"a short last slice", CalibratedRunWith({0, 200, 464, 564}, 5, 2, 2, {64})},
+    };
+    for (const TCase& c : cases) {
+        const std::optional<TSliceFigures> figures = SliceFiguresOf(c.Run);
+        ASSERT_TRUE(figures) << c.What;
+        EXPECT_DOUBLE_EQ(figures->TicksPerNanosecond, 2) << c.What;
+        EXPECT_DOUBLE_EQ(figures->BestSliceNsPerCall, 5) << c.What;
+        EXPECT_DOUBLE_EQ(figures->MedianSliceNsPerCall, 5) << c.What;
+        EXPECT_DOUBLE_EQ(figures->InterferenceShare, 0) << c.What;
+        EXPECT_DOUBLE_EQ(figures->TicksPerCall, 10) << c.What;
+        // 128 additions in 64 ticks: two cycles a tick, four a nanosecond.
+        ASSERT_TRUE(figures->Cycles) << c.What;
+        EXPECT_DOUBLE_EQ(figures->Cycles->BestSliceCyclesPerCall, 20) << c.What;
+        EXPECT_DOUBLE_EQ(figures->Cycles->ClockGHz, 4) << c.What;
     }
 }
 
@@ -50,6 +92,10 @@ TEST(SliceFigures, StampsThatCannotBeTrustedGiveNoFigures) {
         {"a stamp missing", RunWith({0, 100, 200}, 3, 1)},
         {"no passes", RunWith({0, 100}, 0, 1)},
         {"a run of no time", noTime},
+        {"a calibration missing", CalibratedRunWith({0, 100, 264, 364, 528}, 4, 1, 2, {64})},
+        {"a calibration of no time", CalibratedRunWith({0, 100, 264, 364, 528}, 4, 1, 2, {64, 0})},
+        {"a calibration as long as its slice",
+         CalibratedRunWith({0, 100, 264, 364, 528}, 4, 1, 2, {64, 164})},
     };
     for (const TCase& c : cases)
         EXPECT_FALSE(SliceFiguresOf(c.Run)) << c.What;

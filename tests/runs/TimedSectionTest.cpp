@@ -15,7 +15,7 @@ TEST(TimedSection, MakesThreeCallsPerAdjacentPairInOrderOnEveryPass) {
     Recorder.KeepFirst = 100;
     const TMaxFunction function = RecordingMax;
     TTimedResults results{};
-    RunTimedSection(data, 3, 2, &function, &results, 1, nullptr);
+    RunTimedSection(data, 3, 2, &function, &results, 1, nullptr, nullptr);
 
     const std::vector<TMaxCall> onePass = {{1, 9}, {9, 1}, {1, 1}, {9, 4}, {4, 9}, {9, 9}};
     std::vector<TMaxCall> twoPasses = onePass;
@@ -42,7 +42,7 @@ TEST(TimedSection, ReadsThePointerAnewAtEveryCall) {
     Recorder.HandOverTo = CountingSecond;
     SecondCalls = 0;
     TTimedResults results{};
-    RunTimedSection(data, 4, 5, &ActiveMaxFunction, &results, 1, nullptr);
+    RunTimedSection(data, 4, 5, &ActiveMaxFunction, &results, 1, nullptr, nullptr);
     ActiveMaxFunction = saved;
 
     EXPECT_EQ(Recorder.CallCount, 2);
@@ -61,7 +61,7 @@ TEST(TimedSection, LeavesTheResultsZeroWhenNoStepRuns) {
     };
     for (const TCase& c : {TCase{0, 3}, TCase{1, 3}, TCase{2, 0}}) {
         TTimedResults results{-1, -1, -1};
-        RunTimedSection(data, c.Count, c.Passes, &function, &results, 1, nullptr);
+        RunTimedSection(data, c.Count, c.Passes, &function, &results, 1, nullptr, nullptr);
         EXPECT_EQ(results.R1, 0);
         EXPECT_EQ(results.R2, 0);
         EXPECT_EQ(results.R3, 0);
@@ -84,7 +84,8 @@ TEST(TimedSection, StampsSlicesBetweenPassesWithoutChangingTheCalls) {
         // One stamp more than the table needs stays as it was.
         std::vector<std::uint64_t> stamps(c.Stamps + 1, 0);
         TTimedResults results{};
-        RunTimedSection(data, 3, c.Passes, &function, &results, c.PassesPerSlice, stamps.data());
+        RunTimedSection(data, 3, c.Passes, &function, &results, c.PassesPerSlice, stamps.data(),
+                        nullptr);
 
         EXPECT_EQ(Recorder.CallCount, 6 * c.Passes) << c.Passes;
         EXPECT_EQ(Recorder.FirstCalls[6], (TMaxCall{1, 9})) << c.Passes;
@@ -97,12 +98,45 @@ TEST(TimedSection, StampsSlicesBetweenPassesWithoutChangingTheCalls) {
     }
 }
 
+TEST(TimedSection, CalibratesAfterEveryFewWholeSlicesWithoutChangingTheCalls) {
+    const std::int32_t data[] = {1, 9, 4};
+    const TMaxFunction function = RecordingMax;
+    // 7 passes in slices of 1, a calibration after every 3: two, the second
+    // inside the sixth slice; then, with no stamps, none.
+    RecordCallsTo(Difference);
+    Recorder.KeepFirst = 1000;
+    ASSERT_EQ(CalibrationSliceCount(7, 1, 3), 2);
+    std::vector<std::uint64_t> stamps(SliceStampCount(7, 1));
+    std::vector<std::uint64_t> ticks(3, 0);
+    const TCalibrationSlices calibration{3, 64, ticks.data()};
+    TTimedResults results{};
+    RunTimedSection(data, 3, 7, &function, &results, 1, stamps.data(), &calibration);
+
+    EXPECT_EQ(Recorder.CallCount, 6 * 7);
+    EXPECT_EQ(Recorder.FirstCalls[6], (TMaxCall{1, 9}));
+    EXPECT_EQ(results.R1, 5);
+    EXPECT_EQ(results.R2, -5);
+    EXPECT_EQ(results.R3, 0);
+    // 8192 dependent additions take at least a few thousand ticks of any
+    // counter that ticks near the core clock, and lie inside their slices.
+    for (std::size_t j = 0; j < 2; ++j) {
+        EXPECT_GT(ticks[j], 1000u) << j;
+        EXPECT_LT(ticks[j], stamps[3 * j + 3] - stamps[3 * j + 2]) << j;
+    }
+    EXPECT_EQ(ticks[2], 0u);
+
+    std::vector<std::uint64_t> unused(2, 0);
+    const TCalibrationSlices unstamped{1, 64, unused.data()};
+    RunTimedSection(data, 3, 2, &function, &results, 1, nullptr, &unstamped);
+    EXPECT_EQ(unused, (std::vector<std::uint64_t>{0, 0}));
+}
+
 TEST(TimedSection, TakesNoStampWhenNoStepRuns) {
     const std::int32_t data[] = {7, 8};
     const TMaxFunction function = LibraryMax;
     std::vector<std::uint64_t> stamps(3, 0);
     TTimedResults results{};
-    RunTimedSection(data, 1, 2, &function, &results, 1, stamps.data());
+    RunTimedSection(data, 1, 2, &function, &results, 1, stamps.data(), nullptr);
     EXPECT_EQ(stamps, (std::vector<std::uint64_t>{0, 0, 0}));
 }
 
