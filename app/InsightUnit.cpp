@@ -14,16 +14,21 @@
 #include "sysinfo/SystemTexts.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -47,6 +52,7 @@ enum TColumn {
     coBestSlice,
     coInterference,
     coTicksPerCall,
+    coBytes,
     coCount
 };
 
@@ -114,6 +120,15 @@ QString PlacementText(TBlockPlacement placement) {
                       : QObject::tr("as linked");
 }
 
+// Files, not folders or links to the web: what a drop may load.
+QStringList LocalFiles(const QMimeData& data) {
+    QStringList files;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
+}
+
 // The heading of a list of verdicts, with the margin below which they call a tie.
 QString VerdictHeading(const QString& what, const IUserLocale& locale) {
     return QObject::tr("%1 (medians less than %2% apart count as a tie)")
@@ -163,10 +178,10 @@ void TInsightForm::CreateControls() {
 
     CandidateGrid = new QTableWidget(0, coCount, this);
     CandidateGrid->setObjectName(QStringLiteral("CandidateGrid"));
-    const QStringList headers{tr("Candidate"),      tr("Address"),   tr("Offset mod 64"),
-                              tr("Crosses"),        tr("Runs"),      tr("ms median"),
-                              tr("ms min"),         tr("ms max"),    tr("Best slice ns/call"),
-                              tr("Interference %"), tr("Ticks/call")};
+    const QStringList headers{tr("Candidate"),      tr("Address"),    tr("Offset mod 64"),
+                              tr("Crosses"),        tr("Runs"),       tr("ms median"),
+                              tr("ms min"),         tr("ms max"),     tr("Best slice ns/call"),
+                              tr("Interference %"), tr("Ticks/call"), tr("Bytes")};
     CandidateGrid->setHorizontalHeaderLabels(headers);
     // Columns are sized once for their widest text: sizing them to their
     // contents would measure every cell at every change, which took hundreds
@@ -181,7 +196,8 @@ void TInsightForm::CreateControls() {
                                   QStringLiteral("99999"),
                                   QStringLiteral("99.999"),
                                   QStringLiteral("100.0"),
-                                  QStringLiteral("999.99")};
+                                  QStringLiteral("999.99"),
+                                  QStringLiteral("4096")};
     const QFontMetrics cells = CandidateGrid->fontMetrics();
     const QFontMetrics header = CandidateGrid->horizontalHeader()->fontMetrics();
     for (int column = 0; column < coCount; ++column)
@@ -216,6 +232,7 @@ void TInsightForm::CreateControls() {
     CompareButton->setObjectName(QStringLiteral("CompareButton"));
     CloseButton = new QPushButton(tr("Close"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    QLayout* loadedRow = CreateLoadedRow();
 
     DuelFirstBox = new QComboBox(this);
     DuelFirstBox->setObjectName(QStringLiteral("DuelFirstBox"));
@@ -232,6 +249,14 @@ void TInsightForm::CreateControls() {
     DuelLabel->setWordWrap(true);
 
     ExportDialog = MakeExportDialog(this);
+    LoadDialog = new QFileDialog(this, tr("Load Routines"), QDir::currentPath());
+    LoadDialog->setObjectName(QStringLiteral("LoadDialog"));
+    LoadDialog->setOption(QFileDialog::DontUseNativeDialog);
+    LoadDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    LoadDialog->setFileMode(QFileDialog::ExistingFiles);
+    // Either form is told by its content, so any name may hold one.
+    LoadDialog->setNameFilters({tr("Objects and listings (*.o *.txt)"), tr("All files (*)")});
+    setAcceptDrops(true);
 
     auto* notes = new QWidget(this);
     auto* notesLayout = new QVBoxLayout(notes);
@@ -258,6 +283,8 @@ void TInsightForm::CreateControls() {
     split->setSizes({gridHeight, height() - gridHeight});
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(LoadRoutinesButton);
+    buttons->addWidget(UnloadButton);
     buttons->addWidget(ExportChartButton);
     buttons->addWidget(ExportRunsButton);
     buttons->addWidget(CompareButton);
@@ -280,6 +307,7 @@ void TInsightForm::CreateControls() {
     duelRow->addWidget(DuelButton);
     duelRow->addWidget(DuelLabel, 1);
     layout->addLayout(duelRow);
+    layout->addLayout(loadedRow);
     layout->addLayout(buttons);
 
     connect(ExportChartButton, &QPushButton::clicked, this,
@@ -296,6 +324,144 @@ void TInsightForm::CreateControls() {
     LetEnterPressFocusedButtons(*this);
     connect(PlacementBox, &QComboBox::activated, this,
             [this] { RunGuarded([this] { PlacementBoxChange(); }); });
+}
+
+QLayout* TInsightForm::CreateLoadedRow() {
+    const auto namedButton = [this](const QString& text, const char* name) {
+        auto* made = new QPushButton(text, this);
+        made->setObjectName(QLatin1String(name));
+        return made;
+    };
+    LoadRoutinesButton = namedButton(tr("&Load Routines..."), "LoadRoutinesButton");
+    UnloadButton = namedButton(tr("&Unload"), "UnloadButton");
+    LoadedCopyBox = new QComboBox(this);
+    LoadedCopyBox->setObjectName(QStringLiteral("LoadedCopyBox"));
+    LoadedCopyBox->setMinimumContentsLength(14);
+    LoadedCopyBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* copyLabel = new QLabel(tr("Loaded &copy:"), this);
+    copyLabel->setBuddy(LoadedCopyBox);
+    ValidateCopyButton = namedButton(tr("&Validate"), "ValidateCopyButton");
+    BenchmarkCopyButton = namedButton(tr("Be&nchmark"), "BenchmarkCopyButton");
+    ValidateLoadedButton = namedButton(tr("Validate &All"), "ValidateLoadedButton");
+    BenchmarkLoadedButton = namedButton(tr("Benchmar&k All"), "BenchmarkLoadedButton");
+    LoadNoteLabel = new QLabel(tr("No routines loaded: load an object or a listing, or drop "
+                                  "one here"),
+                               this);
+    LoadNoteLabel->setObjectName(QStringLiteral("LoadNoteLabel"));
+    LoadNoteLabel->setWordWrap(true);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(copyLabel);
+    row->addWidget(LoadedCopyBox);
+    for (QPushButton* button :
+         {ValidateCopyButton, BenchmarkCopyButton, ValidateLoadedButton, BenchmarkLoadedButton})
+        row->addWidget(button);
+    row->addWidget(LoadNoteLabel, 1);
+
+    const auto guarded = [this](void (TInsightForm::*handler)()) {
+        return [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); };
+    };
+    connect(LoadRoutinesButton, &QPushButton::clicked, this,
+            guarded(&TInsightForm::LoadRoutinesButtonClick));
+    connect(UnloadButton, &QPushButton::clicked, this, guarded(&TInsightForm::UnloadButtonClick));
+    connect(ValidateCopyButton, &QPushButton::clicked, this,
+            guarded(&TInsightForm::ValidateCopyButtonClick));
+    connect(BenchmarkCopyButton, &QPushButton::clicked, this,
+            guarded(&TInsightForm::BenchmarkCopyButtonClick));
+    connect(ValidateLoadedButton, &QPushButton::clicked, this,
+            guarded(&TInsightForm::ValidateLoadedButtonClick));
+    connect(BenchmarkLoadedButton, &QPushButton::clicked, this,
+            guarded(&TInsightForm::BenchmarkLoadedButtonClick));
+    ShowLoadedCopies();
+    return row;
+}
+
+void TInsightForm::LoadRoutinesButtonClick() {
+    if (LoadDialog->exec() != QDialog::Accepted)
+        return;
+    const QStringList fileNames = LoadDialog->selectedFiles();
+    emit RoutineFilesChosen(fileNames);
+    Sync();
+}
+
+void TInsightForm::UnloadButtonClick() {
+    emit UnloadChosen();
+    LoadNoteLabel->clear();
+    Sync();
+}
+
+void TInsightForm::ChooseLoadedCopyRun(TRunKind kind) {
+    const int copy = LoadedCopyBox->currentIndex();
+    if (copy < 0)
+        return;
+    emit LoadedCopyRunChosen(kind, copy);
+    Sync();
+}
+
+void TInsightForm::ValidateCopyButtonClick() {
+    ChooseLoadedCopyRun(TRunKind::rkValidation);
+}
+
+void TInsightForm::BenchmarkCopyButtonClick() {
+    ChooseLoadedCopyRun(TRunKind::rkBenchmark);
+}
+
+void TInsightForm::ValidateLoadedButtonClick() {
+    emit LoadedCopiesRunChosen(TRunKind::rkValidation);
+    Sync();
+}
+
+void TInsightForm::BenchmarkLoadedButtonClick() {
+    emit LoadedCopiesRunChosen(TRunKind::rkBenchmark);
+    Sync();
+}
+
+void TInsightForm::ShowLoadResult(const QString& fileName,
+                                  const std::vector<TRoutineRefusal>& refused) {
+    const QString file = QFileInfo(fileName).fileName();
+    if (refused.empty()) {
+        LoadNoteLabel->setText(tr("Loaded %1").arg(file));
+        return;
+    }
+    QStringList reasons;
+    for (const TRoutineRefusal& refusal : refused)
+        reasons << tr("%1 (%2)").arg(FromLocalText(refusal.Name), FromLocalText(refusal.Reason));
+    LoadNoteLabel->setText(
+        tr("Loaded %1 but not %2").arg(file, reasons.join(QStringLiteral("; "))));
+}
+
+// The box lists the loaded copies; the runs wait for one.
+void TInsightForm::ShowLoadedCopies() {
+    QStringList names;
+    for (const TLoadedCopyPlace& copy : Records.LoadedCopies())
+        names << FromLocalText(copy.Name);
+    QStringList shown;
+    for (int i = 0; i < LoadedCopyBox->count(); ++i)
+        shown << LoadedCopyBox->itemText(i);
+    if (shown != names) {
+        const QString chosen = LoadedCopyBox->currentText();
+        LoadedCopyBox->clear();
+        LoadedCopyBox->addItems(names);
+        LoadedCopyBox->setCurrentIndex(std::max(0, static_cast<int>(names.indexOf(chosen))));
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             UnloadButton, LoadedCopyBox, ValidateCopyButton, BenchmarkCopyButton,
+             ValidateLoadedButton, BenchmarkLoadedButton})
+        control->setEnabled(!names.isEmpty());
+}
+
+void TInsightForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFiles(*event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TInsightForm::dropEvent(QDropEvent* event) {
+    const QStringList fileNames = LocalFiles(*event->mimeData());
+    if (fileNames.isEmpty())
+        return;
+    event->acceptProposedAction();
+    emit RoutineFilesChosen(fileNames);
+    Sync();
 }
 
 void TInsightForm::DuelButtonClick() {
@@ -322,6 +488,7 @@ bool TInsightForm::Sync() {
 
 void TInsightForm::ShowSnapshot(const TInsightSnapshot& snapshot) {
     ShowPlacement(snapshot.BlockPlacement);
+    ShowLoadedCopies();
     ConclusionLabel->setText(FromLocalText(snapshot.Ranking.Conclusion));
     BatchProgressLabel->setText(BatchProgressText(snapshot.Batch));
     ShowCandidates(snapshot);
@@ -374,8 +541,12 @@ void TInsightForm::SetFigure(std::size_t candidate, int column, std::optional<do
 void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
     const int rows = static_cast<int>(snapshot.Candidates.size());
     if (CandidateGrid->rowCount() != rows) {
+        // One row per candidate in list order, known by its name cell; made
+        // anew when routines are loaded or unloaded, unsorted meanwhile so
+        // that no row moves under the loop.
+        CandidateGrid->setSortingEnabled(false);
+        CandidateGrid->clearContents();
         CandidateGrid->setRowCount(rows);
-        // One row per candidate in list order, known by its name cell.
         NameCells.clear();
         for (int row = 0; row < rows; ++row) {
             auto* name = new TSortedByKey;
@@ -383,12 +554,14 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
             CandidateGrid->setItem(row, coName, name);
             NameCells.push_back(name);
         }
+        CandidateGrid->setSortingEnabled(true);
     }
     for (std::size_t index = 0; index < snapshot.Candidates.size(); ++index) {
         const TCandidateInsight& candidate = snapshot.Candidates[index];
         const TLinePlacement& placement = candidate.Placement;
         if (NameCells[index]->text() != FromLocalText(candidate.Name))
             NameCells[index]->setText(FromLocalText(candidate.Name));
+        SetCell(index, coBytes, QString::number(placement.Size), placement.Size);
         SetCell(index, coAddress, QString::fromStdString(AddressText(placement.Address)),
                 placement.Address);
         SetCell(index, coOffset, QString::number(placement.OffsetInLine), placement.OffsetInLine);

@@ -1,9 +1,12 @@
 #pragma once
 #include "app/WindowServices.h"
+#include "candidates/RoutineFile.h"
 #include "runs/Duel.h"
 #include "runs/InsightModel.h"
+#include "runs/LogHeader.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -26,8 +29,10 @@ class TInsightChartView;
 // What the benchmark runs mean: per candidate its place in the cache lines
 // and its figures over the runs since the last Clear, a verdict per
 // implementation, the ranking in one line and in full, the warnings that explain noise
-// and, during a batch, what is left. Non-modal; it shows the records it is
-// given and only reads them.
+// and, during a batch, what is left. Routines of the user's own are loaded
+// here, from the file dialog or dropped files, and listed and run beside the
+// 24. Non-modal; it shows the records it is given and only reads them: what
+// the user asks of the candidates goes out as a signal.
 class TInsightForm : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +57,17 @@ public:
     // Asks for the chosen placement of the candidate block, then shows the
     // placement the records hold: the old one where the move was refused.
     void PlacementBoxChange();
+    // Asks for files of routines to load.
+    void LoadRoutinesButtonClick();
+    void UnloadButtonClick();
+    // The loaded copy chosen in the box, validated or benchmarked.
+    void ValidateCopyButtonClick();
+    void BenchmarkCopyButtonClick();
+    // Every loaded copy in turn.
+    void ValidateLoadedButtonClick();
+    void BenchmarkLoadedButtonClick();
+    // What loading `fileName` came to: the routines it refused, with why.
+    void ShowLoadResult(const QString& fileName, const std::vector<TRoutineRefusal>& refused);
     // The work of the two exports once a file name is chosen. The chart goes to
     // SVG for a name ending in ".svg", otherwise to PNG with `pixelRatio`
     // pixels for each of the window's; the runs go to JSON for a name ending
@@ -62,12 +78,24 @@ public:
 signals:
     // The user chose where the candidate block should lie.
     void PlacementChosen(TBlockPlacement placement);
+    // The user chose files of routines to load, in the dialog or by dropping them.
+    void RoutineFilesChosen(const QStringList& fileNames);
+    void UnloadChosen();
+    // The user asked for a run of loaded copy `copy`, an index of the
+    // records' loaded copies, or of every loaded copy in turn.
+    void LoadedCopyRunChosen(TRunKind kind, int copy);
+    void LoadedCopiesRunChosen(TRunKind kind);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateControls();
+    QLayout* CreateLoadedRow();
+    void ShowLoadedCopies();
+    void ChooseLoadedCopyRun(TRunKind kind);
     void ShowSnapshot(const TInsightSnapshot& snapshot);
     void ShowCandidates(const TInsightSnapshot& snapshot);
     // The cell of `candidate`'s row, wherever sorting put it.
@@ -104,6 +132,15 @@ private:
     QLabel* DuelLabel;
     TDuelSectionRoutine DuelSection;
     QFileDialog* ExportDialog;
+    QFileDialog* LoadDialog;
+    QPushButton* LoadRoutinesButton;
+    QPushButton* UnloadButton;
+    QComboBox* LoadedCopyBox;
+    QPushButton* ValidateCopyButton;
+    QPushButton* BenchmarkCopyButton;
+    QPushButton* ValidateLoadedButton;
+    QPushButton* BenchmarkLoadedButton;
+    QLabel* LoadNoteLabel;
     // What each export proposes: its default, then the name last chosen for it.
     QString ChartFileName = QStringLiteral("insight-chart.png");
     QString RunsFileName = QStringLiteral("insight-runs.csv");

@@ -499,6 +499,14 @@ void TMainForm::InsightSpeedButtonClick() {
                 [this](TBlockPlacement placement) {
                     RunHandler([this, placement] { InsightPlacementChosen(placement); });
                 });
+        // Each file loads or fails on its own: a broken one stops none after it.
+        connect(InsightForm, &TInsightForm::RoutineFilesChosen, this,
+                [this](const QStringList& fileNames) {
+                    for (const QString& fileName : fileNames)
+                        RunHandler([this, fileName] { InsightRoutineFileChosen(fileName); });
+                });
+        connect(InsightForm, &TInsightForm::UnloadChosen, this,
+                [this] { RunHandler(&TMainForm::InsightUnloadChosen); });
     }
     InsightForm->show();
     InsightForm->raise();
@@ -507,6 +515,14 @@ void TMainForm::InsightSpeedButtonClick() {
 
 void TMainForm::InsightPlacementChosen(TBlockPlacement placement) {
     Session_->PlaceBlock(placement);
+}
+
+void TMainForm::InsightRoutineFileChosen(const QString& fileName) {
+    InsightForm->ShowLoadResult(fileName, Session_->LoadRoutines(ToLocalText(fileName)));
+}
+
+void TMainForm::InsightUnloadChosen() {
+    Session_->UnloadRoutines();
 }
 
 void TMainForm::BenchmarkButtonClick() {

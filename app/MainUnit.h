@@ -77,6 +77,10 @@ public:
     void InsightSpeedButtonClick();
     // The Insight window's placement chooser: moves the candidate block.
     void InsightPlacementChosen(TBlockPlacement placement);
+    // The Insight window's routines of the user's own: a file to load, the
+    // unload.
+    void InsightRoutineFileChosen(const QString& fileName);
+    void InsightUnloadChosen();
     // The handler of the message posted at creation: the command-line switches.
     void AutomationMessageReceived();
 

@@ -19,10 +19,12 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScatterSeries>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -468,7 +471,9 @@ TEST_F(InsightFormTest, FitsTheScreenWithItsButtonsOnIt) {
     EXPECT_LE(Form.height(), free.height() - 40);
     EXPECT_LE(Form.minimumSizeHint().height(), Form.height());
     for (const char* name :
-         {"ExportChartButton", "ExportRunsButton", "CompareButton", "CloseButton"}) {
+         {"ExportChartButton", "ExportRunsButton", "CompareButton", "CloseButton",
+          "LoadRoutinesButton", "UnloadButton", "ValidateCopyButton", "BenchmarkCopyButton",
+          "ValidateLoadedButton", "BenchmarkLoadedButton"}) {
         const auto* button = Form.findChild<QPushButton*>(QLatin1String(name));
         const QRect place(button->mapTo(&Form, QPoint(0, 0)), button->size());
         EXPECT_TRUE(Form.rect().contains(place)) << name;
@@ -562,6 +567,143 @@ TEST_F(InsightFormInGermanTest, TableAndChartWriteADecimalComma) {
 
     EXPECT_EQ(AxisFigures(*Form.findChild<TInsightChartView*>()),
               (QStringList{"1,15", "1,20", "1,25", "1,30", "1,35"}));
+}
+
+// Two routines loaded at line offset 48: 7 bytes of MyMax, whose copy d
+// crosses a line, and 20 of Wide.
+std::vector<TLoadedCopyPlace> LoadedAt48() {
+    std::vector<TLoadedCopyPlace> copies;
+    for (const auto& [routine, size, start] :
+         {std::tuple{"MyMax", 7u, 0x09000030u}, {"Wide", 20u, 0x09000130u}})
+        for (unsigned k = 0; k < 4; ++k) {
+            const char copy = static_cast<char>('a' + k);
+            copies.push_back({std::string(routine) + "_" + copy, routine, copy,
+                              PlacementAt(start + 68 * k, size)});
+        }
+    return copies;
+}
+
+QPushButton* Button(const QWidget& form, const char* name) {
+    return form.findChild<QPushButton*>(QLatin1String(name));
+}
+
+TEST_F(InsightFormTest, ListsTheLoadedCopiesWithTheirSizesAndPlacesAfterThe24) {
+    Form.show();
+    const auto* box = Form.findChild<QComboBox*>(QStringLiteral("LoadedCopyBox"));
+    const char* runButtons[] = {"UnloadButton", "ValidateCopyButton", "BenchmarkCopyButton",
+                                "ValidateLoadedButton", "BenchmarkLoadedButton"};
+    for (const char* name : runButtons)
+        EXPECT_FALSE(Button(Form, name)->isEnabled()) << name << " with nothing loaded";
+    EXPECT_EQ(Cell(ZrnC, "Bytes"), QStringLiteral("6"));
+
+    Records.PlaceLoadedCopies(LoadedAt48());
+    Form.Sync();
+    const auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
+    ASSERT_EQ(grid->rowCount(), 32);
+    EXPECT_EQ(Cell(ZrnC, "Candidate"), QStringLiteral("Max_ZRN_IA32_1_c"));
+    const int myMaxD = CandidateCount + 3;
+    EXPECT_EQ(Cell(myMaxD, "Candidate"), QStringLiteral("MyMax_d"));
+    EXPECT_EQ(Cell(myMaxD, "Bytes"), QStringLiteral("7"));
+    EXPECT_EQ(Cell(myMaxD, "Address"), QStringLiteral("090000FC"));
+    EXPECT_EQ(Cell(myMaxD, "Offset mod 64"), QStringLiteral("60"));
+    EXPECT_EQ(Cell(myMaxD, "Crosses"), QStringLiteral("64-byte line"));
+    EXPECT_EQ(Cell(myMaxD - 1, "Crosses"), QStringLiteral("no"));
+    EXPECT_EQ(Cell(CandidateCount + 4, "Bytes"), QStringLiteral("20"));
+    EXPECT_EQ(Cell(CandidateCount + 4, "Crosses"), QStringLiteral("64-byte line"));
+    ASSERT_EQ(box->count(), 8);
+    EXPECT_EQ(box->itemText(7), QStringLiteral("Wide_d"));
+    for (const char* name : runButtons)
+        EXPECT_TRUE(Button(Form, name)->isEnabled()) << name;
+    EXPECT_EQ(Lines("VerdictList").size(), 8);
+    EXPECT_TRUE(Lines("RankingList").contains(QStringLiteral("Wide: no runs yet")));
+
+    // Sorted by a figure, the rows are made anew when the routines go.
+    grid->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);
+    Records.PlaceLoadedCopies({});
+    Form.Sync();
+    ASSERT_EQ(grid->rowCount(), 24);
+    QStringList names;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        names << grid->item(row, 0)->text();
+    EXPECT_FALSE(names.contains(QStringLiteral("MyMax_a")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Max_Ulk_Pas_1_d")));
+    EXPECT_EQ(box->count(), 0);
+    for (const char* name : runButtons)
+        EXPECT_FALSE(Button(Form, name)->isEnabled()) << name << " after the unload";
+}
+
+TEST_F(InsightFormTest, LoadsTheFilesChosenInTheDialogOrDropped) {
+    Form.show();
+    QSignalSpy chosen(&Form, &TInsightForm::RoutineFilesChosen);
+    QTemporaryDir folder;
+    const QString first = folder.filePath(QStringLiteral("mymax.o"));
+    const QString second = folder.filePath(QStringLiteral("more.txt"));
+    for (const QString& file : {first, second}) {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    AnswerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(dialog->nameFilters().value(1), QStringLiteral("All files (*)"));
+        dialog->setDirectory(folder.path());
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+            ->setText(QStringLiteral("\"mymax.o\" \"more.txt\""));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QTest::mouseClick(Button(Form, "LoadRoutinesButton"), Qt::LeftButton);
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0][0].toStringList(), (QStringList{first, second}));
+
+    // A drop loads its local files; one of links only is refused at the door.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(second), QUrl(QStringLiteral("https://example.org/x.o"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Form, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Form, &drop);
+    ASSERT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen[1][0].toStringList(), QStringList{second});
+    QMimeData links;
+    links.setUrls({QUrl(QStringLiteral("https://example.org/x.o"))});
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &links, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Form, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(InsightFormTest, TheRunButtonsAskForTheChosenCopyOrForAll) {
+    Records.PlaceLoadedCopies(LoadedAt48());
+    Form.show();
+    QSignalSpy one(&Form, &TInsightForm::LoadedCopyRunChosen);
+    QSignalSpy all(&Form, &TInsightForm::LoadedCopiesRunChosen);
+    QSignalSpy unload(&Form, &TInsightForm::UnloadChosen);
+    Form.findChild<QComboBox*>(QStringLiteral("LoadedCopyBox"))->setCurrentIndex(5);
+    QTest::mouseClick(Button(Form, "ValidateCopyButton"), Qt::LeftButton);
+    QTest::mouseClick(Button(Form, "BenchmarkCopyButton"), Qt::LeftButton);
+    QTest::mouseClick(Button(Form, "BenchmarkLoadedButton"), Qt::LeftButton);
+    QTest::mouseClick(Button(Form, "ValidateLoadedButton"), Qt::LeftButton);
+    ASSERT_EQ(one.size(), 2);
+    EXPECT_EQ(one[0][0].value<TRunKind>(), TRunKind::rkValidation);
+    EXPECT_EQ(one[0][1].toInt(), 5);
+    EXPECT_EQ(one[1][0].value<TRunKind>(), TRunKind::rkBenchmark);
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0][0].value<TRunKind>(), TRunKind::rkBenchmark);
+    EXPECT_EQ(all[1][0].value<TRunKind>(), TRunKind::rkValidation);
+    QTest::mouseClick(Button(Form, "UnloadButton"), Qt::LeftButton);
+    EXPECT_EQ(unload.size(), 1);
+}
+
+TEST_F(InsightFormTest, SaysWhichRoutinesOfAFileWereRefusedAndWhy) {
+    const auto* note = Form.findChild<QLabel*>(QStringLiteral("LoadNoteLabel"));
+    Form.ShowLoadResult(QStringLiteral("/home/me/mymax.o"), {});
+    EXPECT_EQ(note->text(), QStringLiteral("Loaded mymax.o"));
+    Form.ShowLoadResult(QStringLiteral("/home/me/mine.o"),
+                        {{"Relocated", "a relocation would change its bytes"},
+                         {"Sizeless", "its symbol has no size"}});
+    EXPECT_EQ(note->text(), QStringLiteral("Loaded mine.o but not Relocated (a relocation would "
+                                           "change its bytes); Sizeless (its symbol has no size)"));
 }
 
 } // namespace

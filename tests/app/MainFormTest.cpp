@@ -545,4 +545,26 @@ TEST_F(MainFormTest, TheInsightWindowFollowsEveryRepaintAndEmptiesWithClear) {
     EXPECT_EQ(runsOf(5), QStringLiteral("0"));
 }
 
+// Routines load from the Insight window into the session, one file at a
+// time, beside the 24 of the main window's list, and go with Unload.
+TEST_F(MainFormTest, TheInsightWindowLoadsRoutinesWithoutTouchingTheList) {
+    Windows.Services.RoutineFiles.Files = {{"mine.txt", "MyMax: 39 d0 7d 02 89 d0 c3\nBad: zz\n"},
+                                           {"other.txt", "Other: 89 d0 c3\n"}};
+    Control<QToolButton>(Form, "InsightSpeedButton")->click();
+    auto* insight = Form.findChild<TInsightForm*>();
+    emit insight->RoutineFilesChosen({QStringLiteral("gone.txt"), QStringLiteral("mine.txt")});
+    ASSERT_EQ(Form.Session().LoadedRoutines().Routines().size(), 1u);
+    EXPECT_EQ(Control<QLabel>(*insight, "LoadNoteLabel")->text(),
+              QStringLiteral("Loaded mine.txt but not Bad (line 2: 'z' is not a hex digit)"));
+    const auto* grid = Control<QTableWidget>(*insight, "CandidateGrid");
+    EXPECT_EQ(grid->rowCount(), 28);
+    EXPECT_EQ(grid->item(27, 0)->text(), QStringLiteral("MyMax_d"));
+    EXPECT_EQ(Form.CandidateCount(), 24);
+    EXPECT_EQ(Control<QButtonGroup>(Form, "FunctionSelectionItems")->buttons().size(), 24);
+
+    Control<QPushButton>(*insight, "UnloadButton")->click();
+    EXPECT_TRUE(Form.Session().LoadedRoutines().Routines().empty());
+    EXPECT_EQ(grid->rowCount(), 24);
+}
+
 } // namespace
