@@ -99,7 +99,19 @@ QString CrossingText(const TLinePlacement& placement) {
     return QObject::tr("no");
 }
 
-QString CrossingToolTip() {
+// What the runs of branch-free copies showed of a crossing's cost on this processor.
+QString CrossingToolTip(TCrossingCostKind shown) {
+    switch (shown) {
+    case TCrossingCostKind::ckShown:
+        return QObject::tr("Its bytes cross a 64-byte line, which costs on this processor: see "
+                           "\"Crossing a 64-byte line\"");
+    case TCrossingCostKind::ckNotShown:
+        return QObject::tr("Its bytes cross a 64-byte line, which the runs show costs no more "
+                           "than the tie margin on this processor: see \"Crossing a 64-byte "
+                           "line\"");
+    case TCrossingCostKind::ckTooFewRuns:
+        break;
+    }
     return QObject::tr("Its bytes cross a 64-byte line: slower on some processors, no slower on "
                        "others; the verdicts say what these runs show");
 }
@@ -217,9 +229,11 @@ void TInsightForm::CreateControls() {
     RankingList->setObjectName(QStringLiteral("RankingList"));
     VerdictList = new QListWidget(this);
     VerdictList->setObjectName(QStringLiteral("VerdictList"));
+    CrossingList = new QListWidget(this);
+    CrossingList->setObjectName(QStringLiteral("CrossingList"));
     WarningList = new QListWidget(this);
     WarningList->setObjectName(QStringLiteral("WarningList"));
-    for (QListWidget* list : {RankingList, VerdictList, WarningList})
+    for (QListWidget* list : {RankingList, VerdictList, CrossingList, WarningList})
         list->setWordWrap(true);
     ChartView = new TInsightChartView(Locale, this);
     ChartView->setObjectName(QStringLiteral("ChartView"));
@@ -268,6 +282,8 @@ void TInsightForm::CreateControls() {
         notesLayout->addWidget(label);
         notesLayout->addWidget(list, 3);
     }
+    notesLayout->addWidget(new QLabel(tr("Crossing a 64-byte line"), notes));
+    notesLayout->addWidget(CrossingList, 2);
     notesLayout->addWidget(new QLabel(tr("Warnings"), notes));
     notesLayout->addWidget(WarningList, 2);
     auto* lower = new QSplitter(Qt::Horizontal, this);
@@ -502,6 +518,10 @@ void TInsightForm::ShowSnapshot(const TInsightSnapshot& snapshot) {
     for (const TImplementationVerdict& verdict : snapshot.Verdicts)
         verdicts << FromLocalText(verdict.Text);
     ShowLines(*VerdictList, verdicts);
+    QStringList crossings{FromLocalText(snapshot.LineCrossings.Conclusion)};
+    for (const TCrossingCost& cost : snapshot.LineCrossings.Implementations)
+        crossings << FromLocalText(cost.Text);
+    ShowLines(*CrossingList, crossings);
     QStringList warnings;
     for (const TWarning& warning : snapshot.Warnings)
         warnings << FromLocalText(warning.Text);
@@ -556,6 +576,7 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
         }
         CandidateGrid->setSortingEnabled(true);
     }
+    const TCrossingCostKind crossingShown = snapshot.LineCrossings.Kind;
     for (std::size_t index = 0; index < snapshot.Candidates.size(); ++index) {
         const TCandidateInsight& candidate = snapshot.Candidates[index];
         const TLinePlacement& placement = candidate.Placement;
@@ -569,11 +590,15 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
                 placement.CrossesLine       ? 2
                 : placement.CrossesHalfLine ? 1
                                             : 0);
-        // The map changes with the block's placement.
+        // The map changes with the block's placement; a crossing is shaded
+        // unless the runs show that it costs nothing here.
         QTableWidgetItem* crosses =
             CandidateGrid->item(CandidateGrid->row(NameCells[index]), coCrosses);
-        crosses->setBackground(placement.CrossesLine ? QBrush(CrossingBackground) : QBrush());
-        crosses->setToolTip(placement.CrossesLine ? CrossingToolTip() : QString());
+        crosses->setBackground(placement.CrossesLine &&
+                                       crossingShown != TCrossingCostKind::ckNotShown
+                                   ? QBrush(CrossingBackground)
+                                   : QBrush());
+        crosses->setToolTip(placement.CrossesLine ? CrossingToolTip(crossingShown) : QString());
         SetCell(index, coRuns, QString::number(candidate.Runs), candidate.Runs);
         const auto& ms = candidate.Milliseconds;
         SetFigure(index, coMillisecondsMedian, ms ? std::optional(ms->Median) : std::nullopt, 1);

@@ -120,6 +120,7 @@ private:
     std::vector<QTableWidgetItem*> NameCells; // by candidate, owned by the grid
     QListWidget* RankingList;
     QListWidget* VerdictList;
+    QListWidget* CrossingList;
     QListWidget* WarningList;
     TInsightChartView* ChartView;
     QPushButton* ExportChartButton;

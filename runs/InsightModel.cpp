@@ -45,14 +45,17 @@ public:
     std::string Difference(const TComparison& comparison) const {
         return Percent(comparison.Shift.Ratio - 1);
     }
+    // How far an interval of a ratio lies from 1: "0.8-2.1%" or "-0.5% to 4.8%".
+    std::string IntervalPercent(const std::pair<double, double>& interval) const {
+        const auto [lower, upper] = interval;
+        const std::string from = lower >= 1 ? Fixed(100 * (lower - 1), 1) : Percent(lower - 1);
+        return from + (lower >= 1 ? "-" : " to ") + Percent(upper - 1);
+    }
     // The estimate's interval, where the runs give one, and the p-value.
     std::string Evidence(const TComparison& comparison) const {
         if (!comparison.Shift.Interval)
             return P(comparison.PValue);
-        const auto [lower, upper] = *comparison.Shift.Interval;
-        const std::string from = lower >= 1 ? Fixed(100 * (lower - 1), 1) : Percent(lower - 1);
-        return from + (lower >= 1 ? "-" : " to ") + Percent(upper - 1) + ", " +
-               P(comparison.PValue);
+        return IntervalPercent(*comparison.Shift.Interval) + ", " + P(comparison.PValue);
     }
     std::string NsPerCall(double figure) const { return Fixed(figure, 3) + " ns per call"; }
 
@@ -280,6 +283,125 @@ TImplementationVerdict VerdictOf(std::string_view implementation, const TCopyTab
                         CopyList(untold) + (untold.size() == 1 ? " has" : " have") +
                         " too few runs to tell: " + toShow;
     return verdict;
+}
+
+// "copy c, which crosses" or "copies b and c, which cross".
+std::string CopiesThatCross(const std::vector<char>& copies) {
+    return (copies.size() == 1 ? "copy " : "copies ") + CopyList(copies) +
+           (copies.size() == 1 ? ", which crosses" : ", which cross");
+}
+
+std::string CopiesText(const std::vector<char>& copies) {
+    return (copies.size() == 1 ? "copy " : "copies ") + CopyList(copies);
+}
+
+std::optional<TCrossingCost> CrossingCostOf(std::string_view implementation,
+                                            const TCopyTable& table,
+                                            const std::vector<TRunRecord>& runs,
+                                            const TFigures& figures) {
+    if (!IsBranchFree(implementation))
+        return std::nullopt;
+    TCrossingCost cost;
+    cost.Implementation = std::string(implementation);
+    std::vector<double> crossing, clear;
+    // The copies whose runs the figures are of.
+    std::vector<char> crossingRun, clearRun;
+    for (const TCopyRuns& copy : CopiesOf(implementation, table, runs)) {
+        const bool crosses = copy.Candidate->Placement->CrossesLine;
+        (crosses ? cost.CrossingCopies : cost.ClearCopies).push_back(copy.Candidate->Copy);
+        if (!copy.Figures.empty())
+            (crosses ? crossingRun : clearRun).push_back(copy.Candidate->Copy);
+        std::vector<double>& pool = crosses ? crossing : clear;
+        pool.insert(pool.end(), copy.Figures.begin(), copy.Figures.end());
+    }
+    if (cost.CrossingCopies.empty() || cost.ClearCopies.empty())
+        return std::nullopt;
+    cost.CrossingRuns = static_cast<int>(crossing.size());
+    cost.ClearRuns = static_cast<int>(clear.size());
+    cost.Ratio = HodgesLehmannRatio(crossing, clear);
+    cost.ClearNsPerCall = Median(clear);
+    if (cost.Ratio.Interval) {
+        const auto [lower, upper] = *cost.Ratio.Interval;
+        if (lower > 1 && cost.Ratio.Ratio >= 1 + TieMargin)
+            cost.Kind = TCrossingCostKind::ckShown;
+        else if (upper < 1 + TieMargin)
+            cost.Kind = TCrossingCostKind::ckNotShown;
+    }
+
+    const std::string name = cost.Implementation + ": ";
+    const std::string runCounts = " (" + std::to_string(cost.CrossingRuns) + " and " +
+                                  std::to_string(cost.ClearRuns) + " runs)";
+    const std::string tooFew = name + "too few runs to tell whether crossing a line costs here: ";
+    if (!cost.Ratio.Interval) {
+        cost.Text = tooFew + CopiesText(cost.CrossingCopies) +
+                    (cost.CrossingCopies.size() == 1 ? " crosses" : " cross") +
+                    " a 64-byte line; an interval needs " + RunsText(RunsOfEachToShow(1)) +
+                    " of the crossing copies and as many of the others" + runCounts;
+        return cost;
+    }
+    const double ratio = cost.Ratio.Ratio;
+    const std::string difference =
+        CopiesThatCross(crossingRun) + " a 64-byte line, " +
+        (crossingRun.size() == 1 ? "takes " : "take ") + figures.Percent(std::abs(ratio - 1)) +
+        (ratio >= 1 ? " longer (" : " less (") + figures.IntervalPercent(*cost.Ratio.Interval) +
+        ") than " + CopiesText(clearRun);
+    const std::string perCall = ", " +
+                                figures.NsPerCall(std::abs(ratio - 1) * cost.ClearNsPerCall) +
+                                (ratio >= 1 ? " more" : " less");
+    switch (cost.Kind) {
+    case TCrossingCostKind::ckShown:
+        cost.Text = name + "crossing a line costs here: " + difference + perCall + runCounts;
+        break;
+    case TCrossingCostKind::ckNotShown:
+        cost.Text = name + "crossing a line costs less than the " +
+                    figures.Fixed(100 * TieMargin, 0) + "% tie margin here: " + difference +
+                    perCall + runCounts;
+        break;
+    case TCrossingCostKind::ckTooFewRuns:
+        cost.Text = tooFew + difference + runCounts;
+        break;
+    }
+    return cost;
+}
+
+std::string ImplementationList(const std::vector<TCrossingCost>& costs, TCrossingCostKind kind) {
+    std::string list;
+    for (const TCrossingCost& cost : costs)
+        if (cost.Kind == kind)
+            list += (list.empty() ? "" : ", ") + cost.Implementation;
+    return list;
+}
+
+TLineCrossings LineCrossingsOf(const TCopyTable& table, const std::vector<TRunRecord>& runs,
+                               const TFigures& figures) {
+    TLineCrossings crossings;
+    for (std::string_view implementation : Implementations(table))
+        if (std::optional<TCrossingCost> cost =
+                CrossingCostOf(implementation, table, runs, figures))
+            crossings.Implementations.push_back(std::move(*cost));
+    const auto any = [&](TCrossingCostKind kind) {
+        return std::any_of(crossings.Implementations.begin(), crossings.Implementations.end(),
+                           [kind](const TCrossingCost& cost) { return cost.Kind == kind; });
+    };
+    if (crossings.Implementations.empty()) {
+        crossings.Conclusion = "No branch-free implementation has copies on both sides of a "
+                               "64-byte line where the block lies: another line offset tells "
+                               "whether crossing one costs on this processor";
+    } else if (any(TCrossingCostKind::ckShown)) {
+        crossings.Kind = TCrossingCostKind::ckShown;
+        crossings.Conclusion = "This processor shows a cost for crossing a 64-byte line (" +
+                               ImplementationList(crossings.Implementations, crossings.Kind) + ")";
+    } else if (any(TCrossingCostKind::ckNotShown)) {
+        crossings.Kind = TCrossingCostKind::ckNotShown;
+        crossings.Conclusion =
+            "This processor shows no cost for crossing a 64-byte line beyond the " +
+            figures.Fixed(100 * TieMargin, 0) + "% tie margin (" +
+            ImplementationList(crossings.Implementations, crossings.Kind) + ")";
+    } else {
+        crossings.Conclusion = "Too few runs of branch-free copies to tell whether crossing a "
+                               "64-byte line costs on this processor";
+    }
+    return crossings;
 }
 
 struct TPooledRuns {
@@ -564,6 +686,7 @@ TInsightSnapshot TInsightRecords::Snapshot() const {
     for (std::string_view implementation : Implementations(table))
         snapshot.Verdicts.push_back(VerdictOf(implementation, table, runs, figures));
     snapshot.Ranking = RankingOf(snapshot.Verdicts, table, runs, figures);
+    snapshot.LineCrossings = LineCrossingsOf(table, runs, figures);
     snapshot.Warnings = WarningsOf(Conditions, runs, figures);
     snapshot.Batch = Progress;
     snapshot.Runs = Records;

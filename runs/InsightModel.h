@@ -171,6 +171,38 @@ struct TMachineConditions {
     bool PriorityRaiseRefused = false;
 };
 
+// What the runs show of the cost of crossing a 64-byte line.
+enum class TCrossingCostKind {
+    ckTooFewRuns, // no interval yet, or one that reaches both sides of the tie margin
+    ckShown,      // crossing copies slower, by at least the tie margin
+    ckNotShown,   // any cost lies within the tie margin
+};
+
+// One branch-free implementation's copies that cross a line against its
+// copies that do not, where the block lies now. A branch-free copy's cost
+// does not move with the data, so a difference between its copies is their
+// places'.
+struct TCrossingCost {
+    std::string Implementation;
+    std::vector<char> CrossingCopies, ClearCopies;
+    int CrossingRuns = 0, ClearRuns = 0;
+    // How many times the clear copies' runs the crossing copies' take.
+    TRatioEstimate Ratio;
+    // The clear copies' median time per call, which turns the ratio into a time.
+    double ClearNsPerCall = 0;
+    TCrossingCostKind Kind = TCrossingCostKind::ckTooFewRuns;
+    std::string Text; // one line for the window
+};
+
+// Whether this processor shows the line map's predicted crossing cost.
+struct TLineCrossings {
+    // Shown where one implementation shows it; not shown where every one
+    // that tells shows none.
+    TCrossingCostKind Kind = TCrossingCostKind::ckTooFewRuns;
+    std::vector<TCrossingCost> Implementations; // with copies on both sides of a line
+    std::string Conclusion;                     // one line for the window
+};
+
 // A copy of a routine loaded from a file, where it lies now.
 struct TLoadedCopyPlace {
     std::string Name;           // "MyMax_a"
@@ -185,6 +217,7 @@ struct TInsightSnapshot {
     std::vector<TCandidateInsight> Candidates;
     std::vector<TImplementationVerdict> Verdicts; // one per implementation, in list order
     TRanking Ranking;
+    TLineCrossings LineCrossings;
     std::vector<TWarning> Warnings;
     std::optional<TBatchProgress> Batch; // absent when no batch runs
     std::vector<TRunRecord> Runs;        // in the order they were taken, at every placement

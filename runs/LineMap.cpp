@@ -7,23 +7,30 @@ namespace {
 constexpr std::uint32_t LineSize = 64;
 constexpr std::uint32_t HalfLineSize = 32;
 
-struct TRoutineSize {
+struct TRoutineShape {
     std::string_view Implementation;
+    // The bytes up to and with its return; the fill after it is never
+    // executed, so it cannot cost a line.
     unsigned Size;
+    // No JL or JLE: CMOVG, or SETL and arithmetic.
+    bool BranchFree;
 };
 
-// The bytes of each implementation up to and with its return; the fill after
-// it is never executed, so it cannot cost a line.
-constexpr TRoutineSize RoutineSizes[] = {
-    {"Max_RTL_IA32_1", 7}, {"Max_TQW_Pas_1", 7},  {"Max_TQW_IA32_1", 7},
-    {"Max_ZRN_IA32_1", 6}, {"Max_Ulk_Pas_1", 16}, {"Max_Ulk_IA32_1", 15},
+constexpr TRoutineShape RoutineShapes[] = {
+    {"Max_RTL_IA32_1", 7, false}, {"Max_TQW_Pas_1", 7, false}, {"Max_TQW_IA32_1", 7, false},
+    {"Max_ZRN_IA32_1", 6, true},  {"Max_Ulk_Pas_1", 16, true}, {"Max_Ulk_IA32_1", 15, true},
 };
+
+const TRoutineShape* ShapeOf(std::string_view implementation) {
+    for (const TRoutineShape& entry : RoutineShapes)
+        if (entry.Implementation == implementation)
+            return &entry;
+    return nullptr;
+}
 
 unsigned RoutineSize(std::string_view implementation) {
-    for (const TRoutineSize& entry : RoutineSizes)
-        if (entry.Implementation == implementation)
-            return entry.Size;
-    return 0;
+    const TRoutineShape* shape = ShapeOf(implementation);
+    return shape ? shape->Size : 0;
 }
 
 std::uint32_t AddressOf(const void* code) {
@@ -57,4 +64,9 @@ TLinePlacement PlacementAt(std::uint32_t address, unsigned size) {
 
 TLineMap LineMap() {
     return LineMapAt(AddressOf(CandidateBlock().Start));
+}
+
+bool IsBranchFree(std::string_view implementation) {
+    const TRoutineShape* shape = ShapeOf(implementation);
+    return shape && shape->BranchFree;
 }

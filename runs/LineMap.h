@@ -2,6 +2,7 @@
 #include "candidates/KestleUnit.h"
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 // Where a copy's routine (its bytes up to the return, not its fill) lies,
 // taken from its real address.
@@ -21,6 +22,11 @@ TLineMap LineMapAt(std::uint32_t blockStart);
 
 // Where they lie in this program.
 TLineMap LineMap();
+
+// Whether the built-in implementation of that name runs without a
+// conditional branch, so that its cost does not move with what a branch
+// predictor learnt of the data; false for any other name.
+bool IsBranchFree(std::string_view implementation);
 
 // Where a routine of `size` bytes at `address` lies.
 TLinePlacement PlacementAt(std::uint32_t address, unsigned size);

@@ -248,6 +248,49 @@ TEST_F(InsightFormTest, ThePlacesFollowTheBlocksPlacement) {
               grid->item(0, CrossesColumn)->background());
 }
 
+// Where the runs of branch-free copies show that crossing costs nothing here,
+// the crossing copies lose their shading; where one shows a cost it is back.
+TEST_F(InsightFormTest, CrossingsAreShadedAsCostlyOnlyWhereTheRunsDoNotShowOtherwise) {
+    Form.show();
+    const auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
+    constexpr int CrossesColumn = 3;
+    const QBrush shaded = grid->item(ZrnC, CrossesColumn)->background();
+    const QBrush plain = grid->item(ZrnA, CrossesColumn)->background();
+    ASSERT_NE(shaded, plain);
+    for (const double figure : {1.179, 1.186, 1.195, 1.183, 1.190})
+        Records.Add(RunOf(ZrnC, figure, 2100));
+    for (const double figure : {1.161, 1.166, 1.173, 1.164, 1.169})
+        Records.Add(RunOf(ZrnA, figure, 2080));
+    Form.Sync();
+    EXPECT_EQ(Lines("CrossingList"),
+              (QStringList{QStringLiteral("This processor shows no cost for crossing a 64-byte "
+                                          "line beyond the 3% tie margin (Max_ZRN_IA32_1)"),
+                           QStringLiteral("Max_ZRN_IA32_1: crossing a line costs less than the 3% "
+                                          "tie margin here: copy c, which crosses a 64-byte line, "
+                                          "takes 1.7% longer (0.9-2.5%) than copy a, 0.020 ns per "
+                                          "call more (5 and 5 runs)"),
+                           QStringLiteral("Max_Ulk_Pas_1: too few runs to tell whether crossing a "
+                                          "line costs here: copy c crosses a 64-byte line; an "
+                                          "interval needs 4 runs of the crossing copies and as "
+                                          "many of the others (0 and 0 runs)")}));
+    EXPECT_EQ(grid->item(ZrnC, CrossesColumn)->background(), plain);
+    EXPECT_EQ(grid->item(ZrnC, CrossesColumn)->toolTip(),
+              QStringLiteral("Its bytes cross a 64-byte line, which the runs show costs no more "
+                             "than the tie margin on this processor: see \"Crossing a 64-byte "
+                             "line\""));
+
+    constexpr int UlkPasA = 20, UlkPasC = 22;
+    for (const double figure : {0.448, 0.452, 0.441, 0.460})
+        Records.Add(RunOf(UlkPasC, figure, 1030));
+    for (const double figure : {0.362, 0.359, 0.371, 0.360})
+        Records.Add(RunOf(UlkPasA, figure, 820));
+    Form.Sync();
+    EXPECT_EQ(Lines("CrossingList").front(),
+              QStringLiteral("This processor shows a cost for crossing a 64-byte line "
+                             "(Max_Ulk_Pas_1)"));
+    EXPECT_EQ(grid->item(ZrnC, CrossesColumn)->background(), shaded);
+}
+
 // The chooser asks for a placement; what it then shows is the records' own,
 // so a refused move leaves it where the block stayed.
 TEST_F(InsightFormTest, PlacementChooserAsksForTheChosenPlacementAndShowsTheRecordsOwn) {
@@ -500,8 +543,9 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies)
     TFakeSystemTexts system;
     TFakeClock clock;
     TMemoryLogReading reading;
-    TInsightForm form{records, candidates, system, clock, {locale, reading, SystemWholeFiles()},
-                      nullptr, SteadyDuelSection};
+    TInsightForm form{
+        records, candidates,       system, clock, {locale, reading, SystemWholeFiles()},
+        nullptr, SteadyDuelSection};
     form.findChild<QComboBox*>(QStringLiteral("DuelFirstBox"))->setCurrentIndex(2);
     form.findChild<QComboBox*>(QStringLiteral("DuelSecondBox"))->setCurrentIndex(0);
     auto* button = form.findChild<QPushButton*>(QStringLiteral("DuelButton"));
@@ -521,7 +565,8 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies)
                                             "tie: within 3% either way"));
     SlowDuelFunction = candidates.Function(CandidateTable[0]);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_TRUE(label->text().endsWith(QStringLiteral("Max_RTL_IA32_1_a is 20.0% slower (20.0-20.0%)")))
+    EXPECT_TRUE(
+        label->text().endsWith(QStringLiteral("Max_RTL_IA32_1_a is 20.0% slower (20.0-20.0%)")))
         << label->text().toStdString();
 }
 

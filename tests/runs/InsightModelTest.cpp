@@ -536,3 +536,106 @@ TEST_F(InsightModelTest, UnloadedCopiesTakeTheirRunsWithThem) {
 }
 
 } // namespace
+
+namespace {
+
+// What the line map predicts against what the runs show, at a block at 48:
+// of the branch-free implementations ZRN copy c and Ulk_Pas copy c cross a
+// line, and no Ulk_IA32 copy does; the branching TQW_Pas copy d, crossing too,
+// takes no part.
+struct LineCrossingTest : InsightModelTest {
+    static constexpr int UlkPasA = 20, UlkPasC = 22;
+    TLineCrossings Crossings() const { return Records.Snapshot().LineCrossings; }
+};
+
+// Best slices measured on a newer AMD processor: 1.179-1.195 ns crossing
+// against 1.161-1.173 ns clear.
+const std::vector<double> NewerAmdCrossing = {1.179, 1.186, 1.195, 1.183, 1.190};
+const std::vector<double> NewerAmdClear = {1.161, 1.166, 1.173, 1.164, 1.169};
+
+TEST_F(LineCrossingTest, TheBranchFreeCopiesOnBothSidesOfALineTellWhetherItCosts) {
+    const TLineCrossings none = Crossings();
+    ASSERT_EQ(none.Implementations.size(), 2u);
+    EXPECT_EQ(none.Implementations[0].Implementation, "Max_ZRN_IA32_1");
+    EXPECT_EQ(none.Implementations[0].CrossingCopies, std::vector<char>{'c'});
+    EXPECT_EQ(none.Implementations[0].ClearCopies, (std::vector<char>{'a', 'b', 'd'}));
+    EXPECT_EQ(none.Implementations[1].Implementation, "Max_Ulk_Pas_1");
+    EXPECT_EQ(none.Kind, TCrossingCostKind::ckTooFewRuns);
+    EXPECT_EQ(none.Conclusion, "Too few runs of branch-free copies to tell whether crossing a "
+                               "64-byte line costs on this processor");
+    EXPECT_EQ(none.Implementations[0].Text,
+              "Max_ZRN_IA32_1: too few runs to tell whether crossing a line costs here: copy c "
+              "crosses a 64-byte line; an interval needs 4 runs of the crossing copies and as many "
+              "of the others (0 and 0 runs)");
+
+    AddRuns(ZrnC, NewerAmdCrossing);
+    AddRuns(ZrnA, {NewerAmdClear.begin(), NewerAmdClear.begin() + 3});
+    AddRuns(ZrnD, {NewerAmdClear.begin() + 3, NewerAmdClear.end()});
+    const TLineCrossings newerAmd = Crossings();
+    const TCrossingCost& zrn = newerAmd.Implementations[0];
+    EXPECT_EQ(zrn.Kind, TCrossingCostKind::ckNotShown);
+    EXPECT_EQ(newerAmd.Kind, TCrossingCostKind::ckNotShown);
+    EXPECT_EQ(zrn.Text, "Max_ZRN_IA32_1: crossing a line costs less than the 3% tie margin here: "
+                        "copy c, which crosses a 64-byte line, takes 1.7% longer (0.9-2.5%) than "
+                        "copies a and d, 0.020 ns per call more (5 and 5 runs)");
+    EXPECT_EQ(newerAmd.Conclusion, "This processor shows no cost for crossing a 64-byte line "
+                                   "beyond the 3% tie margin (Max_ZRN_IA32_1)");
+
+    AddRuns(UlkPasC, ZrnCrossingCopyRuns);
+    AddRuns(UlkPasA, ZrnClearCopyRuns[0]);
+    const TLineCrossings costing = Crossings();
+    EXPECT_EQ(costing.Implementations[1].Kind, TCrossingCostKind::ckShown);
+    EXPECT_EQ(costing.Kind, TCrossingCostKind::ckShown);
+    EXPECT_EQ(costing.Implementations[1].Text,
+              "Max_Ulk_Pas_1: crossing a line costs here: copy c, which crosses a 64-byte line, "
+              "takes 24.5% longer (22.2-26.7%) than copy a, 0.088 ns per call more (6 "
+              "and 7 runs)");
+    // One implementation that shows the cost outweighs another that shows none.
+    EXPECT_EQ(costing.Conclusion,
+              "This processor shows a cost for crossing a 64-byte line (Max_Ulk_Pas_1)");
+}
+
+TEST_F(LineCrossingTest, AnIntervalAcrossTheTieMarginOrFasterCrossingCopiesAreNoCost) {
+    struct TCase {
+        std::vector<double> Crossing, Clear;
+        TCrossingCostKind Kind;
+    };
+    const TCase cases[] = {
+        // 1-5% slower: past 1, about 3%, reaching both sides of it.
+        {{1.01, 1.015, 1.04, 1.05}, {1.0, 1.0, 1.0, 1.0}, TCrossingCostKind::ckTooFewRuns},
+        // Three runs of each give no interval, however far apart.
+        {{1.5, 1.5, 1.5}, {1.0, 1.0, 1.0}, TCrossingCostKind::ckTooFewRuns},
+        {{1.04, 1.05, 1.04, 1.06}, {1.0, 1.0, 1.0, 1.0}, TCrossingCostKind::ckShown},
+        // Crossing copies faster is no cost of crossing.
+        {{0.9, 0.91, 0.9, 0.92}, {1.0, 1.0, 1.0, 1.0}, TCrossingCostKind::ckNotShown},
+    };
+    for (const TCase& c : cases) {
+        Records.Clear();
+        AddRuns(ZrnC, c.Crossing);
+        AddRuns(ZrnD, c.Clear);
+        const TLineCrossings crossings = Crossings();
+        EXPECT_EQ(crossings.Implementations[0].Kind, c.Kind) << crossings.Implementations[0].Text;
+        EXPECT_EQ(crossings.Kind, c.Kind);
+    }
+    EXPECT_EQ(Crossings().Implementations[0].Text,
+              "Max_ZRN_IA32_1: crossing a line costs less than the 3% tie margin here: copy c, "
+              "which crosses a 64-byte line, takes 9.5% less (-10.0% to -8.0%) than copy d, 0.095 "
+              "ns per call less (4 and 4 runs)");
+}
+
+TEST(LineCrossingMapTest, WithoutBranchFreeCopiesOnBothSidesOfALineNothingIsJudged) {
+    TFakeUserLocale locale;
+    TLineMap clear = LineMapAt(BlockAt48);
+    for (TLinePlacement& placement : clear)
+        placement.CrossesLine = false;
+    TInsightRecords records{locale, clear};
+    records.Add(RunOf(ZrnA, 1.0));
+    const TLineCrossings crossings = records.Snapshot().LineCrossings;
+    EXPECT_TRUE(crossings.Implementations.empty());
+    EXPECT_EQ(crossings.Kind, TCrossingCostKind::ckTooFewRuns);
+    EXPECT_EQ(crossings.Conclusion,
+              "No branch-free implementation has copies on both sides of a 64-byte line where the "
+              "block lies: another line offset tells whether crossing one costs on this processor");
+}
+
+} // namespace
