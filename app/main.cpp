@@ -11,6 +11,7 @@
 #include "platform/XServer.h"
 #include "platform/linux/SystemServices.h"
 #include "platform/qt/SystemUserLocale.h"
+#include "runs/CandidateFiles.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/CompareCommand.h"
 #include "runs/Duel.h"
@@ -70,6 +71,9 @@ int RunWindow(int& argc, char** argv, const TCommandLineSwitches& switches,
             return 1;
         }
     }
+    // Before the batch: a file that loads nothing leaves nothing to run.
+    if (!LoadCandidateFiles(mainForm.Session(), switches.CandidateFiles, std::cerr))
+        return BadCommandLineExitCode;
     TAboutForm aboutForm;
     AboutForm = &aboutForm;
 

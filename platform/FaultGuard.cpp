@@ -2,12 +2,22 @@
 
 #include <array>
 #include <csetjmp>
-#include <csignal>
+#include <ctime>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr std::array GuardedSignals{SIGILL, SIGSEGV, SIGBUS, SIGFPE};
+// SIGTRAP too: the filler between loaded copies is a breakpoint, which a
+// routine that runs off its end meets. SIGALRM is the time limit's, taken
+// only by the frame that set one.
+constexpr std::array GuardedSignals{SIGILL, SIGSEGV, SIGBUS, SIGFPE, SIGTRAP, TimeLimitSignal};
+
+// Far above what the handler needs, which only jumps back.
+constexpr std::size_t SignalStackSize = 64 * 1024;
 
 struct TGuardFrame {
     sigjmp_buf Resume;
@@ -15,6 +25,8 @@ struct TGuardFrame {
 };
 
 thread_local TGuardFrame* InnermostFrame = nullptr;
+// The frame whose time limit runs; the limit ends it, whatever guards lie inside.
+thread_local TGuardFrame* LimitedFrame = nullptr;
 
 std::mutex InstallationLock;
 int ActiveGuards = 0; // guarded by InstallationLock
@@ -42,6 +54,12 @@ void ForwardToEarlierHandler(int signalNumber, siginfo_t* info, void* machineCon
 }
 
 void OnFault(int signalNumber, siginfo_t* info, void* machineContext) {
+    if (signalNumber == TimeLimitSignal && info->si_code == SI_TIMER) {
+        // A limit's signal that comes after its body ended is dropped.
+        if (TGuardFrame* frame = LimitedFrame)
+            siglongjmp(frame->Resume, signalNumber);
+        return;
+    }
     if (TGuardFrame* frame = InnermostFrame)
         siglongjmp(frame->Resume, signalNumber);
     ForwardToEarlierHandler(signalNumber, info, machineContext);
@@ -55,7 +73,7 @@ public:
             return;
         struct sigaction action {};
         action.sa_sigaction = OnFault;
-        action.sa_flags = SA_SIGINFO;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
         for (std::size_t slot = 0; slot < GuardedSignals.size(); ++slot)
             sigaction(GuardedSignals[slot], &action, &EarlierActions[slot]);
@@ -71,6 +89,82 @@ public:
     TFaultHandlersInstalled& operator=(const TFaultHandlersInstalled&) = delete;
 };
 
+// The calling thread's signal stack while its outermost guard runs; a stack
+// the thread had already is used as it is.
+class TSignalStackInstalled {
+public:
+    TSignalStackInstalled() {
+        if (Depth++ > 0)
+            return;
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE))
+            return;
+        Memory = std::make_unique<char[]>(SignalStackSize);
+        stack_t own{};
+        own.ss_sp = Memory.get();
+        own.ss_size = SignalStackSize;
+        Installed = sigaltstack(&own, nullptr) == 0;
+    }
+    ~TSignalStackInstalled() {
+        if (--Depth > 0 || !Installed)
+            return;
+        stack_t disabled{};
+        disabled.ss_flags = SS_DISABLE;
+        sigaltstack(&disabled, nullptr);
+        Installed = false;
+        Memory.reset();
+    }
+    TSignalStackInstalled(const TSignalStackInstalled&) = delete;
+    TSignalStackInstalled& operator=(const TSignalStackInstalled&) = delete;
+
+private:
+    static thread_local int Depth;
+    static thread_local bool Installed;
+    static thread_local std::unique_ptr<char[]> Memory;
+};
+
+thread_local int TSignalStackInstalled::Depth = 0;
+thread_local bool TSignalStackInstalled::Installed = false;
+thread_local std::unique_ptr<char[]> TSignalStackInstalled::Memory;
+
+// A timer of the calling thread that signals it once, `nanoseconds` from now.
+class TThreadTimeLimit {
+public:
+    explicit TThreadTimeLimit(std::int64_t nanoseconds) {
+        struct sigevent event {};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = TimeLimitSignal;
+        event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
+        if (timer_create(CLOCK_MONOTONIC, &event, &Timer) != 0)
+            return;
+        Created = true;
+        struct itimerspec once {};
+        once.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
+        once.it_value.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
+        timer_settime(Timer, 0, &once, nullptr);
+    }
+    // A signal the timer sent just before it was deleted is taken here, so
+    // that it never reaches the handler that was there before the guard.
+    ~TThreadTimeLimit() {
+        if (!Created)
+            return;
+        timer_delete(Timer);
+        sigset_t limit;
+        sigemptyset(&limit);
+        sigaddset(&limit, TimeLimitSignal);
+        const struct timespec none {};
+        siginfo_t info;
+        while (sigtimedwait(&limit, &info, &none) == TimeLimitSignal) {
+        }
+    }
+    TThreadTimeLimit(const TThreadTimeLimit&) = delete;
+    TThreadTimeLimit& operator=(const TThreadTimeLimit&) = delete;
+
+private:
+    timer_t Timer{};
+    bool Created = false;
+};
+
 bool RunCatchingExceptions(void (*body)(void*), void* context) {
     try {
         body(context);
@@ -80,22 +174,43 @@ bool RunCatchingExceptions(void (*body)(void*), void* context) {
     }
 }
 
-} // namespace
-
-int RunFaultGuardedForSignal(void (*body)(void* context), void* context) {
+// `limitNanoseconds` 0: no time limit.
+int RunGuarded(void (*body)(void*), void* context, std::int64_t limitNanoseconds) {
     TFaultHandlersInstalled installed;
+    TSignalStackInstalled stack;
     TGuardFrame frame;
     frame.Outer = InnermostFrame;
+    TGuardFrame* const outerLimited = LimitedFrame;
+    // Outside the jump's reach: its destructor runs however the body ends.
+    std::optional<TThreadTimeLimit> limit;
     // The saved signal mask is restored on the way back, so the fault signal
     // is not left blocked.
     if (const int faultSignal = sigsetjmp(frame.Resume, 1); faultSignal != 0) {
         InnermostFrame = frame.Outer;
+        LimitedFrame = outerLimited;
         return faultSignal;
     }
     InnermostFrame = &frame;
+    if (limitNanoseconds > 0) {
+        // The frame is the limit's before the timer can fire.
+        LimitedFrame = &frame;
+        limit.emplace(limitNanoseconds);
+    }
     const bool completed = RunCatchingExceptions(body, context);
     InnermostFrame = frame.Outer;
+    LimitedFrame = outerLimited;
     return completed ? 0 : -1;
+}
+
+} // namespace
+
+int RunFaultGuardedForSignal(void (*body)(void* context), void* context) {
+    return RunGuarded(body, context, 0);
+}
+
+int RunFaultGuardedForSignal(void (*body)(void* context), void* context,
+                             std::int64_t limitNanoseconds) {
+    return RunGuarded(body, context, limitNanoseconds > 0 ? limitNanoseconds : 1);
 }
 
 bool RunFaultGuarded(void (*body)(void* context), void* context) {

@@ -1,12 +1,16 @@
 #pragma once
+#include <csignal>
+#include <cstdint>
 #include <type_traits>
 
 // Runs `body` so that a processor fault inside it (invalid instruction,
-// memory, bus or arithmetic fault) or an exception leaving it ends only the
-// body. Returns true when the body ran to its end. While a guard runs its own
-// handlers take the fault signals; the process's earlier handlers are back in
-// place when the outermost guard returns. Guards nest: a fault goes to the
-// innermost guard of the faulting thread.
+// memory, bus or arithmetic fault, breakpoint) or an exception leaving it
+// ends only the body. Returns true when the body ran to its end. While a
+// guard runs its own handlers take the fault signals, on a signal stack of
+// their own, so that a body that moved the stack pointer anywhere still ends
+// cleanly; the process's earlier handlers are back in place when the
+// outermost guard returns. Guards nest: a fault goes to the innermost guard
+// of the faulting thread.
 //
 // A fault abandons the body's frames without running their destructors, so a
 // guarded body keeps no objects that own resources across the code that may
@@ -15,6 +19,15 @@ bool RunFaultGuarded(void (*body)(void* context), void* context);
 // The same guard, telling how the body ended: 0 when it ran to its end, the
 // signal number of its fault, or -1 when an exception left it.
 int RunFaultGuardedForSignal(void (*body)(void* context), void* context);
+
+// What RunFaultGuardedForSignal tells of a body that its time limit stopped.
+constexpr int TimeLimitSignal = SIGALRM;
+
+// The same guard with a time limit: a body still running `limitNanoseconds`
+// after it began is stopped as a fault stops it, and TimeLimitSignal told.
+// The limit is a timer of the calling thread alone.
+int RunFaultGuardedForSignal(void (*body)(void* context), void* context,
+                             std::int64_t limitNanoseconds);
 
 template <typename Body> bool RunFaultGuarded(Body&& body) {
     return RunFaultGuarded(

@@ -27,16 +27,15 @@ std::optional<std::string_view> ValidationOutcome(const std::vector<std::string>
     return outcome;
 }
 
-void WriteCandidate(TJsonText& json, const TBatchResult& result, const TCandidate& candidate) {
-    const std::string name(candidate.DisplayName);
-    const TLinePlacement& place = result.LineMap[static_cast<std::size_t>(candidate.Index)];
+// The keys that a built-in candidate and a loaded copy share, in an open object.
+void WriteCopyFields(TJsonText& json, const TBatchResult& result, const std::string& name,
+                     const TLinePlacement& place) {
     // Runs go with the name of their report line, as in the log; each says
     // what it timed.
     std::optional<std::int64_t> milliseconds;
     for (const TRunRecord& run : result.Runs)
         if (run.ReportedName == name)
             milliseconds = run.Milliseconds;
-    json.BeginObject();
     json.Key("name");
     json.String(name);
     json.Key("address");
@@ -73,6 +72,43 @@ void WriteCandidate(TJsonText& json, const TBatchResult& result, const TCandidat
         json.String(*outcome);
     else
         json.Null();
+}
+
+void WriteCandidate(TJsonText& json, const TBatchResult& result, const TCandidate& candidate) {
+    json.BeginObject();
+    WriteCopyFields(json, result, std::string(candidate.DisplayName),
+                    result.LineMap[static_cast<std::size_t>(candidate.Index)]);
+    json.EndObject();
+}
+
+std::string HexBytes(const std::vector<unsigned char>& bytes) {
+    constexpr char Digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        hex += Digits[byte >> 4];
+        hex += Digits[byte & 0xf];
+    }
+    return hex;
+}
+
+void WriteLoadedCopy(TJsonText& json, const TBatchResult& result, const TLoadedCopyResult& copy) {
+    json.BeginObject();
+    const std::pair<const char*, std::string> texts[] = {{"file", copy.SourceFile},
+                                                         {"routine", copy.RoutineName},
+                                                         {"bytes", HexBytes(copy.Bytes)},
+                                                         {"copy", std::string(1, copy.Copy)}};
+    for (const auto& [key, text] : texts) {
+        json.Key(key);
+        json.String(text);
+    }
+    json.Key("lineOffset");
+    json.Integer(copy.LineOffset);
+    WriteCopyFields(json, result, copy.Name, copy.Placement);
+    json.Key("failure");
+    if (copy.Failure)
+        json.String(*copy.Failure);
+    else
+        json.Null();
     json.EndObject();
 }
 
@@ -90,11 +126,31 @@ TBatchResult BatchResultOf(const TSession& session, TRunKind kind) {
                         .LineMap = LineMapAt(static_cast<std::uint32_t>(
                             reinterpret_cast<std::uintptr_t>(session.Candidates().Block().Start))),
                         .Runs = {},
-                        .ReportLines = session.Report().Lines()};
+                        .ReportLines = session.Report().Lines(),
+                        .LoadedCopies = {}};
     // Runs at an earlier placement lay elsewhere than the line map says.
     for (const TRunRecord& run : session.Insight().Runs())
         if (run.BlockPlacement == result.Placement)
             result.Runs.push_back(run);
+    const TLoadedRoutines& loaded = session.LoadedRoutines();
+    for (const TLoadedCopy& copy : loaded.Copies()) {
+        TLoadedCopyResult entry;
+        entry.SourceFile = session.SourceFileOf(copy.RoutineName);
+        entry.RoutineName = copy.RoutineName;
+        for (const TLoadedRoutine& routine : loaded.Routines())
+            if (routine.Name == copy.RoutineName)
+                entry.Bytes = routine.Bytes;
+        entry.Name = copy.DisplayName;
+        entry.Copy = copy.Copy;
+        entry.LineOffset = loaded.LineOffset();
+        entry.Placement =
+            PlacementAt(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(copy.Function)),
+                        static_cast<unsigned>(copy.Size));
+        if (const auto validation = session.LoadedValidations().find(copy.DisplayName);
+            validation != session.LoadedValidations().end())
+            entry.Failure = validation->second.Breach;
+        result.LoadedCopies.push_back(std::move(entry));
+    }
     return result;
 }
 
@@ -125,6 +181,14 @@ std::string BatchJson(const TBatchResult& result) {
     for (const TCandidate& candidate : CandidateTable)
         WriteCandidate(json, result, candidate);
     json.EndArray();
+    // A batch without loaded routines writes the document it always wrote.
+    if (!result.LoadedCopies.empty()) {
+        json.Key("loaded");
+        json.BeginArray();
+        for (const TLoadedCopyResult& copy : result.LoadedCopies)
+            WriteLoadedCopy(json, result, copy);
+        json.EndArray();
+    }
     json.EndObject();
     return json.Finish();
 }
@@ -132,10 +196,12 @@ std::string BatchJson(const TBatchResult& result) {
 void CheckBatchJsonTarget(const std::string& fileName, const TResultFileNames& logs,
                           IWholeFiles& files) {
     files.CheckReplaceable(fileName);
-    for (const std::string* log : {&logs.BenchmarkFileName, &logs.ValidationFileName})
-        if (files.SameFile(fileName, *log))
+    for (const std::string& log : {logs.BenchmarkFileName, logs.ValidationFileName,
+                                   OwnRoutinesFileName(logs.BenchmarkFileName),
+                                   OwnRoutinesFileName(logs.ValidationFileName)})
+        if (files.SameFile(fileName, log))
             throw KestleError("Cannot write file \"" + fileName + "\": it is the log file \"" +
-                              *log + "\", whose blocks the document would replace.");
+                              log + "\", whose blocks the document would replace.");
 }
 
 void RunBatchWithJson(TSession& session, TRunKind kind,

@@ -17,6 +17,20 @@ struct TResultFileNames;
 // "slices". Both are read back.
 constexpr int BatchJsonFormat = 2;
 
+// A copy of a routine loaded from a file, as the document lists it.
+struct TLoadedCopyResult {
+    std::string SourceFile;
+    std::string RoutineName;
+    std::vector<unsigned char> Bytes;
+    std::string Name; // "MyMax_a"
+    char Copy = 'a';
+    // The line offset the copies were placed at, the block's.
+    unsigned LineOffset = 0;
+    TLinePlacement Placement;
+    // Why its last validation failed, where a breach failed it.
+    std::optional<std::string> Failure;
+};
+
 // An unattended batch as one JSON document, for continuous integration;
 // docs/batch-json.md describes it.
 struct TBatchResult {
@@ -29,6 +43,8 @@ struct TBatchResult {
     std::vector<TRunRecord> Runs;
     // The report at the end of the batch, which holds the validation lines.
     std::vector<std::string> ReportLines;
+    // The copies of the routines loaded from files, in the order they were loaded.
+    std::vector<TLoadedCopyResult> LoadedCopies;
 };
 
 // The batch that the session ran last, `kind`: the header of its log block,

@@ -52,58 +52,66 @@ std::string TSingleRuns::SelectedCandidateName() const {
     return Display.CandidateName(Display.SelectedIndex());
 }
 
-void TSingleRuns::RunBenchmark() {
-    const std::string name = SelectedCandidateName();
-    const TMaxFunction timed = ActiveMaxFunction;
-    const std::string address = AddressText(timed);
-    Display.SetText(TInfoBox::Address, address);
-    const std::optional<double> loadAtStart = Conditions.OneMinuteLoadAverage();
+TPreparedBenchmark TSingleRuns::PrepareBenchmark(const std::string& reportedName) {
+    TPreparedBenchmark run;
+    run.ReportedName = reportedName;
+    run.Timed = ActiveMaxFunction;
+    run.Address = AddressText(run.Timed);
+    Display.SetText(TInfoBox::Address, run.Address);
+    run.LoadAtStart = Conditions.OneMinuteLoadAverage();
 
-    std::vector<std::int32_t> data(BenchmarkDataCount);
-    for (std::int32_t& value : data)
+    run.Data.resize(BenchmarkDataCount);
+    for (std::int32_t& value : run.Data)
         value = static_cast<std::int32_t>(DrawRandom(BenchmarkDataRange));
     // Where the counter does not tick evenly its stamps would mislead: none
     // are taken, and no calibration slice runs.
-    TSlicedRun sliced;
-    sliced.Passes = BenchmarkRepeatCount;
-    sliced.PassesPerSlice = BenchmarkPassesPerSlice;
-    sliced.CallsPerPass = CallsPerBenchmarkPass;
+    run.Sliced.Passes = BenchmarkRepeatCount;
+    run.Sliced.PassesPerSlice = BenchmarkPassesPerSlice;
+    run.Sliced.CallsPerPass = CallsPerBenchmarkPass;
     if (Insight.MachineConditions().CounterInvariant)
-        sliced.SizeTables(true);
-
-    // The elapsed time comes from the monotonic clock, so that a change of
-    // the time of day during the run, midnight or a run past an hour cannot
-    // falsify it.
-    TTimedResults results{};
+        run.Sliced.SizeTables(true);
     Clock.SleepFor(BenchmarkSettlingNanoseconds);
-    const std::int64_t start = Clock.MonotonicNanoseconds();
-    RunSliced(TimedSection, data, &ActiveMaxFunction, sliced, results);
-    const std::int64_t stop = Clock.MonotonicNanoseconds();
-    sliced.Nanoseconds = stop - start;
-    std::optional<TSliceFigures> figures;
-    if (!sliced.Stamps.empty())
-        figures = SliceFiguresOf(sliced);
+    return run;
+}
 
-    const std::int64_t milliseconds = RoundedMilliseconds(stop - start);
+// The elapsed time comes from the monotonic clock, so that a change of the
+// time of day during the run, midnight or a run past an hour cannot falsify it.
+void TSingleRuns::TimeBenchmark(TPreparedBenchmark& run) {
+    run.Start = Clock.MonotonicNanoseconds();
+    RunSliced(TimedSection, run.Data, &ActiveMaxFunction, run.Sliced, run.Results);
+    run.Stop = Clock.MonotonicNanoseconds();
+}
+
+std::int64_t TSingleRuns::FinishBenchmark(TPreparedBenchmark& run) {
+    const std::int64_t milliseconds = RoundedMilliseconds(run.Stop - run.Start);
     Display.SetText(TInfoBox::RunTime, Locale.FormatLongTime(AsTimeOfDay(milliseconds)));
-    for (std::int32_t result : {results.R1, results.R2, results.R3})
+    for (std::int32_t result : {run.Results.R1, run.Results.R2, run.Results.R3})
         Display.SetText(TInfoBox::Y2, std::to_string(result));
-    Report.Add(BenchmarkLine(name, address.back(), milliseconds));
+    Report.Add(BenchmarkLine(run.ReportedName, run.Address.back(), milliseconds));
 
     // The records file a run under the routine that was timed, which is not
     // the selected candidate until one has been chosen.
     TRunRecord record;
-    record.Address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(timed));
+    record.Address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(run.Timed));
     const std::optional<int> candidate = Insight.CandidateAt(record.Address);
     record.CandidateIndex = candidate.value_or(NotACandidate);
     record.CandidateName =
         candidate ? Insight.CandidateName(*candidate) : std::string(LibraryRoutineName);
-    record.ReportedName = name;
+    record.ReportedName = run.ReportedName;
     record.Milliseconds = milliseconds;
-    record.Slices = figures;
-    record.LoadAverageAtStart = loadAtStart;
-    record.StartNanoseconds = start;
+    run.Sliced.Nanoseconds = run.Stop - run.Start;
+    if (!run.Sliced.Stamps.empty())
+        record.Slices = SliceFiguresOf(run.Sliced);
+    record.LoadAverageAtStart = run.LoadAtStart;
+    record.StartNanoseconds = run.Start;
     Insight.Add(std::move(record));
+    return milliseconds;
+}
+
+void TSingleRuns::RunBenchmark() {
+    TPreparedBenchmark run = PrepareBenchmark(SelectedCandidateName());
+    TimeBenchmark(run);
+    FinishBenchmark(run);
 }
 
 void TSingleRuns::Benchmark() {

@@ -32,10 +32,25 @@ std::string FaultName(int faultSignal) {
         return "a bus fault";
     case SIGFPE:
         return "an arithmetic fault";
+    case SIGTRAP:
+        return "a breakpoint";
     default:
         return "signal " + std::to_string(faultSignal);
     }
 }
+
+} // namespace
+
+std::string BreachOfEnding(int ending, std::int64_t limitNanoseconds) {
+    if (ending == TimeLimitSignal)
+        return "it did not return within " + std::to_string(limitNanoseconds / 1'000'000'000) +
+               " s";
+    if (ending < 0)
+        return "it stopped with an exception";
+    return "it stopped with " + FaultName(ending);
+}
+
+namespace {
 
 std::string ChangedNames(std::uint32_t changed) {
     std::string names;
@@ -64,9 +79,9 @@ std::optional<std::string> CallingRuleBreach(TMaxFunction function) {
                 guarded.Changed =
                     CallUnderGuard(guarded.Function, guarded.A, guarded.B, &guarded.Result);
             },
-            &trial);
+            &trial, TrialCallLimitNanoseconds);
         if (ending != 0)
-            return "it stopped with " + FaultName(ending);
+            return BreachOfEnding(ending, TrialCallLimitNanoseconds);
         if (trial.Changed != 0)
             return "it changed " + ChangedNames(trial.Changed);
         if (trial.Result != std::max(a, b))

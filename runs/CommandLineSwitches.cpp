@@ -81,8 +81,12 @@ void RefuseWhatCannotGoWithADuel(const std::vector<std::string>& given) {
                       list + (given.size() == 1 ? " was" : " were") + " given");
 }
 
-constexpr std::string_view ProgramOptionNames[] = {"line-offset", "json",    "compare",
-                                                   "help",        "version", "duel"};
+constexpr std::string_view CandidatesOption = "--candidates";
+constexpr char CandidatesWritten[] =
+    "--candidates=FILE loads the routines of FILE, an object or a text listing";
+
+constexpr std::string_view ProgramOptionNames[] = {"line-offset", "json", "compare",   "help",
+                                                   "version",     "duel", "candidates"};
 // The toolkit reads its own options with one dash or two; those that take the
 // next argument as their value come first.
 constexpr std::string_view ToolkitOptionsWithValue[] = {"platform",
@@ -184,6 +188,11 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
             if (argument->size() <= JsonOption.size() + 1)
                 throw KestleError(std::string(JsonWritten) + ": the file name is missing");
             switches.JsonFileName = argument->substr(JsonOption.size() + 1);
+        } else if (*argument == CandidatesOption || (argument->starts_with(CandidatesOption) &&
+                                                     (*argument)[CandidatesOption.size()] == '=')) {
+            if (argument->size() <= CandidatesOption.size() + 1)
+                throw KestleError(std::string(CandidatesWritten) + ": the file name is missing");
+            switches.CandidateFiles.push_back(argument->substr(CandidatesOption.size() + 1));
         } else if (argument->starts_with(DuelOption) || *argument == "--duel")
             switches.Duel = DuelNames(*argument == "--duel" ? DuelOption : *argument);
         const char letter = SwitchLetter(*argument);
@@ -223,7 +232,7 @@ std::string CommandLineHelpText(const std::string& programFileName,
                                 const std::string& programVersion, const std::string& targetText) {
     const std::string log = "Kestle_" + programVersion + "_";
     return "Usage: " + programFileName +
-           " [/C] [/B | /V] [--line-offset=N] [--json=FILE]\n"
+           " [/C] [/B | /V] [--line-offset=N] [--json=FILE] [--candidates=FILE]...\n"
            "       " +
            programFileName +
            " --compare FILE...\n"
@@ -245,6 +254,11 @@ std::string CommandLineHelpText(const std::string& programFileName,
            "             the 95% interval of their ratio is within 0.5% or 30 s pass;\n"
            "             print one line (with --json=FILE also a document) and end;\n"
            "             no log is written; /B, /V, /C and --compare cannot go with it\n"
+           "  --candidates=FILE\n"
+           "             load the Max routines of FILE (an i386 ELF object or a text\n"
+           "             listing \"NAME: HEX BYTES\"); may be repeated; /B or /V then\n"
+           "             runs their copies after the 24, into logs whose names end in\n"
+           "             _Own; a loaded routine runs inside this program with your rights\n"
            "  -h, --help show this text and end\n"
            "  --version  show the program's version and end\n"
            "  --line-offset=N\n"
@@ -274,5 +288,6 @@ std::string CommandLineHelpText(const std::string& programFileName,
            "     --compare found no log in its files or could not print its table\n"
            "  2  the command line asks for what cannot be, such as --line-offset=8\n"
            "     (said on standard error; nothing runs), or there is nothing to run\n"
-           "     where no window can be seen (/C still deletes the logs first)\n";
+           "     where no window can be seen (/C still deletes the logs first), or a\n"
+           "     --candidates FILE loads no routine\n";
 }

@@ -23,6 +23,8 @@ struct TCommandLineSwitches {
     std::optional<std::vector<std::string>> CompareFiles;
     // --duel=NAME,NAME: the two candidates of a duel, and nothing else runs.
     std::optional<std::pair<std::string, std::string>> Duel;
+    // --candidates=FILE, repeatable: files of routines to load before the batch.
+    std::vector<std::string> CandidateFiles;
     // --line-offset=N: the candidate block N bytes into a 64-byte line.
     TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
     // What to say of each argument written as a long option that is neither

@@ -5,6 +5,8 @@ namespace {
 // Display names are short; a longer first field is no candidate's.
 constexpr std::size_t LongestCandidateName = 64;
 
+} // namespace
+
 bool IsCandidateName(std::string_view name) {
     if (name.empty() || name.size() > LongestCandidateName)
         return false;
@@ -13,6 +15,8 @@ bool IsCandidateName(std::string_view name) {
             return false;
     return true;
 }
+
+namespace {
 
 std::optional<unsigned> ResidueDigit(std::string_view field) {
     if (field.size() != 1)

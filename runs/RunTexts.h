@@ -53,6 +53,10 @@ inline bool IsDecimalDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// A name that report lines can carry and ReadReportLine reads back: letters,
+// digits and '_', at most 64.
+bool IsCandidateName(std::string_view name);
+
 // A report line read back; Name views the line.
 enum class TReportLineKind { rlBenchmark, rlValidation, rlAlignmentCheck };
 struct TReportLineFields {

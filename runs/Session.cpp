@@ -84,7 +84,7 @@ TSession::TSession(IRunDisplay& display, const TSessionPlatform& platform,
       SingleRuns_(Report_, Insight_, display, platform.Locale, platform.Clock, platform.Conditions,
                   timedSection),
       Candidates_(platform.ExecutableMemory),
-      LoadedRoutines_(std::in_place, platform.ExecutableMemory),
+      LoadedRoutines_(std::in_place, platform.ExecutableMemory), LoadedRuns_(SingleRuns_),
       FileNames_(system.ResultFileNames(std::nullopt)) {
     Insight_.SetMachineConditions(ReadMachineConditions(platform.Conditions, false));
 }
@@ -114,33 +114,150 @@ void TSession::PlaceBlock(TBlockPlacement placement) {
     Display.SetSelectedIndex(0);
 }
 
+namespace {
+
+bool IsBuiltInImplementation(const std::string& name) {
+    return std::any_of(
+        CandidateTable.begin(), CandidateTable.end(),
+        [&](const TCandidate& candidate) { return candidate.Implementation == name; });
+}
+
+std::string RefusalsText(const std::vector<TRoutineRefusal>& refusals) {
+    std::string text;
+    for (const TRoutineRefusal& refusal : refusals)
+        text += (text.empty() ? "" : "; ") + refusal.Name + ": " + refusal.Reason;
+    return text;
+}
+
+} // namespace
+
 std::vector<TRoutineRefusal> TSession::LoadRoutines(const std::string& fileName) {
-    TRoutineFileContent content = LoadRoutineFile(Platform.RoutineFiles, fileName);
-    if (content.Routines.empty()) {
-        std::string reasons;
-        for (const TRoutineRefusal& refusal : content.Refusals)
-            reasons += (reasons.empty() ? "" : "; ") + refusal.Name + ": " + refusal.Reason;
-        throw KestleError("No routine of file \"" + fileName +
-                          "\" loads: " + (reasons.empty() ? "it holds none" : reasons) + ".");
+    const TRoutineFileContent content = LoadRoutineFile(Platform.RoutineFiles, fileName);
+    std::vector<TRoutineRefusal> refusals = content.Refusals;
+    std::vector<TLoadedRoutine> loadable;
+    for (const TLoadedRoutine& routine : content.Routines) {
+        if (!IsCandidateName(routine.Name + "_a"))
+            refusals.push_back({routine.Name, "its name is not made of letters, digits and '_' "
+                                              "(at most 62), which report lines take"});
+        else if (IsBuiltInImplementation(routine.Name))
+            refusals.push_back({routine.Name, "a built-in candidate has that name"});
+        else
+            loadable.push_back(routine);
     }
-    LoadedRoutines_->Add(content.Routines);
+    if (loadable.empty())
+        throw KestleError("No routine of file \"" + fileName + "\" loads: " +
+                          (refusals.empty() ? "it holds none" : RefusalsText(refusals)) + ".");
+    LoadedRoutines_->Add(loadable);
+    for (const TLoadedRoutine& routine : loadable)
+        SourceFiles[routine.Name] = fileName;
     ShowLoadedCopies();
-    return std::move(content.Refusals);
+    return refusals;
 }
 
 void TSession::UnloadRoutines() {
     LoadedRoutines_->Unload();
+    SourceFiles.clear();
+    LoadedValidations_.clear();
     ShowLoadedCopies();
+}
+
+std::string TSession::SourceFileOf(const std::string& routineName) const {
+    const auto found = SourceFiles.find(routineName);
+    return found == SourceFiles.end() ? std::string() : found->second;
 }
 
 void TSession::ShowLoadedCopies() {
     std::vector<TLoadedCopyPlace> places;
-    for (const TLoadedCopy& copy : LoadedRoutines_->Copies())
+    for (const TLoadedCopy& copy : LoadedRoutines_->Copies()) {
         places.push_back({copy.DisplayName, copy.RoutineName, copy.Copy,
                           PlacementAt(static_cast<std::uint32_t>(
                                           reinterpret_cast<std::uintptr_t>(copy.Function)),
                                       static_cast<unsigned>(copy.Size))});
+        OwnCopyNames.insert(copy.DisplayName);
+    }
     Insight_.PlaceLoadedCopies(std::move(places));
+}
+
+const TLoadedCopy& TSession::LoadedCopyAt(std::size_t copyIndex) const {
+    if (copyIndex >= LoadedRoutines_->Copies().size())
+        throw KestleError("No loaded copy " + std::to_string(copyIndex + 1) + ": " +
+                          std::to_string(LoadedRoutines_->Copies().size()) + " are loaded.");
+    return LoadedRoutines_->Copies()[copyIndex];
+}
+
+TLoadedCopyOutcome TSession::ValidateLoadedCopy(std::size_t copyIndex) {
+    TLoadedCopyOutcome outcome = LoadedRuns_.Validate(LoadedCopyAt(copyIndex));
+    LoadedValidations_[outcome.Name] = outcome;
+    return outcome;
+}
+
+TLoadedCopyOutcome TSession::BenchmarkLoadedCopy(std::size_t copyIndex) {
+    TLoadedCopyOutcome outcome = LoadedRuns_.Benchmark(LoadedCopyAt(copyIndex));
+    if (outcome.Milliseconds) {
+        SingleRuns_.SortReport();
+        SingleRuns_.ShowMaxSpread();
+        SingleRuns_.ShowAlignmentSpread();
+    }
+    return outcome;
+}
+
+std::vector<TLoadedCopyOutcome> TSession::RunLoadedCopies(TRunKind kind) {
+    const TResultFileNames own = OwnFileNames();
+    const std::string& log =
+        kind == TRunKind::rkBenchmark ? own.BenchmarkFileName : own.ValidationFileName;
+    Platform.LogFiles.CheckAppendable(log);
+    if (kind == TRunKind::rkBenchmark)
+        RaisePriority();
+    const std::vector<TLoadedCopy> copies = LoadedRoutines_->Copies();
+    const int count = static_cast<int>(copies.size());
+    // The records number the loaded copies after the 24, in this order.
+    std::vector<int> plan(static_cast<std::size_t>(count));
+    std::iota(plan.begin(), plan.end(), CandidateCount);
+    TBatchProgressScope progress(Insight_, plan);
+    std::vector<TLoadedCopyOutcome> outcomes;
+    for (int i = 0; i < count; ++i) {
+        const TLoadedCopy& copy = copies[static_cast<std::size_t>(i)];
+        progress.Starting(copy.DisplayName);
+        if (kind == TRunKind::rkBenchmark) {
+            TLoadedCopyOutcome outcome = LoadedRuns_.Benchmark(copy);
+            if (outcome.Milliseconds)
+                ReportCandidateFinished(kind, i + 1, count);
+            SingleRuns_.SortReport();
+            SingleRuns_.ShowMaxSpread();
+            SingleRuns_.ShowAlignmentSpread();
+            outcomes.push_back(std::move(outcome));
+        } else {
+            outcomes.push_back(ValidateLoadedCopy(static_cast<std::size_t>(i)));
+            ReportCandidateFinished(kind, i + 1, count);
+        }
+        TellBreach(outcomes.back(), kind, i + 1, count);
+        Display.Repaint();
+    }
+    AppendLogBlock(log, kind, true);
+    return outcomes;
+}
+
+std::vector<TLoadedCopyOutcome> TSession::ValidateLoadedCopies() {
+    return RunLoadedCopies(TRunKind::rkValidation);
+}
+
+std::vector<TLoadedCopyOutcome> TSession::BenchmarkLoadedCopies() {
+    return RunLoadedCopies(TRunKind::rkBenchmark);
+}
+
+void TSession::TellBreach(const TLoadedCopyOutcome& outcome, TRunKind kind, int done, int count) {
+    if (!FromCommandLine || !outcome.Breach)
+        return;
+    if (kind == TRunKind::rkBenchmark)
+        Platform.Console << "[" << done << "/" << count << "] " << outcome.Name
+                         << ": not benchmarked: " << *outcome.Breach << std::endl;
+    else
+        Platform.Console << outcome.Name << " failed: " << *outcome.Breach << std::endl;
+}
+
+TResultFileNames TSession::OwnFileNames() const {
+    return {OwnRoutinesFileName(FileNames_.ValidationFileName),
+            OwnRoutinesFileName(FileNames_.BenchmarkFileName), FileNames_.ResultsFileName};
 }
 
 void TSession::RaisePriority() {
@@ -179,7 +296,7 @@ void TSession::BenchmarkAll() {
         Display.Repaint();
     }
     Display.SetCaption(TRunButton::BenchmarkAll, "Benchmark All");
-    AppendLogBlock(FileNames_.BenchmarkFileName, TRunKind::rkBenchmark);
+    AppendLogBlock(FileNames_.BenchmarkFileName, TRunKind::rkBenchmark, false);
 }
 
 void TSession::ValidateAll() {
@@ -196,7 +313,7 @@ void TSession::ValidateAll() {
         Display.Repaint();
     }
     Display.SetCaption(TRunButton::ValidateAll, "Validate All");
-    AppendLogBlock(FileNames_.ValidationFileName, TRunKind::rkValidation);
+    AppendLogBlock(FileNames_.ValidationFileName, TRunKind::rkValidation, false);
 }
 
 void TSession::SpreadTest() {
@@ -240,10 +357,15 @@ void TSession::BenchTest() {
 
 std::optional<TRunKind> TSession::ClearLogsAndChooseBatch(const TCommandLineSwitches& switches) {
     // Whether the deletions succeed is not examined: a log that stays is no reason to stop.
-    if (switches.ClearLogs)
+    if (switches.ClearLogs) {
         for (const std::string* name :
              {&FileNames_.ValidationFileName, &FileNames_.BenchmarkFileName})
             Platform.LogFiles.Remove(*name);
+        if (!LoadedRoutines_->Routines().empty())
+            for (const std::string& name :
+                 {OwnFileNames().ValidationFileName, OwnFileNames().BenchmarkFileName})
+                Platform.LogFiles.Remove(name);
+    }
     return RequestedBatchRun(switches);
 }
 
@@ -254,10 +376,18 @@ void TSession::RunBatchFromCommandLine(TRunKind kind) {
         ~TCommandLineScope() { Flag = false; }
     } scope(FromCommandLine);
     LastLogHeader_.reset();
+    const bool withLoaded = !LoadedRoutines_->Copies().empty();
+    // Nothing runs when either log could not take its block.
+    if (withLoaded)
+        Platform.LogFiles.CheckAppendable(kind == TRunKind::rkBenchmark
+                                              ? OwnFileNames().BenchmarkFileName
+                                              : OwnFileNames().ValidationFileName);
     if (kind == TRunKind::rkBenchmark)
         BenchmarkAll();
     else
         ValidateAll();
+    if (withLoaded)
+        RunLoadedCopies(kind);
 }
 
 // The whole header is composed before the log is opened, so that a failing
@@ -277,9 +407,14 @@ TLogHeader TSession::ComposeLogHeader() {
 // Nothing measured is lost when the log fails at the end: the report stays
 // for Save Results, and a batch from the command line, which has no one to
 // save it, leaves the block on standard output; where that fails too, it says so.
-void TSession::AppendLogBlock(const std::string& fileName, TRunKind kind) {
+// The lines of the loaded copies go to their own log, the others to the log of the 24.
+void TSession::AppendLogBlock(const std::string& fileName, TRunKind kind, bool ownRoutines) {
     LastLogHeader_ = ComposeLogHeader();
-    const std::string block = ComposeLogBlock(kind, *LastLogHeader_, Report_.Lines());
+    std::vector<std::string> lines;
+    for (const std::string& line : Report_.Lines())
+        if (OwnCopyNames.contains(std::string(NameField(line))) == ownRoutines)
+            lines.push_back(line);
+    const std::string block = ComposeLogBlock(kind, *LastLogHeader_, lines);
     try {
         Platform.LogFiles.AppendBlock(fileName, block);
     } catch (const KestleError& error) {

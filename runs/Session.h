@@ -4,6 +4,7 @@
 #include "platform/ThreadPriority.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/InsightModel.h"
+#include "runs/LoadedRuns.h"
 #include "runs/ReportLines.h"
 #include "runs/ResultLog.h"
 #include "runs/RunDisplay.h"
@@ -11,7 +12,9 @@
 #include "sysinfo/ResultNames.h"
 
 #include <iosfwd>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,15 +78,36 @@ public:
     void PlaceBlock(TBlockPlacement placement);
 
     // The routines loaded from files, each in four copies at the block's
-    // line offset; the 24 and their logs know nothing of them.
+    // line offset. Their copies run as the 24 do; their lines go to the
+    // report and to logs of their own, never to the logs of the 24.
     const TLoadedRoutines& LoadedRoutines() const { return *LoadedRoutines_; }
     // Loads the routines of `fileName` beside those loaded already, and
-    // returns the routines of the file that were refused, with why. Raises,
-    // and loads nothing of the file, when the file is damaged or unreadable,
-    // when it holds no routine that loads, or when they would be too many.
+    // returns the routines of the file that were refused, with why; a
+    // routine whose name no report line can carry, or that a built-in
+    // implementation has, is among them. Raises, and loads nothing of the
+    // file, when the file is damaged or unreadable, when it holds no routine
+    // that loads, or when they would be too many.
     std::vector<TRoutineRefusal> LoadRoutines(const std::string& fileName);
     // Every loaded routine goes, and the records of its runs with it.
     void UnloadRoutines();
+    // The file the loaded routine `routineName` came from.
+    std::string SourceFileOf(const std::string& routineName) const;
+    // Validates or benchmarks copy `copyIndex` of LoadedRoutines().Copies();
+    // an index outside them raises. The benchmark is followed by the sort
+    // and the spreads, as the Benchmark button's is.
+    TLoadedCopyOutcome ValidateLoadedCopy(std::size_t copyIndex);
+    TLoadedCopyOutcome BenchmarkLoadedCopy(std::size_t copyIndex);
+    // Every loaded copy in turn, then their block to their own log; each
+    // breach is told on the console from the command line. They first check
+    // that the log can take the block.
+    std::vector<TLoadedCopyOutcome> ValidateLoadedCopies();
+    std::vector<TLoadedCopyOutcome> BenchmarkLoadedCopies();
+    // The last validation of each loaded copy, by its name, since it was loaded.
+    const std::map<std::string, TLoadedCopyOutcome>& LoadedValidations() const {
+        return LoadedValidations_;
+    }
+    // The names of the current placement's logs of the loaded routines.
+    TResultFileNames OwnFileNames() const;
 
     // The batch runs. Benchmark All and Validate All first check that their
     // log can take the block, and run nothing when it cannot. An error in a
@@ -98,7 +122,8 @@ public:
     // placement's two logs for C and names the batch that B or V start, B before V.
     std::optional<TRunKind> ClearLogsAndChooseBatch(const TCommandLineSwitches& switches);
     // The batch as its button runs it, telling the console of every finished
-    // candidate and, once, of a priority raise refused.
+    // candidate and, once, of a priority raise refused; then the same for the
+    // loaded copies, into their own log.
     void RunBatchFromCommandLine(TRunKind kind);
 
     // The header of the last block made for a log, which the log may have
@@ -117,7 +142,10 @@ private:
     void ReportCandidateFinished(TRunKind kind, int done, int count);
     void BenchmarkEachCandidate(int first, int step, int count, TBatchProgressScope& progress);
     TLogHeader ComposeLogHeader();
-    void AppendLogBlock(const std::string& fileName, TRunKind kind);
+    void AppendLogBlock(const std::string& fileName, TRunKind kind, bool ownRoutines);
+    const TLoadedCopy& LoadedCopyAt(std::size_t copyIndex) const;
+    std::vector<TLoadedCopyOutcome> RunLoadedCopies(TRunKind kind);
+    void TellBreach(const TLoadedCopyOutcome& outcome, TRunKind kind, int done, int count);
 
     IRunDisplay& Display;
     TSessionPlatform Platform;
@@ -128,6 +156,12 @@ private:
     TCandidatePlacement Candidates_;
     // Always there; replaced whole when the block moves.
     std::optional<TLoadedRoutines> LoadedRoutines_;
+    TLoadedCopyRuns LoadedRuns_;
+    // Of each routine loaded now.
+    std::map<std::string, std::string> SourceFiles;
+    // Every copy ever loaded: their lines stay in the report after an unload.
+    std::set<std::string> OwnCopyNames;
+    std::map<std::string, TLoadedCopyOutcome> LoadedValidations_;
     TResultFileNames FileNames_;
     std::optional<TPriorityRaise> PriorityRaise_;
     std::optional<TLogHeader> LastLogHeader_;

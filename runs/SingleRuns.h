@@ -3,8 +3,13 @@
 #include "runs/RunDisplay.h"
 #include "runs/TimedSection.h"
 
+#include "runs/SliceFigures.h"
+
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 class IUserLocale;
 class IClock;
@@ -51,6 +56,19 @@ constexpr int BenchmarkPassesPerSlice = 5;
 // without); it stays until runs on several processors show it useless.
 constexpr std::int64_t BenchmarkSettlingNanoseconds = 50'000'000;
 
+// A benchmark of the active function between its steps: its data drawn, its
+// results once timed.
+struct TPreparedBenchmark {
+    std::string ReportedName;
+    TMaxFunction Timed = nullptr;
+    std::string Address;
+    std::optional<double> LoadAtStart;
+    std::vector<std::int32_t> Data;
+    TSlicedRun Sliced;
+    TTimedResults Results{};
+    std::int64_t Start = 0, Stop = 0;
+};
+
 // The tests that the main window's single buttons run. They work on the
 // report and on what the display shows, so they run the same with a window or
 // without one.
@@ -65,6 +83,13 @@ public:
     // Benchmark: the button's work is RunBenchmark, then the sort and the spreads.
     void Benchmark();
     void RunBenchmark();
+    // RunBenchmark's three steps, for a caller that guards the timed one:
+    // the data drawn and the settling pause; the timed section, which owns
+    // nothing; the display, the report line under `reportedName` and the
+    // record. FinishBenchmark returns the line's milliseconds.
+    TPreparedBenchmark PrepareBenchmark(const std::string& reportedName);
+    void TimeBenchmark(TPreparedBenchmark& run);
+    std::int64_t FinishBenchmark(TPreparedBenchmark& run);
 
     // Ranking and spreads
     void SortReport();
@@ -74,6 +99,12 @@ public:
     // Validation: the button's work shows "Running" on it while it validates.
     void Validate();
     void ValidateActiveFunction();
+    // ValidateActiveFunction's steps, for a caller that guards the ranges,
+    // which own nothing: the Valid box turns blue; the three ranges; the box
+    // turns green or red and the line goes to the report.
+    void BeginValidation();
+    bool ValidateRanges();
+    void FinishValidation(const std::string& name, bool passed);
     bool ValidateSmallRange();
     bool ValidateWideRange();
     bool ValidateTopRange();

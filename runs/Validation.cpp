@@ -58,14 +58,25 @@ bool TSingleRuns::ValidateTopRange() {
     return true;
 }
 
-void TSingleRuns::ValidateActiveFunction() {
-    const std::string name = SelectedCandidateName();
+void TSingleRuns::BeginValidation() {
     Display.SetColour(TInfoBox::Valid, clResultBlue);
     Display.Repaint();
-    const bool passed = ValidateSmallRange() && ValidateWideRange() && ValidateTopRange();
+}
+
+bool TSingleRuns::ValidateRanges() {
+    return ValidateSmallRange() && ValidateWideRange() && ValidateTopRange();
+}
+
+void TSingleRuns::FinishValidation(const std::string& name, bool passed) {
     Display.SetColour(TInfoBox::Valid, passed ? clResultGreen : clResultRed);
     Report.Add(ValidationLine(name, passed));
     Display.Repaint();
+}
+
+void TSingleRuns::ValidateActiveFunction() {
+    const std::string name = SelectedCandidateName();
+    BeginValidation();
+    FinishValidation(name, ValidateRanges());
 }
 
 void TSingleRuns::Validate() {

@@ -10,6 +10,7 @@ constexpr std::string_view ValidationKind = "Validation";
 constexpr std::string_view BenchmarkKind = "Benchmark";
 constexpr std::string_view LineOffsetMark = "_L";
 constexpr std::string_view NameEnd = ".txt";
+constexpr std::string_view OwnRoutinesMark = "_Own";
 
 constexpr std::string_view Digits = "0123456789";
 
@@ -61,6 +62,15 @@ TResultFileNames ComposeResultFileNames(TTuningTarget target, const TCpuIdentity
     return names;
 }
 
+std::string OwnRoutinesFileName(const std::string& logFileName) {
+    const bool ended =
+        logFileName.size() >= NameEnd.size() &&
+        logFileName.compare(logFileName.size() - NameEnd.size(), NameEnd.size(), NameEnd) == 0;
+    const std::string stem =
+        ended ? logFileName.substr(0, logFileName.size() - NameEnd.size()) : logFileName;
+    return stem + std::string(OwnRoutinesMark) + std::string(NameEnd);
+}
+
 std::optional<TLogFileName> ReadLogFileName(std::string_view bareName) {
     const std::string prefix = std::string(ProductPrefix) + "_";
     if (bareName.size() < prefix.size() + NameEnd.size() ||
@@ -79,10 +89,14 @@ std::optional<TLogFileName> ReadLogFileName(std::string_view bareName) {
         return std::nullopt;
     // Target texts are made of letters, digits and underscores; anything
     // else, such as " (1)" after a copy, is no name of ours.
-    const auto target = rest.substr(kindEnd + 1);
+    auto target = rest.substr(kindEnd + 1);
     if (!OnlyOf(target, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_"))
         return std::nullopt;
     TLogFileName name;
+    if (target.size() > OwnRoutinesMark.size() && target.ends_with(OwnRoutinesMark)) {
+        name.OwnRoutines = true;
+        target.remove_suffix(OwnRoutinesMark.size());
+    }
     const auto mark = target.rfind(LineOffsetMark);
     if (mark != std::string_view::npos && mark > 0) {
         const auto digits = target.substr(mark + LineOffsetMark.size());

@@ -36,11 +36,17 @@ TResultFileNames ComposeResultFileNames(TTuningTarget target, const TCpuIdentity
                                         const std::function<std::string()>& programVersion,
                                         std::optional<unsigned> lineOffset = std::nullopt);
 
+// The log of the routines loaded from files beside the log `logFileName` of
+// the 24: "_Own" before its ".txt", after any "_L" and offset.
+std::string OwnRoutinesFileName(const std::string& logFileName);
+
 // What the bare name of a log tells of its blocks, read back from the names
 // composed above.
 struct TLogFileName {
     // None as linked.
     std::optional<unsigned> LineOffset;
+    // Its blocks are of routines loaded from files.
+    bool OwnRoutines = false;
 };
 // Nothing for a name this program does not give its logs, such as a saved
 // report or a renamed copy.

@@ -46,7 +46,8 @@ TBatchResult RecordedBatch() {
             LineMapAt(BlockAt48),
             {library, zrnA, zrnC},
             {"Max_RTL_IA32_1_a\t0\t1303", "Max_ZRN_IA32_1_a\t8\t812", "Max_ZRN_IA32_1_c\tC\t1032",
-             "Max_ZRN_IA32_1_a\tFailed", "Max_ZRN_IA32_1_a\tPassed"}};
+             "Max_ZRN_IA32_1_a\tFailed", "Max_ZRN_IA32_1_a\tPassed"},
+            {}};
 }
 
 TEST(BatchJsonTest, MachinePlacementAndEachCandidate) {

@@ -5,13 +5,15 @@
 #include <array>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
+#include <ctime>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::array FaultSignals{SIGILL, SIGSEGV, SIGBUS, SIGFPE};
+constexpr std::array FaultSignals{SIGILL, SIGSEGV, SIGBUS, SIGFPE, SIGTRAP, TimeLimitSignal};
 
 void ExecuteInvalidInstruction() {
     asm volatile("ud2");
@@ -31,6 +33,21 @@ void DivideByZero() {
     int quotient;
     int zero = 0;
     asm volatile("cltd\n\tidivl %2" : "=a"(quotient) : "a"(1), "r"(zero) : "edx");
+}
+
+void HitBreakpoint() {
+    asm volatile("int3");
+}
+
+// With the stack pointer far from any stack, only a signal stack of the
+// guard's own lets the kernel call a handler at all.
+void FaultWithWildStackPointer() {
+    asm volatile("movl $64, %%esp\n\tpushl %%eax" ::: "memory");
+}
+
+void SpinForever() {
+    for (;;)
+        asm volatile("");
 }
 
 void ThrowError() {
@@ -99,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TGuardCase{"InvalidInstruction", ExecuteInvalidInstruction, false, SIGILL},
                       TGuardCase{"InaccessibleMemory", ReadInaccessiblePage, false, SIGSEGV},
                       TGuardCase{"DivisionByZero", DivideByZero, false, SIGFPE},
+                      TGuardCase{"Breakpoint", HitBreakpoint, false, SIGTRAP},
+                      TGuardCase{"WildStackPointer", FaultWithWildStackPointer, false, SIGSEGV},
                       TGuardCase{"Exception", ThrowError, false, -1},
                       TGuardCase{"NoFault", DoNothing, true, 0}),
     [](const auto& instance) { return std::string(instance.param.Name); });
@@ -114,6 +133,22 @@ TEST(FaultGuardNestingTest, InnerFaultGoesToTheInnerGuardAndTheOuterGuardStillCa
     EXPECT_FALSE(innerCompleted);
     EXPECT_TRUE(outerReachedFault);
     EXPECT_FALSE(outerCompleted);
+}
+
+TEST(FaultGuardTimeLimitTest, StopsABodyThatRunsTooLongAndNoLaterSignalArrives) {
+    constexpr std::int64_t TenMilliseconds = 10'000'000;
+    auto spin = [](void*) { SpinForever(); };
+    auto quick = [](void*) { DoNothing(); };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(RunFaultGuardedForSignal(spin, nullptr, TenMilliseconds), TimeLimitSignal);
+        EXPECT_EQ(RunFaultGuardedForSignal(quick, nullptr, TenMilliseconds), 0);
+    }
+    // A timer left behind would end the test program with its signal here.
+    const struct timespec wait { 0, 3 * TenMilliseconds };
+    nanosleep(&wait, nullptr);
+    EXPECT_EQ(RunFaultGuardedForSignal([](void*) { ExecuteInvalidInstruction(); }, nullptr,
+                                       TenMilliseconds),
+              SIGILL);
 }
 
 TEST(FaultGuardRepeatTest, CatchesFaultAfterFault) {

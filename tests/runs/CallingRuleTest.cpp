@@ -42,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         TRuleCase{KESTLE_ROUTINES_OBJECT, "SetsDirection", "it changed the direction flag"},
         TRuleCase{KESTLE_ROUTINES_OBJECT, "PopsItsCaller", "it changed ESP"},
         TRuleCase{KESTLE_ROUTINES_OBJECT, "Faults", "it stopped with an invalid instruction"},
-        TRuleCase{KESTLE_ROUTINES_OBJECT, "ReadsMemory", "it stopped with a memory fault"}),
+        TRuleCase{KESTLE_ROUTINES_OBJECT, "ReadsMemory", "it stopped with a memory fault"},
+        TRuleCase{KESTLE_RUNAWAY_OBJECT, "Hangs", "it did not return within 1 s"},
+        TRuleCase{KESTLE_RUNAWAY_OBJECT, "WildStack", "it stopped with a memory fault"}),
     [](const auto& testCase) { return std::string(testCase.param.Routine); });
 
 } // namespace

@@ -83,6 +83,24 @@ TEST(CommandLineSwitchesTest, JsonGoesWithABatchAndNamesItsFile) {
     }
 }
 
+TEST(CommandLineSwitchesTest, CandidatesAreRepeatableAndEachNamesAFile) {
+    EXPECT_EQ(
+        ReadCommandLineSwitches({"--candidates=a.o", "-B", "--candidates=b c.txt"}).CandidateFiles,
+        (std::vector<std::string>{"a.o", "b c.txt"}));
+    const TCommandLineSwitches misspelt = ReadCommandLineSwitches({"--candidate=a.o"});
+    EXPECT_TRUE(misspelt.CandidateFiles.empty());
+    EXPECT_EQ(misspelt.UnknownOptionWarnings.size(), 1u);
+    for (const char* missing : {"--candidates", "--candidates="}) {
+        try {
+            ReadCommandLineSwitches({"-V", missing});
+            ADD_FAILURE() << "no error for " << missing;
+        } catch (const KestleError& error) {
+            EXPECT_STREQ(error.what(), "--candidates=FILE loads the routines of FILE, an object "
+                                       "or a text listing: the file name is missing");
+        }
+    }
+}
+
 TEST(CommandLineSwitchesTest, BenchmarkWinsOverValidation) {
     EXPECT_EQ(RequestedBatchRun(ReadCommandLineSwitches({"/V", "/B"})), TRunKind::rkBenchmark);
     EXPECT_EQ(RequestedBatchRun(ReadCommandLineSwitches({"-v", "/c"})), TRunKind::rkValidation);
@@ -149,7 +167,8 @@ TEST(CommandLineSwitchesTest, HelpNamesTheLogsAndTheExitCodes) {
               "     --compare found no log in its files or could not print its table\n"
               "  2  the command line asks for what cannot be, such as --line-offset=8\n"
               "     (said on standard error; nothing runs), or there is nothing to run\n"
-              "     where no window can be seen (/C still deletes the logs first)\n");
+              "     where no window can be seen (/C still deletes the logs first), or a\n"
+              "     --candidates FILE loads no routine\n");
 }
 
 // A misspelt option changes the run without an error; it is said, and

@@ -95,6 +95,23 @@ TEST(ResultFileNamesTest, LogNamesAreReadBackWithTheirLineOffset) {
         EXPECT_FALSE(ReadLogFileName(other)) << other;
 }
 
+// The logs of the loaded routines: beside those of the 24, their placement kept.
+TEST(ResultFileNamesTest, OwnRoutinesLogsEndInOwnAfterTheLineOffset) {
+    const std::tuple<const char*, const char*, std::optional<unsigned>> logs[] = {
+        {"Kestle_1.8.1_Benchmark_Dothan.txt", "Kestle_1.8.1_Benchmark_Dothan_Own.txt", {}},
+        {"Kestle_1.8.1_Validation_Blended_SSE2_AMD_F26_M2_L16.txt",
+         "Kestle_1.8.1_Validation_Blended_SSE2_AMD_F26_M2_L16_Own.txt", 16u},
+    };
+    for (const auto& [log, own, offset] : logs) {
+        EXPECT_EQ(OwnRoutinesFileName(log), own);
+        const auto read = ReadLogFileName(own);
+        ASSERT_TRUE(read) << own;
+        EXPECT_EQ(read->LineOffset, offset) << own;
+        EXPECT_TRUE(read->OwnRoutines) << own;
+        EXPECT_FALSE(ReadLogFileName(log)->OwnRoutines) << log;
+    }
+}
+
 TEST(ResultFileNamesTest, AProgramWithoutVersionNamesZeros) {
     const TResultFileNames names = ComposeResultFileNames(ttDothan, Identity(pvIntel, 6, 13),
                                                           [] { return std::string("0.0.0"); });
