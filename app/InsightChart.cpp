@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -58,6 +59,24 @@ std::map<std::string, std::size_t> ColumnsOfImplementations(const TInsightSnapsh
     return columns;
 }
 
+QString AxisTitle(TChartUnit unit) {
+    return unit == TChartUnit::cuCycles ? TInsightChartView::tr("core cycles per call")
+                                        : TInsightChartView::tr("ns per call");
+}
+
+std::optional<double> RunFigure(const TSliceFigures& slices, TChartUnit unit) {
+    if (unit == TChartUnit::cuNanoseconds)
+        return slices.BestSliceNsPerCall;
+    if (slices.Cycles)
+        return slices.Cycles->BestSliceCyclesPerCall;
+    return std::nullopt;
+}
+
+std::optional<double> MedianFigure(const TCandidateInsight& candidate, TChartUnit unit) {
+    return unit == TChartUnit::cuCycles ? candidate.BestSliceCyclesPerCallMedian
+                                        : candidate.BestSliceNsPerCallMedian;
+}
+
 } // namespace
 
 TInsightChartView::TInsightChartView(const IUserLocale& locale, QWidget* parent)
@@ -74,15 +93,15 @@ TInsightChartView::TInsightChartView(const IUserLocale& locale, QWidget* parent)
     Implementations->setLabelsAngle(LabelAngle);
     // Marks of its own, so that they fall on round values and carry the
     // user's decimal separator.
-    NanosecondsPerCall = new QCategoryAxis;
-    NanosecondsPerCall->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    NanosecondsPerCall->setTitleText(tr("ns per call"));
+    ValueAxis = new QCategoryAxis;
+    ValueAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    ValueAxis->setTitleText(AxisTitle(Unit_));
     chart->addAxis(Implementations, Qt::AlignBottom);
-    chart->addAxis(NanosecondsPerCall, Qt::AlignLeft);
+    chart->addAxis(ValueAxis, Qt::AlignLeft);
     const auto attach = [&](QXYSeries* series) {
         chart->addSeries(series);
         series->attachAxis(Implementations);
-        series->attachAxis(NanosecondsPerCall);
+        series->attachAxis(ValueAxis);
     };
     for (std::size_t copy = 0; copy < CopyCount; ++copy) {
         RunsOfCopy[copy] = new QScatterSeries;
@@ -110,7 +129,7 @@ QLineSeries* TInsightChartView::MedianBar(std::size_t index) {
         bar->setPen(QPen(CopyColours[Medians.size() % CopyCount], 2.5));
         chart()->addSeries(bar);
         bar->attachAxis(Implementations);
-        bar->attachAxis(NanosecondsPerCall);
+        bar->attachAxis(ValueAxis);
         chart()->legend()->markers(bar).value(0)->setVisible(false);
         Medians.push_back(bar);
     }
@@ -133,9 +152,11 @@ void TInsightChartView::ShowSnapshot(const TInsightSnapshot& snapshot) {
         // Runs at another placement had other neighbours in the cache lines.
         if (!run.Slices || run.BlockPlacement != snapshot.BlockPlacement || !candidate)
             continue;
+        const std::optional<double> figure = RunFigure(*run.Slices, Unit_);
+        if (!figure)
+            continue;
         const std::size_t copy = CopyIndex(candidate->Copy);
-        const QPointF point(ColumnOf(columns.at(candidate->Implementation), copy),
-                            run.Slices->BestSliceNsPerCall);
+        const QPointF point(ColumnOf(columns.at(candidate->Implementation), copy), *figure);
         points[copy].append(point);
         if (candidate->Placement.CrossesLine)
             crossing.append(point);
@@ -149,8 +170,8 @@ void TInsightChartView::ShowSnapshot(const TInsightSnapshot& snapshot) {
         const std::size_t copy = CopyIndex(candidate.Copy);
         const std::size_t index = columns.at(candidate.Implementation) * CopyCount + copy;
         const double x = ColumnOf(columns.at(candidate.Implementation), copy);
-        if (candidate.BestSliceNsPerCallMedian) {
-            const double median = *candidate.BestSliceNsPerCallMedian;
+        if (const std::optional<double> figure = MedianFigure(candidate, Unit_)) {
+            const double median = *figure;
             MedianBar(index)->replace(
                 {QPointF(x - MedianHalfWidth, median), QPointF(x + MedianHalfWidth, median)});
             widen(median);
@@ -181,14 +202,19 @@ void TInsightChartView::ShowSnapshot(const TInsightSnapshot& snapshot) {
         marks.append({FromLocalText(Locale.FormatFixed(at, scale.Decimals)), at});
     }
     if (marks != ValueMarks) {
-        for (const QString& label : NanosecondsPerCall->categoriesLabels())
-            NanosecondsPerCall->remove(label);
+        for (const QString& label : ValueAxis->categoriesLabels())
+            ValueAxis->remove(label);
         for (const auto& [label, at] : marks)
-            NanosecondsPerCall->append(label, at);
+            ValueAxis->append(label, at);
         ValueMarks = marks;
     }
-    NanosecondsPerCall->setStartValue(scale.Low);
-    NanosecondsPerCall->setRange(scale.Low, scale.High);
+    ValueAxis->setStartValue(scale.Low);
+    ValueAxis->setRange(scale.Low, scale.High);
+}
+
+void TInsightChartView::SetUnit(TChartUnit unit) {
+    Unit_ = unit;
+    ValueAxis->setTitleText(AxisTitle(unit));
 }
 
 QStringList TInsightChartView::ImplementationColumns() const {

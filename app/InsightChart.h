@@ -15,8 +15,11 @@ class QScatterSeries;
 class IUserLocale;
 class IWholeFiles;
 
-// The per-run best-slice figures, one column of points per implementation and
-// one colour per copy; runs of copies that cross a 64-byte line are ringed, and
+// What the value axis counts.
+enum class TChartUnit { cuNanoseconds, cuCycles };
+
+// The per-run best-slice figures, in nanoseconds or core cycles per call, one column of points per
+// implementation and one colour per copy; runs of copies that cross a 64-byte line are ringed, and
 // every copy's median is a short bar across its points.
 class TInsightChartView : public QChartView {
     Q_OBJECT
@@ -25,6 +28,10 @@ public:
     explicit TInsightChartView(const IUserLocale& locale, QWidget* parent = nullptr);
 
     void ShowSnapshot(const TInsightSnapshot& snapshot);
+    // Counts the next snapshot in `unit`; runs without core cycles are left
+    // out of a chart in cycles.
+    void SetUnit(TChartUnit unit);
+    TChartUnit Unit() const { return Unit_; }
 
     // The chart as the view shows it, written whole or not at all; raises
     // with the file's name when it cannot be written. The PNG image has
@@ -48,7 +55,8 @@ private:
     QScatterSeries* CrossingRuns;
     std::vector<QLineSeries*> Medians;
     QCategoryAxis* Implementations;
-    QCategoryAxis* NanosecondsPerCall;
+    QCategoryAxis* ValueAxis;
+    TChartUnit Unit_ = TChartUnit::cuNanoseconds;
     QList<std::pair<QString, double>> ValueMarks; // as the axis shows them
     const IUserLocale& Locale;
 };

@@ -52,6 +52,8 @@ enum TColumn {
     coBestSlice,
     coInterference,
     coTicksPerCall,
+    coCyclesPerCall,
+    coClock,
     coBytes,
     coCount
 };
@@ -190,10 +192,20 @@ void TInsightForm::CreateControls() {
 
     CandidateGrid = new QTableWidget(0, coCount, this);
     CandidateGrid->setObjectName(QStringLiteral("CandidateGrid"));
-    const QStringList headers{tr("Candidate"),      tr("Address"),    tr("Offset mod 64"),
-                              tr("Crosses"),        tr("Runs"),       tr("ms median"),
-                              tr("ms min"),         tr("ms max"),     tr("Best slice ns/call"),
-                              tr("Interference %"), tr("Ticks/call"), tr("Bytes")};
+    const QStringList headers{tr("Candidate"),
+                              tr("Address"),
+                              tr("Offset mod 64"),
+                              tr("Crosses"),
+                              tr("Runs"),
+                              tr("ms median"),
+                              tr("ms min"),
+                              tr("ms max"),
+                              tr("Best slice ns/call"),
+                              tr("Interference %"),
+                              tr("Ticks/call"),
+                              tr("Cycles/call"),
+                              tr("GHz"),
+                              tr("Bytes")};
     CandidateGrid->setHorizontalHeaderLabels(headers);
     // Columns are sized once for their widest text: sizing them to their
     // contents would measure every cell at every change, which took hundreds
@@ -209,6 +221,8 @@ void TInsightForm::CreateControls() {
                                   QStringLiteral("99.999"),
                                   QStringLiteral("100.0"),
                                   QStringLiteral("999.99"),
+                                  QStringLiteral("999.99"),
+                                  QStringLiteral("9.999"),
                                   QStringLiteral("4096")};
     const QFontMetrics cells = CandidateGrid->fontMetrics();
     const QFontMetrics header = CandidateGrid->horizontalHeader()->fontMetrics();
@@ -237,6 +251,12 @@ void TInsightForm::CreateControls() {
         list->setWordWrap(true);
     ChartView = new TInsightChartView(Locale, this);
     ChartView->setObjectName(QStringLiteral("ChartView"));
+    ChartUnitBox = new QComboBox(this);
+    ChartUnitBox->setObjectName(QStringLiteral("ChartUnitBox"));
+    ChartUnitBox->addItem(tr("ns per call"), static_cast<int>(TChartUnit::cuNanoseconds));
+    ChartUnitBox->addItem(tr("core cycles per call"), static_cast<int>(TChartUnit::cuCycles));
+    auto* chartUnitLabel = new QLabel(tr("C&hart in:"), this);
+    chartUnitLabel->setBuddy(ChartUnitBox);
 
     ExportChartButton = new QPushButton(tr("&Export Chart..."), this);
     ExportChartButton->setObjectName(QStringLiteral("ExportChartButton"));
@@ -309,6 +329,9 @@ void TInsightForm::CreateControls() {
     auto* placementRow = new QHBoxLayout;
     placementRow->addWidget(placementLabel);
     placementRow->addWidget(PlacementBox);
+    placementRow->addSpacing(ColumnPadding);
+    placementRow->addWidget(chartUnitLabel);
+    placementRow->addWidget(ChartUnitBox);
     placementRow->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(placementRow);
@@ -340,6 +363,8 @@ void TInsightForm::CreateControls() {
     LetEnterPressFocusedButtons(*this);
     connect(PlacementBox, &QComboBox::activated, this,
             [this] { RunGuarded([this] { PlacementBoxChange(); }); });
+    connect(ChartUnitBox, &QComboBox::activated, this,
+            [this] { RunGuarded([this] { ChartUnitBoxChange(); }); });
 }
 
 QLayout* TInsightForm::CreateLoadedRow() {
@@ -610,6 +635,8 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
                                  : std::nullopt;
         SetFigure(index, coInterference, percent, 1);
         SetFigure(index, coTicksPerCall, candidate.TicksPerCallMedian, 2);
+        SetFigure(index, coCyclesPerCall, candidate.BestSliceCyclesPerCallMedian, 2);
+        SetFigure(index, coClock, candidate.ClockGHzMedian, 3);
     }
 }
 
@@ -623,6 +650,11 @@ void TInsightForm::PlacementBoxChange() {
         emit PlacementChosen(chosen);
     ShowPlacement(Records.BlockPlacement());
     Sync();
+}
+
+void TInsightForm::ChartUnitBoxChange() {
+    ChartView->SetUnit(static_cast<TChartUnit>(ChartUnitBox->currentData().toInt()));
+    ChartView->ShowSnapshot(Records.Snapshot());
 }
 
 void TInsightForm::ExportChartButtonClick() {

@@ -54,6 +54,8 @@ public:
     void CompareButtonClick();
     // Runs the duel of the two chosen candidates where the block lies and shows its line.
     void DuelButtonClick();
+    // Draws the chart again in the chosen unit, nanoseconds or core cycles per call.
+    void ChartUnitBoxChange();
     // Asks for the chosen placement of the candidate block, then shows the
     // placement the records hold: the old one where the move was refused.
     void PlacementBoxChange();
@@ -123,6 +125,7 @@ private:
     QListWidget* CrossingList;
     QListWidget* WarningList;
     TInsightChartView* ChartView;
+    QComboBox* ChartUnitBox;
     QPushButton* ExportChartButton;
     QPushButton* ExportRunsButton;
     QPushButton* CompareButton;

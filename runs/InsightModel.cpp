@@ -534,7 +534,7 @@ TCandidateInsight CandidateInsightOf(const TCopyEntry& candidate,
     insight.Implementation = std::string(candidate.Implementation);
     insight.Copy = candidate.Copy;
     insight.Placement = *candidate.Placement;
-    std::vector<double> milliseconds, best, interference, ticks;
+    std::vector<double> milliseconds, best, interference, ticks, cycles, clocks;
     for (const TRunRecord& run : runs) {
         if (run.CandidateIndex != candidate.Index)
             continue;
@@ -543,6 +543,10 @@ TCandidateInsight CandidateInsightOf(const TCopyEntry& candidate,
             best.push_back(run.Slices->BestSliceNsPerCall);
             interference.push_back(run.Slices->InterferenceShare);
             ticks.push_back(run.Slices->TicksPerCall);
+            if (run.Slices->Cycles) {
+                cycles.push_back(run.Slices->Cycles->BestSliceCyclesPerCall);
+                clocks.push_back(run.Slices->Cycles->ClockGHz);
+            }
         }
     }
     insight.Runs = static_cast<int>(milliseconds.size());
@@ -554,6 +558,10 @@ TCandidateInsight CandidateInsightOf(const TCopyEntry& candidate,
         insight.BestSliceNsPerCallMedian = Median(best);
         insight.InterferenceMedian = Median(interference);
         insight.TicksPerCallMedian = Median(ticks);
+    }
+    if (!cycles.empty()) {
+        insight.BestSliceCyclesPerCallMedian = Median(cycles);
+        insight.ClockGHzMedian = Median(clocks);
     }
     return insight;
 }

@@ -78,6 +78,8 @@ struct TCandidateInsight {
     std::optional<double> BestSliceNsPerCallMedian; // absent without slice figures
     std::optional<double> InterferenceMedian;
     std::optional<double> TicksPerCallMedian;
+    std::optional<double> BestSliceCyclesPerCallMedian; // absent without calibrated runs
+    std::optional<double> ClockGHzMedian;
 };
 
 // Two samples of best-slice figures compared by a rank test, within the

@@ -128,6 +128,9 @@ TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
     EXPECT_EQ(Cell(ZrnC, "Best slice ns/call"), QStringLiteral("0.448"));
     EXPECT_EQ(Cell(ZrnC, "Interference %"), QStringLiteral("12.5"));
     EXPECT_EQ(Cell(ZrnC, "Ticks/call"), QStringLiteral("1.34"));
+    // Runs without calibration slices have no cycles.
+    EXPECT_EQ(Cell(ZrnC, "Cycles/call"), QString());
+    EXPECT_EQ(Cell(ZrnC, "GHz"), QString());
     EXPECT_EQ(Cell(ZrnA, "Crosses"), QStringLiteral("no"));
     EXPECT_EQ(Cell(0, "Runs"), QStringLiteral("0"));
     EXPECT_EQ(Cell(0, "ms median"), QString());
@@ -378,6 +381,44 @@ TEST_F(InsightFormTest, ChartHasAPointPerRunInItsCopysColourRingsOnCrossingCopie
         }
     std::sort(medians.begin(), medians.end());
     EXPECT_EQ(medians, (QList<double>{0.362, 0.448, 0.5}));
+}
+
+TEST_F(InsightFormTest, TheChartSwitchesToCoreCyclesWhereRunsHaveThem) {
+    AddBenchRuns(); // without cycles
+    for (const auto& [cycles, clock] : {std::pair{1.45, 4.01}, {1.43, 3.99}, {1.5, 3.6}}) {
+        TRunRecord calibrated = RunOf(ZrnA, 0.36, 810);
+        calibrated.Slices->Cycles = TCoreCycles{cycles, clock};
+        Records.Add(calibrated);
+    }
+    Form.show();
+    EXPECT_EQ(Cell(ZrnA, "Cycles/call"), QStringLiteral("1.45"));
+    EXPECT_EQ(Cell(ZrnA, "GHz"), QStringLiteral("3.990"));
+    const TInsightChartView& chart = Chart();
+    const auto axisTitle = [&] { return chart.chart()->axes(Qt::Vertical).value(0)->titleText(); };
+    EXPECT_EQ(chart.CopySeries(0).count(), 6);
+    EXPECT_EQ(axisTitle(), QStringLiteral("ns per call"));
+
+    auto* unit = Form.findChild<QComboBox*>(QStringLiteral("ChartUnitBox"));
+    unit->setCurrentIndex(1);
+    emit unit->activated(1);
+    EXPECT_EQ(axisTitle(), QStringLiteral("core cycles per call"));
+    ASSERT_EQ(chart.CopySeries(0).count(), 3);
+    EXPECT_EQ(chart.CopySeries(0).at(2).y(), 1.5);
+    EXPECT_EQ(chart.CopySeries(2).count(), 0);
+    QList<double> medians;
+    for (const QLineSeries* bar : chart.MedianSeries())
+        if (bar->count() == 2)
+            medians << bar->at(0).y();
+    EXPECT_EQ(medians, QList<double>{1.45});
+    // Later runs keep the unit chosen.
+    Records.Add(RunOf(ZrnC, 0.44, 1010));
+    Form.Sync();
+    EXPECT_EQ(chart.CopySeries(2).count(), 0);
+
+    unit->setCurrentIndex(0);
+    emit unit->activated(0);
+    EXPECT_EQ(chart.CopySeries(2).count(), 4);
+    EXPECT_EQ(axisTitle(), QStringLiteral("ns per call"));
 }
 
 TEST_F(InsightFormTest, TheExportDialogOffersTheChartAtTwiceTheSize) {
