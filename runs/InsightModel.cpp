@@ -167,6 +167,8 @@ TCopyTable CopyTable(const TLineMap& map, const std::vector<TLoadedCopyPlace>& l
 struct TCopyRuns {
     const TCopyEntry* Candidate;
     std::vector<double> Figures;
+    // The best slices in core cycles per call, of the runs that measured them.
+    std::vector<double> CyclesPerCall;
 };
 
 std::vector<TCopyRuns> CopiesOf(std::string_view implementation, const TCopyTable& table,
@@ -174,10 +176,13 @@ std::vector<TCopyRuns> CopiesOf(std::string_view implementation, const TCopyTabl
     std::vector<TCopyRuns> copies;
     for (const TCopyEntry& candidate : table)
         if (candidate.Implementation == implementation) {
-            TCopyRuns copy{&candidate, {}};
+            TCopyRuns copy{&candidate, {}, {}};
             for (const TRunRecord& run : runs)
-                if (run.CandidateIndex == candidate.Index)
+                if (run.CandidateIndex == candidate.Index) {
                     copy.Figures.push_back(ComparedFigure(run));
+                    if (run.Slices && run.Slices->Cycles)
+                        copy.CyclesPerCall.push_back(run.Slices->Cycles->BestSliceCyclesPerCall);
+                }
             copies.push_back(std::move(copy));
         }
     return copies;
@@ -303,7 +308,7 @@ std::optional<TCrossingCost> CrossingCostOf(std::string_view implementation,
         return std::nullopt;
     TCrossingCost cost;
     cost.Implementation = std::string(implementation);
-    std::vector<double> crossing, clear;
+    std::vector<double> crossing, clear, clearCycles;
     // The copies whose runs the figures are of.
     std::vector<char> crossingRun, clearRun;
     for (const TCopyRuns& copy : CopiesOf(implementation, table, runs)) {
@@ -313,6 +318,9 @@ std::optional<TCrossingCost> CrossingCostOf(std::string_view implementation,
             (crosses ? crossingRun : clearRun).push_back(copy.Candidate->Copy);
         std::vector<double>& pool = crosses ? crossing : clear;
         pool.insert(pool.end(), copy.Figures.begin(), copy.Figures.end());
+        if (!crosses)
+            clearCycles.insert(clearCycles.end(), copy.CyclesPerCall.begin(),
+                               copy.CyclesPerCall.end());
     }
     if (cost.CrossingCopies.empty() || cost.ClearCopies.empty())
         return std::nullopt;
@@ -320,6 +328,8 @@ std::optional<TCrossingCost> CrossingCostOf(std::string_view implementation,
     cost.ClearRuns = static_cast<int>(clear.size());
     cost.Ratio = HodgesLehmannRatio(crossing, clear);
     cost.ClearNsPerCall = Median(clear);
+    if (!clearCycles.empty())
+        cost.ClearCyclesPerCall = Median(clearCycles);
     if (cost.Ratio.Interval) {
         const auto [lower, upper] = *cost.Ratio.Interval;
         if (lower > 1 && cost.Ratio.Ratio >= 1 + TieMargin)
@@ -329,14 +339,14 @@ std::optional<TCrossingCost> CrossingCostOf(std::string_view implementation,
     }
 
     const std::string name = cost.Implementation + ": ";
-    const std::string runCounts = " (" + std::to_string(cost.CrossingRuns) + " and " +
-                                  std::to_string(cost.ClearRuns) + " runs)";
+    const std::string runCounts =
+        std::to_string(cost.CrossingRuns) + " and " + std::to_string(cost.ClearRuns) + " runs";
     const std::string tooFew = name + "too few runs to tell whether crossing a line costs here: ";
     if (!cost.Ratio.Interval) {
         cost.Text = tooFew + CopiesText(cost.CrossingCopies) +
                     (cost.CrossingCopies.size() == 1 ? " crosses" : " cross") +
                     " a 64-byte line; an interval needs " + RunsText(RunsOfEachToShow(1)) +
-                    " of the crossing copies and as many of the others" + runCounts;
+                    " of the crossing copies and as many of the others; these have " + runCounts;
         return cost;
     }
     const double ratio = cost.Ratio.Ratio;
@@ -344,21 +354,33 @@ std::optional<TCrossingCost> CrossingCostOf(std::string_view implementation,
         CopiesThatCross(crossingRun) + " a 64-byte line, " +
         (crossingRun.size() == 1 ? "takes " : "take ") + figures.Percent(std::abs(ratio - 1)) +
         (ratio >= 1 ? " longer (" : " less (") + figures.IntervalPercent(*cost.Ratio.Interval) +
-        ") than " + CopiesText(clearRun);
-    const std::string perCall = ", " +
-                                figures.NsPerCall(std::abs(ratio - 1) * cost.ClearNsPerCall) +
-                                (ratio >= 1 ? " more" : " less");
+        ") than " + CopiesText(clearRun) + " over " + runCounts;
+    const std::string moreOrLess = ratio >= 1 ? " more" : " less";
+    std::string perCall =
+        ": " + figures.NsPerCall(std::abs(ratio - 1) * cost.ClearNsPerCall) + moreOrLess;
+    // In the processor's own units where the runs measured them, with the
+    // interval in the same direction as the estimate.
+    if (cost.ClearCyclesPerCall) {
+        const double cycles = *cost.ClearCyclesPerCall;
+        const double direction = ratio >= 1 ? 1 : -1;
+        const auto [lower, upper] = *cost.Ratio.Interval;
+        const auto [from, to] =
+            std::minmax(direction * (lower - 1) * cycles, direction * (upper - 1) * cycles);
+        perCall = ": " + figures.Fixed(std::abs(ratio - 1) * cycles, 2) + " core cycles per call" +
+                  moreOrLess + " (" + figures.Fixed(from, 2) + (from >= 0 ? "-" : " to ") +
+                  figures.Fixed(to, 2) + ")";
+    }
     switch (cost.Kind) {
     case TCrossingCostKind::ckShown:
-        cost.Text = name + "crossing a line costs here: " + difference + perCall + runCounts;
+        cost.Text = name + "crossing a line costs here: " + difference + perCall;
         break;
     case TCrossingCostKind::ckNotShown:
         cost.Text = name + "crossing a line costs less than the " +
                     figures.Fixed(100 * TieMargin, 0) + "% tie margin here: " + difference +
-                    perCall + runCounts;
+                    perCall;
         break;
     case TCrossingCostKind::ckTooFewRuns:
-        cost.Text = tooFew + difference + runCounts;
+        cost.Text = tooFew + difference;
         break;
     }
     return cost;

@@ -190,8 +190,10 @@ struct TCrossingCost {
     int CrossingRuns = 0, ClearRuns = 0;
     // How many times the clear copies' runs the crossing copies' take.
     TRatioEstimate Ratio;
-    // The clear copies' median time per call, which turns the ratio into a time.
+    // The clear copies' median time per call, which turns the ratio into a
+    // time; in core cycles where their runs measured them.
     double ClearNsPerCall = 0;
+    std::optional<double> ClearCyclesPerCall;
     TCrossingCostKind Kind = TCrossingCostKind::ckTooFewRuns;
     std::string Text; // one line for the window
 };

@@ -265,17 +265,17 @@ TEST_F(InsightFormTest, CrossingsAreShadedAsCostlyOnlyWhereTheRunsDoNotShowOther
     for (const double figure : {1.161, 1.166, 1.173, 1.164, 1.169})
         Records.Add(RunOf(ZrnA, figure, 2080));
     Form.Sync();
-    EXPECT_EQ(Lines("CrossingList"),
-              (QStringList{QStringLiteral("This processor shows no cost for crossing a 64-byte "
-                                          "line beyond the 3% tie margin (Max_ZRN_IA32_1)"),
-                           QStringLiteral("Max_ZRN_IA32_1: crossing a line costs less than the 3% "
-                                          "tie margin here: copy c, which crosses a 64-byte line, "
-                                          "takes 1.7% longer (0.9-2.5%) than copy a, 0.020 ns per "
-                                          "call more (5 and 5 runs)"),
-                           QStringLiteral("Max_Ulk_Pas_1: too few runs to tell whether crossing a "
-                                          "line costs here: copy c crosses a 64-byte line; an "
-                                          "interval needs 4 runs of the crossing copies and as "
-                                          "many of the others (0 and 0 runs)")}));
+    EXPECT_EQ(
+        Lines("CrossingList"),
+        (QStringList{
+            QStringLiteral("This processor shows no cost for crossing a 64-byte "
+                           "line beyond the 3% tie margin (Max_ZRN_IA32_1)"),
+            QStringLiteral("Max_ZRN_IA32_1: crossing a line costs less than the 3% tie margin "
+                           "here: copy c, which crosses a 64-byte line, takes 1.7% longer "
+                           "(0.9-2.5%) than copy a over 5 and 5 runs: 0.020 ns per call more"),
+            QStringLiteral("Max_Ulk_Pas_1: too few runs to tell whether crossing a line costs "
+                           "here: copy c crosses a 64-byte line; an interval needs 4 runs of the "
+                           "crossing copies and as many of the others; these have 0 and 0 runs")}));
     EXPECT_EQ(grid->item(ZrnC, CrossesColumn)->background(), plain);
     EXPECT_EQ(grid->item(ZrnC, CrossesColumn)->toolTip(),
               QStringLiteral("Its bytes cross a 64-byte line, which the runs show costs no more "

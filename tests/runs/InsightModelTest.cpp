@@ -566,7 +566,7 @@ TEST_F(LineCrossingTest, TheBranchFreeCopiesOnBothSidesOfALineTellWhetherItCosts
     EXPECT_EQ(none.Implementations[0].Text,
               "Max_ZRN_IA32_1: too few runs to tell whether crossing a line costs here: copy c "
               "crosses a 64-byte line; an interval needs 4 runs of the crossing copies and as many "
-              "of the others (0 and 0 runs)");
+              "of the others; these have 0 and 0 runs");
 
     AddRuns(ZrnC, NewerAmdCrossing);
     AddRuns(ZrnA, {NewerAmdClear.begin(), NewerAmdClear.begin() + 3});
@@ -577,7 +577,7 @@ TEST_F(LineCrossingTest, TheBranchFreeCopiesOnBothSidesOfALineTellWhetherItCosts
     EXPECT_EQ(newerAmd.Kind, TCrossingCostKind::ckNotShown);
     EXPECT_EQ(zrn.Text, "Max_ZRN_IA32_1: crossing a line costs less than the 3% tie margin here: "
                         "copy c, which crosses a 64-byte line, takes 1.7% longer (0.9-2.5%) than "
-                        "copies a and d, 0.020 ns per call more (5 and 5 runs)");
+                        "copies a and d over 5 and 5 runs: 0.020 ns per call more");
     EXPECT_EQ(newerAmd.Conclusion, "This processor shows no cost for crossing a 64-byte line "
                                    "beyond the 3% tie margin (Max_ZRN_IA32_1)");
 
@@ -586,10 +586,10 @@ TEST_F(LineCrossingTest, TheBranchFreeCopiesOnBothSidesOfALineTellWhetherItCosts
     const TLineCrossings costing = Crossings();
     EXPECT_EQ(costing.Implementations[1].Kind, TCrossingCostKind::ckShown);
     EXPECT_EQ(costing.Kind, TCrossingCostKind::ckShown);
-    EXPECT_EQ(costing.Implementations[1].Text,
-              "Max_Ulk_Pas_1: crossing a line costs here: copy c, which crosses a 64-byte line, "
-              "takes 24.5% longer (22.2-26.7%) than copy a, 0.088 ns per call more (6 "
-              "and 7 runs)");
+    EXPECT_EQ(
+        costing.Implementations[1].Text,
+        "Max_Ulk_Pas_1: crossing a line costs here: copy c, which crosses a 64-byte line, takes "
+        "24.5% longer (22.2-26.7%) than copy a over 6 and 7 runs: 0.088 ns per call more");
     // One implementation that shows the cost outweighs another that shows none.
     EXPECT_EQ(costing.Conclusion,
               "This processor shows a cost for crossing a 64-byte line (Max_Ulk_Pas_1)");
@@ -619,8 +619,33 @@ TEST_F(LineCrossingTest, AnIntervalAcrossTheTieMarginOrFasterCrossingCopiesAreNo
     }
     EXPECT_EQ(Crossings().Implementations[0].Text,
               "Max_ZRN_IA32_1: crossing a line costs less than the 3% tie margin here: copy c, "
-              "which crosses a 64-byte line, takes 9.5% less (-10.0% to -8.0%) than copy d, 0.095 "
-              "ns per call less (4 and 4 runs)");
+              "which crosses a 64-byte line, takes 9.5% less (-10.0% to -8.0%) than copy d over 4 "
+              "and 4 runs: 0.095 ns per call less");
+}
+
+TEST_F(LineCrossingTest, RunsWithCoreCyclesGiveTheDifferenceInCycles) {
+    // At a core clock of 2.45 GHz a copy that takes a cycle more per call is
+    // 0.41 ns slower.
+    const auto addAtClock = [&](int index, const std::vector<double>& bestSliceNs) {
+        for (double figure : bestSliceNs) {
+            TRunRecord run = RunOf(index, figure);
+            run.Slices->Cycles = TCoreCycles{figure * 2.45, 2.45};
+            Records.Add(run);
+        }
+    };
+    addAtClock(ZrnC, NewerAmdCrossing);
+    addAtClock(ZrnB, NewerAmdClear);
+    addAtClock(UlkPasC, {1.61, 1.62, 1.60, 1.63});
+    addAtClock(UlkPasA, {1.20, 1.21, 1.19, 1.20});
+    const TLineCrossings crossings = Crossings();
+    EXPECT_EQ(crossings.Implementations[0].Text,
+              "Max_ZRN_IA32_1: crossing a line costs less than the 3% tie margin here: copy c, "
+              "which crosses a 64-byte line, takes 1.7% longer (0.9-2.5%) than copy b over 5 and 5 "
+              "runs: 0.05 core cycles per call more (0.02-0.07)");
+    EXPECT_EQ(crossings.Implementations[1].Text,
+              "Max_Ulk_Pas_1: crossing a line costs here: copy c, which crosses a 64-byte line, "
+              "takes 34.6% longer (32.2-37.0%) than copy a over 4 and 4 runs: 1.02 core cycles per "
+              "call more (0.95-1.09)");
 }
 
 TEST(LineCrossingMapTest, WithoutBranchFreeCopiesOnBothSidesOfALineNothingIsJudged) {
