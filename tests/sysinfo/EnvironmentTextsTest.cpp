@@ -122,11 +122,7 @@ TEST(ToolchainNameTest, IsOneWordNamingTheCompilerAndItsVersion) {
 }
 
 TEST(BuildSettingsTextTest, ReportsTheChecksAndOptimisationOfThisBuild) {
-#ifdef __OPTIMIZE__
-    const char* optimisation = "O+";
-#else
-    const char* optimisation = "O-";
-#endif
+    const char* optimisation = KESTLE_OPTIMISED_BUILD ? "O+" : "O-";
     const char* checks = KESTLE_SANITIZED_BUILD ? "R+ Q+ " : "R- Q- ";
     EXPECT_EQ(BuildSettingsText(), std::string(checks) + optimisation);
 }
