@@ -275,9 +275,15 @@ void TCompareForm::ShowTable() {
     for (std::size_t column = 0; column < table.Columns.size(); ++column) {
         for (std::size_t row = 0; row < table.Candidates.size(); ++row) {
             const TComparisonCell& cell = table.Cells[row][column];
-            const std::string text =
-                ReferenceColumn ? RelativeCellText(table, row, column, *ReferenceColumn, separator)
-                                : CellText(cell, separator);
+            std::string text = CellText(cell, separator);
+            if (ReferenceColumn) {
+                // The ratio of the medians, and below it the verdict on the lines.
+                text = RelativeCellText(table, row, column, *ReferenceColumn, separator);
+                if (const std::string verdict =
+                        CellVerdictText(table, row, column, *ReferenceColumn, separator);
+                    !verdict.empty())
+                    text += "\n" + verdict;
+            }
             auto* item = new QTableWidgetItem(FromLocalText(text));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (MarkedFastest(table, row, column, ReferenceColumn)) {

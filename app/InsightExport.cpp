@@ -89,6 +89,19 @@ QString NeighbourVerdict(const TComparison& next) {
     return next.CouldShow ? QStringLiteral("tie") : QStringLiteral("too few runs");
 }
 
+// The ends of a verdict's Hodges-Lehmann interval, where the runs give one.
+std::optional<double> RatioLow(const std::optional<TComparison>& comparison) {
+    if (!comparison || !comparison->Shift.Interval)
+        return std::nullopt;
+    return comparison->Shift.Interval->first;
+}
+
+std::optional<double> RatioHigh(const std::optional<TComparison>& comparison) {
+    if (!comparison || !comparison->Shift.Interval)
+        return std::nullopt;
+    return comparison->Shift.Interval->second;
+}
+
 } // namespace
 
 TMachineDescription DescribeMachine(const ISystemTexts& system) {
@@ -111,7 +124,8 @@ QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& 
     if (const auto lineOffset = LineOffsetOf(snapshot.BlockPlacement))
         comment(QStringLiteral("# block: offset %1 in a 64-byte line").arg(*lineOffset));
     csv += "# ranking: " + CsvRecord({"rank", "implementation", "median_best_slice_ns_per_call",
-                                      "runs", "against_next", "next_median_ratio", "next_p_value"});
+                                      "runs", "against_next", "next_median_ratio", "next_p_value",
+                                      "next_ratio", "next_ratio_low", "next_ratio_high"});
     const std::vector<TRankedImplementation>& ranked = snapshot.Ranking.Entries;
     for (std::size_t k = 0; k < ranked.size(); ++k) {
         const TRankedImplementation& entry = ranked[k];
@@ -121,7 +135,9 @@ QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& 
                           Number(entry.MedianBestSliceNsPerCall), std::to_string(entry.Runs),
                           next ? NeighbourVerdict(*next).toStdString() : std::string(),
                           next ? Number(next->MedianRatio) : std::string(),
-                          next ? Number(next->PValue) : std::string()});
+                          next ? Number(next->PValue) : std::string(),
+                          next ? Number(next->Shift.Ratio) : std::string(),
+                          CsvNumber(RatioLow(next)), CsvNumber(RatioHigh(next))});
     }
     std::vector<std::string> columns{
         "sequence", "candidate",     "implementation",       "copy",
@@ -191,13 +207,17 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
     QJsonArray ranking;
     for (const TRankedImplementation& entry : snapshot.Ranking.Entries) {
         QJsonValue againstNext(QJsonValue::Null);
-        if (const std::optional<TComparison>& next = entry.AgainstNext)
+        if (const std::optional<TComparison>& next = entry.AgainstNext) {
             againstNext = QJsonObject{
                 {QStringLiteral("verdict"), NeighbourVerdict(*next)},
                 {QStringLiteral("medianRatio"), next->MedianRatio},
                 {QStringLiteral("pValue"), next->PValue},
+                {QStringLiteral("ratio"), next->Shift.Ratio},
+                {QStringLiteral("ratioLow"), JsonNumber(RatioLow(next))},
+                {QStringLiteral("ratioHigh"), JsonNumber(RatioHigh(next))},
                 {QStringLiteral("runsOfEachToShow"), snapshot.Ranking.RunsOfEachToShow},
             };
+        }
         ranking.append(QJsonObject{
             {QStringLiteral("implementation"), FromLocalText(entry.Implementation)},
             {QStringLiteral("medianBestSliceNsPerCall"), entry.MedianBestSliceNsPerCall},

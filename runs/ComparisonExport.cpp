@@ -75,6 +75,10 @@ std::string Joined(const std::vector<std::string>& texts, const char* separator)
 }
 
 constexpr int MedianDecimals = 1;
+constexpr int PercentDecimals = 1;
+constexpr int PDecimals = 4;
+// Below this the verdicts say "p < 0.0001" rather than a row of zeros.
+constexpr double SmallestShownP = 0.0001;
 constexpr int ClockDecimals = 1;
 constexpr int RelativeDecimals = 2;
 
@@ -200,6 +204,31 @@ std::string RelativeCellText(const TComparisonTable& table, std::size_t row, std
     return relative ? FixedText(*relative, RelativeDecimals, decimalSeparator) : std::string();
 }
 
+std::string CellVerdictText(const TComparisonTable& table, std::size_t row, std::size_t column,
+                            std::size_t referenceColumn, std::string_view decimalSeparator) {
+    const auto verdict = CellVerdict(table, row, column, referenceColumn);
+    if (!verdict)
+        return {};
+    if (!verdict->Shift.Interval)
+        return "too few runs to tell";
+    const auto percent = [&](double share) {
+        return FixedText(100 * share, PercentDecimals, decimalSeparator) + "%";
+    };
+    // Shares of the reference's time, in the direction the estimate points.
+    const double ratio = verdict->Shift.Ratio;
+    const auto [low, high] = *verdict->Shift.Interval;
+    const bool slower = ratio >= 1;
+    const double from = slower ? low - 1 : 1 - high;
+    const double to = slower ? high - 1 : 1 - low;
+    const std::string p = verdict->PValue < SmallestShownP
+                              ? "p < " + FixedText(SmallestShownP, PDecimals, decimalSeparator)
+                              : "p = " + FixedText(verdict->PValue, PDecimals, decimalSeparator);
+    return percent(slower ? ratio - 1 : 1 - ratio) + (slower ? " slower (" : " faster (") +
+           (from >= 0 ? FixedText(100 * from, PercentDecimals, decimalSeparator) + "-"
+                      : percent(from) + " to ") +
+           percent(to) + ", " + p + ")";
+}
+
 bool MarkedFastest(const TComparisonTable& table, std::size_t row, std::size_t column,
                    std::optional<std::size_t> referenceColumn) {
     if (!referenceColumn)
@@ -260,6 +289,11 @@ std::string ComparisonMarkdown(const TComparisonTable& table,
                                 : CellText(table.Cells[row][column]));
             if (MarkedFastest(table, row, column, referenceColumn) && !text.empty())
                 text = "**" + text + "**";
+            if (referenceColumn)
+                if (const std::string verdict =
+                        CellVerdictText(table, row, column, *referenceColumn);
+                    !verdict.empty())
+                    text += "; " + MarkdownCell(verdict);
             cells.push_back(text);
         }
         markdown += MarkdownRow(cells);
@@ -276,7 +310,7 @@ std::string ComparisonCsv(const TComparisonTable& table,
                                     "candidate", "median_ms", "blocks",   "passed",     "failed",
                                     "residues",  "fastest",   "placement"};
     if (referenceColumn)
-        header.push_back("relative");
+        header.insert(header.end(), {"relative", "ratio", "ratio_low", "ratio_high", "p_value"});
     std::string csv = CsvRecord(header);
     for (std::size_t column = 0; column < table.Columns.size(); ++column) {
         const TComparisonColumn& info = table.Columns[column];
@@ -296,8 +330,17 @@ std::string ComparisonCsv(const TComparisonTable& table,
                 ResidueText(cell.Residues),
                 cell.Fastest ? "yes" : "no",
                 ColumnPlacementText(info)};
-            if (referenceColumn)
+            if (referenceColumn) {
                 record.push_back(RelativeCellText(table, row, column, *referenceColumn));
+                const auto verdict = CellVerdict(table, row, column, *referenceColumn);
+                const auto& interval = verdict ? verdict->Shift.Interval : std::nullopt;
+                for (const std::optional<double> figure :
+                     {verdict ? std::optional(verdict->Shift.Ratio) : std::nullopt,
+                      interval ? std::optional(interval->first) : std::nullopt,
+                      interval ? std::optional(interval->second) : std::nullopt,
+                      verdict ? std::optional(verdict->PValue) : std::nullopt})
+                    record.push_back(figure ? ShortestText(*figure) : std::string());
+            }
             csv += CsvRecord(record);
         }
     }

@@ -45,6 +45,14 @@ std::string RelativeCellText(const TComparisonTable& table, std::size_t row, std
                              std::size_t referenceColumn,
                              std::string_view decimalSeparator = ExportDecimalSeparator);
 
+// The cell's lines against the reference column's by CellVerdict: "23.4%
+// slower (22.9-24.1%, p = 0.0012)", "3.1% faster (2.0-4.2%, p < 0.0001)",
+// "0.2% slower (-0.4% to 0.9%, p = 0.5000)", or "too few runs to tell" where
+// the lines give no interval; empty where there is no verdict.
+std::string CellVerdictText(const TComparisonTable& table, std::size_t row, std::size_t column,
+                            std::size_t referenceColumn,
+                            std::string_view decimalSeparator = ExportDecimalSeparator);
+
 // Whether the cell carries the fastest mark in the view: without a reference
 // the column's lowest median, with one the column's smallest ratio as shown;
 // only candidates that no validation failed, and none in the reference
@@ -60,11 +68,12 @@ std::string FastestText(const TComparisonColumn& column);
 
 // The table in Markdown, the cells marked fastest in bold, a last row naming each
 // column's fastest implementation. With a reference column the cells are
-// relative to it.
+// relative to it, each with its verdict after a semicolon.
 std::string ComparisonMarkdown(const TComparisonTable& table,
                                std::optional<std::size_t> referenceColumn = std::nullopt);
 
 // One record per cell, with a header record; with a reference column each
-// record also has the cell relative to it.
+// record also has the cell relative to it and its verdict: the ratio, its
+// interval's ends and the p-value, empty where there is none.
 std::string ComparisonCsv(const TComparisonTable& table,
                           std::optional<std::size_t> referenceColumn = std::nullopt);

@@ -14,6 +14,11 @@ std::string FixedText(double value, int decimals, std::string_view decimalSepara
     return fixed;
 }
 
+std::string ShortestText(double value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
 std::string AddressText(std::uint32_t address) {
     char text[16];
     std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(address));

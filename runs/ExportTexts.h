@@ -11,6 +11,9 @@
 // separators: "1234.50".
 std::string FixedText(double value, int decimals, std::string_view decimalSeparator = ".");
 
+// The shortest digits that read back as the same number, with a point: "0.5", "1e-05".
+std::string ShortestText(double value);
+
 // A code address as eight upper-case hexadecimal digits; the last one is the
 // address modulo 16, the alignment digit.
 std::string AddressText(std::uint32_t address);

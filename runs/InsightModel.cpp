@@ -54,7 +54,7 @@ public:
     // The estimate's interval, where the runs give one, and the p-value.
     std::string Evidence(const TComparison& comparison) const {
         if (!comparison.Shift.Interval)
-            return P(comparison.PValue);
+            return "too few runs for an interval, " + P(comparison.PValue);
         return IntervalPercent(*comparison.Shift.Interval) + ", " + P(comparison.PValue);
     }
     std::string NsPerCall(double figure) const { return Fixed(figure, 3) + " ns per call"; }
@@ -272,8 +272,16 @@ TImplementationVerdict VerdictOf(std::string_view implementation, const TCopyTab
         return verdict;
     }
     verdict.Kind = TVerdictKind::vkNoDifference;
-    const std::string inRuns =
-        " cannot be told apart in " + std::to_string(fewestTiedRuns) + " or more runs each";
+    // The tied pair furthest apart says how close the copies are.
+    const TCopyComparison* widest = nullptr;
+    for (const TCopyComparison& pair : verdict.Pairs)
+        if (pair.Test.CouldShow && (!widest || std::abs(pair.Test.Shift.Ratio - 1) >
+                                                   std::abs(widest->Test.Shift.Ratio - 1)))
+            widest = &pair;
+    const std::string inRuns = " cannot be told apart in " + std::to_string(fewestTiedRuns) +
+                               " or more runs each (copy " + widest->SlowerCopy + " against " +
+                               widest->FasterCopy + ": " + figures.Difference(widest->Test) +
+                               " apart, " + figures.Evidence(widest->Test) + ")";
     std::vector<char> untold;
     for (const TCopyRuns& copy : copies)
         if (std::find(tied.begin(), tied.end(), copy.Candidate->Copy) == tied.end())
@@ -528,7 +536,8 @@ TRanking RankingOf(const std::vector<TImplementationVerdict>& verdicts, const TC
     else if (first.AgainstNext->BeyondNoise)
         ranking.Conclusion = first.Implementation + " is the fastest here at " + figure + ", " +
                              figures.Difference(*first.AgainstNext) + " ahead of " +
-                             ranking.Entries[1].Implementation;
+                             ranking.Entries[1].Implementation + " (" +
+                             figures.Evidence(*first.AgainstNext) + ")";
     else if (!first.AgainstNext->CouldShow)
         ranking.Conclusion = first.Implementation + " leads at " + figure +
                              ", but there are too few runs to tell it from " +
@@ -542,8 +551,11 @@ TRanking RankingOf(const std::vector<TImplementationVerdict>& verdicts, const TC
             ranking.Conclusion += separator + leader.Implementation;
             separator = ", ";
         }
-        ranking.Conclusion +=
-            " (differences under " + figures.Fixed(100 * TieMargin, 0) + "% count as ties)";
+        // The first two are the pair the conclusion rests on.
+        ranking.Conclusion += " (the first two " + figures.Difference(*first.AgainstNext) +
+                              " apart, " + figures.Evidence(*first.AgainstNext) +
+                              "; differences under " + figures.Fixed(100 * TieMargin, 0) +
+                              "% count as ties)";
     }
     return ranking;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "runs/ExportTexts.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -65,9 +67,7 @@ public:
             Text += "null";
             return;
         }
-        char digits[32];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        Text.append(digits, end);
+        Text += ShortestText(value);
     }
     void Boolean(bool value) {
         Value();

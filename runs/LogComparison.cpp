@@ -95,6 +95,22 @@ std::optional<double> RelativeMilliseconds(const TComparisonTable& table, std::s
     return *value / *reference;
 }
 
+std::optional<TCellVerdict> CellVerdict(const TComparisonTable& table, std::size_t row,
+                                        std::size_t column, std::size_t referenceColumn) {
+    const auto& cells = table.Cells.at(row);
+    const auto sample = [&](std::size_t at) {
+        TCountedSample counted;
+        for (const auto& [milliseconds, lines] : cells.at(at).Milliseconds)
+            counted.emplace_back(milliseconds, lines);
+        return counted;
+    };
+    const TCountedSample lines = sample(column), reference = sample(referenceColumn);
+    if (column == referenceColumn || lines.empty() || reference.empty())
+        return std::nullopt;
+    return TCellVerdict{HodgesLehmannRatio(lines, reference),
+                        MannWhitneyU(lines, reference).PValue};
+}
+
 void TComparisonBuilder::AddBlock(const TLogBlock& block,
                                   std::optional<TBlockPlacement> placement) {
     const TLogBlockHeader& header = block.Header;
@@ -176,6 +192,7 @@ TComparisonTable TComparisonBuilder::Table() const {
                 continue;
             TComparisonCell& cell = table.Cells[row][columnIndex];
             cell.MedianMilliseconds = Median(figures->second.Milliseconds);
+            cell.Milliseconds = figures->second.Milliseconds;
             cell.Blocks = figures->second.Blocks;
             cell.Passed = figures->second.Passed;
             cell.Failed = figures->second.Failed;

@@ -3,6 +3,7 @@
 #include "platform/LogReading.h"
 #include "runs/LogReader.h"
 #include "runs/LogStamps.h"
+#include "runs/Statistics.h"
 
 #include <cstdint>
 #include <optional>
@@ -38,6 +39,8 @@ struct TComparisonColumn {
 struct TComparisonCell {
     // Over the benchmark lines of the column's blocks.
     std::optional<double> MedianMilliseconds;
+    // The lines' figures, each with how many lines gave it.
+    TMillisecondCounts Milliseconds;
     // Benchmark blocks that hold lines of the candidate.
     std::uint64_t Blocks = 0;
     std::uint64_t Passed = 0;
@@ -59,6 +62,19 @@ struct TComparisonTable {
 // A cell's median over the same candidate's in the reference column.
 std::optional<double> RelativeMilliseconds(const TComparisonTable& table, std::size_t row,
                                            std::size_t column, std::size_t referenceColumn);
+
+// A candidate's benchmark lines in one column against its lines in the
+// reference column: the Hodges-Lehmann estimate of how many times the
+// reference's milliseconds the column's take, with its distribution-free 95%
+// interval (none where the lines are too few for one), and the Mann-Whitney
+// p-value of the difference.
+struct TCellVerdict {
+    TRatioEstimate Shift;
+    double PValue = 1;
+};
+// None where either cell has no benchmark lines, and in the reference column.
+std::optional<TCellVerdict> CellVerdict(const TComparisonTable& table, std::size_t row,
+                                        std::size_t column, std::size_t referenceColumn);
 
 // Gathers blocks into the table. It keeps, per cell, how many lines gave
 // each millisecond figure, so that its memory follows the table, not the

@@ -10,7 +10,7 @@ namespace {
 
 // Above this many pairs the exact count of arrangements is dearer than the
 // normal approximation is wrong.
-constexpr std::size_t ExactPairLimit = 2500;
+constexpr std::uint64_t ExactPairLimit = 2500;
 
 // How many arrangements of n1 + n2 distinct values give the first sample each
 // U from 0 to n1 n2, by the recurrence on the largest value.
@@ -46,7 +46,7 @@ double ExactTwoSidedP(double u, std::size_t n1, std::size_t n2) {
     return std::min(1.0, 2 * std::min(atOrBelow, atOrAbove) / total);
 }
 
-double NormalTwoSidedP(double u, std::size_t n1, std::size_t n2, double tieTerm) {
+double NormalTwoSidedP(double u, std::uint64_t n1, std::uint64_t n2, double tieTerm) {
     const double n = static_cast<double>(n1 + n2);
     const double pairs = static_cast<double>(n1) * static_cast<double>(n2);
     const double mean = pairs / 2;
@@ -61,11 +61,12 @@ double NormalTwoSidedP(double u, std::size_t n1, std::size_t n2, double tieTerm)
 // k-th largest of the n1 n2 pairwise ratios holds the true ratio with at
 // least 95%: one more than the largest U with P(U <= u) at most 2.5%. 0 where
 // even the extremes do not reach 95%.
-std::size_t IntervalRank(std::size_t n1, std::size_t n2) {
+std::uint64_t IntervalRank(std::uint64_t n1, std::uint64_t n2) {
     constexpr double Tail = 0.025;
-    const std::size_t pairs = n1 * n2;
+    const std::uint64_t pairs = n1 * n2;
     if (pairs <= ExactPairLimit) {
-        const std::vector<double> counts = CountsOfU(n1, n2);
+        const std::vector<double> counts =
+            CountsOfU(static_cast<std::size_t>(n1), static_cast<std::size_t>(n2));
         double total = 0;
         for (double count : counts)
             total += count;
@@ -78,28 +79,62 @@ std::size_t IntervalRank(std::size_t n1, std::size_t n2) {
     const double mean = static_cast<double>(pairs) / 2;
     const double spread =
         std::sqrt(static_cast<double>(pairs) * static_cast<double>(n1 + n2 + 1) / 12);
-    return static_cast<std::size_t>(std::max(0.0, std::floor(mean - 1.959964 * spread)));
+    return static_cast<std::uint64_t>(std::max(0.0, std::floor(mean - 1.959964 * spread)));
+}
+
+std::uint64_t SampleSize(const TCountedSample& sample) {
+    std::uint64_t size = 0;
+    for (const auto& [value, count] : sample)
+        size += count;
+    return size;
+}
+
+TCountedSample EachOnce(const std::vector<double>& values) {
+    TCountedSample sample;
+    sample.reserve(values.size());
+    for (double value : values)
+        sample.emplace_back(value, 1);
+    return sample;
+}
+
+// The k-th smallest, from 0, of values sorted in ascending order with their counts.
+double OrderStatistic(const TCountedSample& sorted, std::uint64_t k) {
+    std::uint64_t passed = 0;
+    for (const auto& [value, count] : sorted) {
+        passed += count;
+        if (passed > k)
+            return value;
+    }
+    return sorted.back().first;
 }
 
 } // namespace
 
 TRatioEstimate HodgesLehmannRatio(const std::vector<double>& first,
                                   const std::vector<double>& second) {
-    std::vector<double> ratios;
-    for (double a : first)
-        for (double b : second)
+    return HodgesLehmannRatio(EachOnce(first), EachOnce(second));
+}
+
+TRatioEstimate HodgesLehmannRatio(const TCountedSample& first, const TCountedSample& second) {
+    TCountedSample ratios;
+    for (const auto& [a, firstCount] : first)
+        for (const auto& [b, secondCount] : second)
             if (b > 0)
-                ratios.push_back(a / b);
-    if (ratios.empty())
+                ratios.emplace_back(a / b, firstCount * secondCount);
+    const std::uint64_t pairs = SampleSize(ratios);
+    if (pairs == 0)
         return {};
-    TRatioEstimate estimate{Median(ratios), std::nullopt};
-    const std::size_t rank = ratios.size() == first.size() * second.size()
-                                 ? IntervalRank(first.size(), second.size())
-                                 : 0;
+    std::sort(ratios.begin(), ratios.end());
+    const std::uint64_t middle = pairs / 2;
+    const double upper = OrderStatistic(ratios, middle);
+    TRatioEstimate estimate{
+        pairs % 2 == 1 ? upper : (OrderStatistic(ratios, middle - 1) + upper) / 2, std::nullopt};
+    const std::uint64_t n1 = SampleSize(first), n2 = SampleSize(second);
+    const std::uint64_t rank = pairs == n1 * n2 ? IntervalRank(n1, n2) : 0;
     if (rank == 0)
         return estimate;
-    std::sort(ratios.begin(), ratios.end());
-    estimate.Interval.emplace(ratios[rank - 1], ratios[ratios.size() - rank]);
+    estimate.Interval.emplace(OrderStatistic(ratios, rank - 1),
+                              OrderStatistic(ratios, pairs - rank));
     return estimate;
 }
 
@@ -144,39 +179,54 @@ double SmallestTwoSidedP(std::size_t n1, std::size_t n2) {
 }
 
 TRankTest MannWhitneyU(const std::vector<double>& first, const std::vector<double>& second) {
-    const std::size_t n1 = first.size(), n2 = second.size();
+    return MannWhitneyU(EachOnce(first), EachOnce(second));
+}
+
+TRankTest MannWhitneyU(const TCountedSample& first, const TCountedSample& second) {
+    const std::uint64_t n1 = SampleSize(first), n2 = SampleSize(second);
     if (n1 == 0 || n2 == 0)
         return {};
 
-    std::vector<std::pair<double, bool>> pooled; // value, from the first sample
-    for (double value : first)
-        pooled.emplace_back(value, true);
-    for (double value : second)
-        pooled.emplace_back(value, false);
+    struct TPooled {
+        double Value;
+        std::uint64_t Count;
+        bool First;
+    };
+    std::vector<TPooled> pooled;
+    for (const auto& [value, count] : first)
+        pooled.push_back({value, count, true});
+    for (const auto& [value, count] : second)
+        pooled.push_back({value, count, false});
     std::sort(pooled.begin(), pooled.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+              [](const TPooled& a, const TPooled& b) { return a.Value < b.Value; });
 
     double rankSumFirst = 0, tieTerm = 0;
+    std::uint64_t ranked = 0;
     for (std::size_t start = 0; start < pooled.size();) {
         std::size_t end = start;
-        while (end < pooled.size() && pooled[end].first == pooled[start].first)
-            ++end;
-        const double tied = static_cast<double>(end - start);
-        const double meanRank = (static_cast<double>(start + 1) + static_cast<double>(end)) / 2;
+        std::uint64_t tied = 0;
+        while (end < pooled.size() && pooled[end].Value == pooled[start].Value)
+            tied += pooled[end++].Count;
+        const double meanRank =
+            (static_cast<double>(ranked + 1) + static_cast<double>(ranked + tied)) / 2;
         for (std::size_t k = start; k < end; ++k)
-            if (pooled[k].second)
-                rankSumFirst += meanRank;
-        tieTerm += tied * tied * tied - tied;
+            if (pooled[k].First)
+                rankSumFirst += static_cast<double>(pooled[k].Count) * meanRank;
+        const double t = static_cast<double>(tied);
+        tieTerm += t * t * t - t;
+        ranked += tied;
         start = end;
     }
 
     TRankTest test;
-    const double pairs = static_cast<double>(n1) * static_cast<double>(n2);
-    test.U = rankSumFirst - static_cast<double>(n1) * static_cast<double>(n1 + 1) / 2;
+    const double firstSize = static_cast<double>(n1);
+    const double pairs = firstSize * static_cast<double>(n2);
+    test.U = rankSumFirst - firstSize * (firstSize + 1) / 2;
     test.EffectSize = 2 * test.U / pairs - 1;
     test.Exact = tieTerm == 0 && n1 * n2 <= ExactPairLimit;
-    test.PValue =
-        test.Exact ? ExactTwoSidedP(test.U, n1, n2) : NormalTwoSidedP(test.U, n1, n2, tieTerm);
+    test.PValue = test.Exact ? ExactTwoSidedP(test.U, static_cast<std::size_t>(n1),
+                                              static_cast<std::size_t>(n2))
+                             : NormalTwoSidedP(test.U, n1, n2, tieTerm);
     return test;
 }
 

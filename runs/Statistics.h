@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,6 +28,12 @@ struct TRatioEstimate {
 TRatioEstimate HodgesLehmannRatio(const std::vector<double>& first,
                                   const std::vector<double>& second);
 
+// A sample given as its values, each with how many times it occurs, as the
+// logs count their lines' milliseconds: the tests below take it as the
+// sample of every value repeated so often.
+using TCountedSample = std::vector<std::pair<double, std::uint64_t>>;
+TRatioEstimate HodgesLehmannRatio(const TCountedSample& first, const TCountedSample& second);
+
 // Which of several tests of one question find an effect, by the
 // Benjamini-Hochberg procedure: with the p-values in ascending order, every
 // test up to the last k-th whose p-value is at most k q / m, for m tests and
@@ -43,6 +50,7 @@ double SmallestTwoSidedP(std::size_t n1, std::size_t n2);
 // the normal approximation with the tie correction and a continuity
 // correction. A test with an empty sample finds nothing: U 0, p-value 1.
 TRankTest MannWhitneyU(const std::vector<double>& first, const std::vector<double>& second);
+TRankTest MannWhitneyU(const TCountedSample& first, const TCountedSample& second);
 
 // The quantile of Student's t with `degrees` (at least 1) degrees of freedom
 // below which 97.5% lie: the half width, in standard errors, of a two-sided

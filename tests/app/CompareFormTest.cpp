@@ -174,9 +174,10 @@ TEST_F(CompareFormTest, TwoMachinesSideBySideWithTheFastestAndTheFailure) {
 TEST_F(CompareFormTest, RelativeViewAgainstTheChosenColumn) {
     Form.AddLogs({Epyc, Northwood});
     ChooseView(2);
-    EXPECT_EQ(Cell(0, 0).text(), "0.50");
+    // Below the ratio of the medians, the verdict on the lines: one block each.
+    EXPECT_EQ(Cell(0, 0).text(), "0.50\ntoo few runs to tell");
     EXPECT_EQ(Cell(0, 1).text(), "1.00");
-    EXPECT_EQ(Cell(1, 0).text(), "0.43");
+    EXPECT_EQ(Cell(1, 0).text(), "0.43\ntoo few runs to tell");
     // The mark follows the smallest ratio; the reference column has none.
     EXPECT_TRUE(Cell(1, 0).font().bold());
     EXPECT_FALSE(Cell(0, 0).font().bold());
@@ -249,7 +250,7 @@ TEST_F(CompareFormTest, ExportsWriteTheViewShown) {
     ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
     const QByteArray csvText = csvFile.readAll();
     EXPECT_TRUE(csvText.contains(
-        ",2026-12-22,2026-12-22,Max_ZRN_IA32_1_b,1714,1,0,0,0,yes,as linked,2.00\r\n"))
+        ",2026-12-22,2026-12-22,Max_ZRN_IA32_1_b,1714,1,0,0,0,yes,as linked,2.00,2,,,1\r\n"))
         << csvText.toStdString();
 }
 
@@ -316,7 +317,7 @@ TEST_F(CompareFormTest, FiguresCarryTheUsersSeparatorAndExportsAPoint) {
     EXPECT_TRUE(box.itemText(2).contains(", 2793,4 MHz;"));
     box.setCurrentIndex(2);
     form.ReferenceBoxChange();
-    EXPECT_EQ(grid.item(0, 0)->text(), "0,50");
+    EXPECT_EQ(grid.item(0, 0)->text(), "0,50\ntoo few runs to tell");
     auto* chart = form.findChild<QChartView*>(QStringLiteral("ChartView"))->chart();
     auto* values = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
     ASSERT_NE(values, nullptr);
@@ -329,7 +330,8 @@ TEST_F(CompareFormTest, FiguresCarryTheUsersSeparatorAndExportsAPoint) {
     QFile file(csv);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
-    EXPECT_TRUE(text.contains(",Max_ZRN_IA32_1_b,858.5,2,0,0,0,no,as linked,0.50\r\n"))
+    EXPECT_TRUE(text.contains(",Max_ZRN_IA32_1_b,858.5,2,0,0,0,no,as "
+                              "linked,0.50,0.5008751458576429,,,0.6666666666666666\r\n"))
         << text.toStdString();
     const QString markdown = Folder.filePath("table.md");
     form.ExportMarkdown(markdown);
@@ -338,7 +340,8 @@ TEST_F(CompareFormTest, FiguresCarryTheUsersSeparatorAndExportsAPoint) {
     const QByteArray table = markdownFile.readAll();
     EXPECT_TRUE(table.contains(", 2793.4 MHz; version 1.8.1; as linked; 2026-12-22 (reference) |"))
         << table.toStdString();
-    EXPECT_TRUE(table.contains("\n| Max_ZRN_IA32_1_b | 0.50 | 1.00 |\n")) << table.toStdString();
+    EXPECT_TRUE(table.contains("\n| Max_ZRN_IA32_1_b | 0.50; too few runs to tell | 1.00 |\n"))
+        << table.toStdString();
 }
 
 TEST_F(CompareFormTest, TheWindowFitsTheScreenAndAnswersEnterAndEscape) {

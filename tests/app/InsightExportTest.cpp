@@ -11,6 +11,8 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -91,9 +93,9 @@ TEST(InsightExportTest, CsvHoldsTheMachineInCommentsThenOneRowPerRunWithItsPlace
               "# features: AMD, MMX, SSE, SSE2\r\n"
               "# exported: 2026-12-22T14:05:09+01:00\r\n"
               "# ranking: rank,implementation,median_best_slice_ns_per_call,runs,against_next,"
-              "next_median_ratio,next_p_value\r\n"
-              "# ranking: 1,Max_ZRN_IA32_1,0.448,1,too few runs,3.021135447,1\r\n"
-              "# ranking: 2,Max_RTL_IA32_1,1.35346868,1,,,\r\n"
+              "next_median_ratio,next_p_value,next_ratio,next_ratio_low,next_ratio_high\r\n"
+              "# ranking: 1,Max_ZRN_IA32_1,0.448,1,too few runs,3.021135447,1,3.021135447,,\r\n"
+              "# ranking: 2,Max_RTL_IA32_1,1.35346868,1,,,,,,\r\n"
               "sequence,candidate,implementation,copy,address,offset_mod_64,crosses_64_byte_line,"
               "crosses_32_byte_boundary,milliseconds,best_slice_ns_per_call,"
               "median_slice_ns_per_call,interference,ticks_per_call,ticks_per_ns,"
@@ -196,8 +198,46 @@ TEST(InsightExportTest, JsonHoldsTheMachineTheWholeLineMapAndTheRuns) {
     EXPECT_EQ(fastestFirst[0]["runs"].toInt(), 1);
     EXPECT_EQ(fastestFirst[0]["againstNext"]["verdict"].toString(), QStringLiteral("too few runs"));
     EXPECT_EQ(fastestFirst[0]["againstNext"]["runsOfEachToShow"].toInt(), 5);
+    EXPECT_NEAR(fastestFirst[0]["againstNext"]["ratio"].toDouble(), 3.021135447, 1e-9);
+    EXPECT_TRUE(fastestFirst[0]["againstNext"]["ratioLow"].isNull());
+    EXPECT_TRUE(fastestFirst[0]["againstNext"]["ratioHigh"].isNull());
     EXPECT_TRUE(fastestFirst[1]["againstNext"].isNull());
     EXPECT_EQ(ranking["withoutRuns"].toArray().size(), 4);
+}
+
+// Five runs of each, wholly apart: the verdict against the next carries its
+// Hodges-Lehmann ratio and interval beside the p-value, in both exports. With
+// five and five the interval runs from the 3rd smallest of the 25 ratios to
+// the 3rd largest.
+TEST(InsightExportTest, TheRankingsVerdictsCarryTheirRatioAndInterval) {
+    const TFakeUserLocale locale;
+    TInsightRecords records{locale, LineMapAt(BlockAt48)};
+    for (const auto& [index, name, figures] :
+         {std::tuple{ZrnC, "Max_ZRN_IA32_1_c", std::vector{0.40, 0.41, 0.42, 0.43, 0.44}},
+          std::tuple{RtlA, "Max_RTL_IA32_1_a", std::vector{0.50, 0.51, 0.52, 0.53, 0.54}}})
+        for (double figure : figures) {
+            TRunRecord run;
+            run.CandidateIndex = index;
+            run.CandidateName = name;
+            run.Milliseconds = 900;
+            run.Slices = TSliceFigures{figure, figure, 0, 1, 3};
+            records.Add(run);
+        }
+    const TInsightSnapshot snapshot = records.Snapshot();
+    const std::string csv = RunsCsv(snapshot, Machine, Moment).toStdString();
+    EXPECT_NE(csv.find("# ranking: 1,Max_ZRN_IA32_1,0.42,5,differs,1.238095238,0.007936507937,"
+                       "1.238095238,1.162790698,1.317073171\r\n"),
+              std::string::npos)
+        << csv;
+    const QJsonObject ranking =
+        QJsonDocument::fromJson(RunsJson(snapshot, Machine, Moment)).object()["ranking"].toObject();
+    const QJsonObject next =
+        ranking["fastestFirst"].toArray()[0].toObject()["againstNext"].toObject();
+    EXPECT_EQ(next["verdict"].toString(), QStringLiteral("differs"));
+    EXPECT_DOUBLE_EQ(next["ratio"].toDouble(), 0.52 / 0.42);
+    EXPECT_DOUBLE_EQ(next["ratioLow"].toDouble(), 0.50 / 0.43);
+    EXPECT_DOUBLE_EQ(next["ratioHigh"].toDouble(), 0.54 / 0.41);
+    EXPECT_DOUBLE_EQ(next["pValue"].toDouble(), 2.0 / 252);
 }
 
 TEST(InsightExportTest, ExportsAtALineOffsetRecordItAndHoldOnlyItsRuns) {

@@ -142,7 +142,8 @@ TEST_F(InsightModelTest, VerdictFindsNoDifferenceBetweenClearCopies) {
     EXPECT_EQ(verdict.Kind, TVerdictKind::vkNoDifference);
     EXPECT_FALSE(verdict.Largest);
     EXPECT_EQ(verdict.Text,
-              "Max_ZRN_IA32_1: its copies cannot be told apart in 6 or more runs each");
+              "Max_ZRN_IA32_1: its copies cannot be told apart in 6 or more runs each (copy c "
+              "against a: -0.1% apart, -1.9% to 1.4%, p = 0.9429)");
 }
 
 TEST_F(InsightModelTest, SureButSmallDifferencesAreNotCalledDifferent) {
@@ -170,7 +171,8 @@ TEST_F(InsightModelTest, VerdictJudgesTheCopiesWithRunsEnoughAndNamesTheOthers) 
         EXPECT_FALSE(pair.Test.BeyondNoise);
     }
     EXPECT_EQ(verdict.Text, "Max_ZRN_IA32_1: copies a, b and c cannot be told apart in 6 or more "
-                            "runs each; copy d has too few runs to tell: a difference of 5% can "
+                            "runs each (copy c against a: -0.1% apart, -1.9% to 1.4%, p = "
+                            "0.9429); copy d has too few runs to tell: a difference of 5% can "
                             "show from 5 runs of each copy");
 }
 
@@ -213,7 +215,8 @@ TEST_F(InsightModelTest, TwoCopiesWithRunsEnoughAreComparedWhileTheOthersHaveNon
     verdict = VerdictOf("Max_Ulk_IA32_1");
     EXPECT_EQ(verdict.Kind, TVerdictKind::vkNoDifference);
     EXPECT_EQ(verdict.Text, "Max_Ulk_IA32_1: copies a and b cannot be told apart in 21 or more "
-                            "runs each; copies c and d have too few runs to tell: a difference "
+                            "runs each (copy b against a: 0.1% apart, -0.3% to 0.4%, p = "
+                            "0.5293); copies c and d have too few runs to tell: a difference "
                             "of 5% can show from 5 runs of each copy");
 }
 
@@ -233,7 +236,7 @@ TEST_F(InsightModelTest, RankingLeavesOutACopyFoundSlowerAndNamesAClearLeader) {
     EXPECT_EQ(ranking.LeadersIndistinguishable, 1);
     EXPECT_EQ(ranking.Conclusion,
               "Max_ZRN_IA32_1 is the fastest here at 0.361 ns per call, 16.7% ahead of "
-              "Max_RTL_IA32_1");
+              "Max_RTL_IA32_1 (14.8-18.4%, p = 0.0012)");
 }
 
 // Crossing a line costs nothing on some processors: a crossing copy that is
@@ -268,7 +271,8 @@ TEST_F(InsightModelTest, RankingSaysWhenTheLeadersCannotBeToldApart) {
     EXPECT_EQ(ranking.Entries[0].Runs, 6);
     EXPECT_EQ(ranking.Conclusion,
               "The leaders cannot be told apart on this machine: Max_RTL_IA32_1, Max_ZRN_IA32_1 "
-              "(differences under 3% count as ties)");
+              "(the first two 0.6% apart, -1.1% to 25.7%, p = 0.4783; differences under 3% "
+              "count as ties)");
 }
 
 // Two implementations make a family of one test, whose bound is the false
@@ -282,7 +286,7 @@ TEST_F(InsightModelTest, RankingTellsTheLeaderApartAtAFalseDiscoveryRateOfFivePe
     EXPECT_NEAR(ranking.Entries[0].AgainstNext->PValue, 0.0499, 1e-4);
     EXPECT_EQ(ranking.Conclusion,
               "Max_ZRN_IA32_1 is the fastest here at 0.364 ns per call, 6.6% ahead of "
-              "Max_RTL_IA32_1");
+              "Max_RTL_IA32_1 (1.0-10.3%, p = 0.0499)");
 
     Records.Clear();
     AddRuns(ZrnA, {0.350, 0.374, 0.354, 0.358, 0.398, 0.362, 0.366});
@@ -292,7 +296,8 @@ TEST_F(InsightModelTest, RankingTellsTheLeaderApartAtAFalseDiscoveryRateOfFivePe
     EXPECT_NEAR(ranking.Entries[0].AgainstNext->PValue, 0.0513, 1e-4);
     EXPECT_EQ(ranking.Conclusion,
               "The leaders cannot be told apart on this machine: Max_ZRN_IA32_1, Max_RTL_IA32_1 "
-              "(differences under 3% count as ties)");
+              "(the first two 5.6% apart, -1.0% to 9.1%, p = 0.0513; differences under 3% "
+              "count as ties)");
 }
 
 TEST_F(InsightModelTest, RankingWithTooFewRunsSaysSo) {
@@ -326,7 +331,7 @@ TEST_F(InsightModelTest, FourRunsAgainstFourAreEnoughAloneButTooFewInAFamilyOfTw
     TRanking ranking = Records.Snapshot().Ranking;
     EXPECT_EQ(ranking.Conclusion,
               "Max_ZRN_IA32_1 is the fastest here at 1.270 ns per call, 6.8% ahead of "
-              "Max_Ulk_IA32_1");
+              "Max_Ulk_IA32_1 (5.2-8.4%, p = 0.0286)");
 
     AddRuns(RtlA, {1.350});
     AddRuns(RtlB, {1.358});
@@ -374,7 +379,7 @@ TEST(InsightModelLocaleTest, EveryFigureOfTheTextsUsesTheUsersDecimalSeparator) 
                                          "slower than copy a (22,2-26,7%, p = 0,0012)");
     EXPECT_EQ(snapshot.Ranking.Conclusion,
               "Max_ZRN_IA32_1 is the fastest here at 0,361 ns per call, 16,9% ahead of "
-              "Max_RTL_IA32_1");
+              "Max_RTL_IA32_1 (15,7-18,1%, p = 0,0001)");
     EXPECT_EQ(snapshot.Ranking.Entries[0].Text,
               "1. Max_ZRN_IA32_1: 0,361 ns per call over 19 runs; 16,9% ahead of Max_RTL_IA32_1 "
               "(15,7-18,1%, p = 0,0001)");
@@ -513,7 +518,8 @@ TEST_F(InsightModelTest, LoadedCopiesAreJudgedAndRankedBesideTheCandidates) {
     ASSERT_EQ(snapshot.Ranking.Entries.size(), 2u);
     EXPECT_EQ(snapshot.Ranking.Entries[0].Implementation, "MyMax");
     EXPECT_EQ(snapshot.Ranking.Conclusion,
-              "MyMax is the fastest here at 0.300 ns per call, 20.0% ahead of Max_ZRN_IA32_1");
+              "MyMax is the fastest here at 0.300 ns per call, 20.0% ahead of Max_ZRN_IA32_1 "
+              "(16.1-24.1%, p = 0.0062)");
 }
 
 TEST_F(InsightModelTest, UnloadedCopiesTakeTheirRunsWithThem) {

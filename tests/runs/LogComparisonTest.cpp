@@ -528,8 +528,10 @@ TEST(ComparisonExportTest, MarkdownOfTwoMachines) {
     const std::string relative = ComparisonMarkdown(table, 1);
     EXPECT_NE(relative.find("2026-12-22 (reference) |\n"), std::string::npos);
     // Every ratio of the reference column is 1: none is marked.
-    EXPECT_NE(relative.find("| Max_TQW_IA32_1_a | 1.62 | 1.00 |\n"), std::string::npos);
-    EXPECT_NE(relative.find("| Max_ZRN_IA32_1_b | **0.41** | 1.00 |\n"), std::string::npos);
+    EXPECT_NE(relative.find("| Max_TQW_IA32_1_a | 1.62; too few runs to tell | 1.00 |\n"),
+              std::string::npos);
+    EXPECT_NE(relative.find("| Max_ZRN_IA32_1_b | **0.41**; too few runs to tell | 1.00 |\n"),
+              std::string::npos);
     EXPECT_NE(relative.find("| Max_Ulk_IA32_1_b |  |  |\n"), std::string::npos);
 }
 
@@ -547,11 +549,13 @@ TEST(ComparisonExportTest, RelativeViewMarksTheSmallestRatio) {
             .Table;
     ASSERT_EQ(table.Columns.size(), 2u);
     const std::string relative = ComparisonMarkdown(table, 0);
-    EXPECT_NE(relative.find("| Max_TQW_IA32_1_a | 1.00 | 2.00 |\n"), std::string::npos) << relative;
-    EXPECT_NE(relative.find("| Max_ZRN_IA32_1_b | 1.00 | **0.50** |\n"), std::string::npos);
-    EXPECT_NE(relative.find("| Max_Ulk_IA32_1_b | 1.00 | 0.20 |\n"), std::string::npos);
+    const std::string fewRuns = "; too few runs to tell |\n";
+    EXPECT_NE(relative.find("| Max_TQW_IA32_1_a | 1.00 | 2.00" + fewRuns), std::string::npos)
+        << relative;
+    EXPECT_NE(relative.find("| Max_ZRN_IA32_1_b | 1.00 | **0.50**" + fewRuns), std::string::npos);
+    EXPECT_NE(relative.find("| Max_Ulk_IA32_1_b | 1.00 | 0.20" + fewRuns), std::string::npos);
     // 0.503 shows as 0.50: ratios that show alike tie.
-    EXPECT_NE(relative.find("| Max_Ulk_IA32_1_c | 1.00 | **0.50** |\n"), std::string::npos);
+    EXPECT_NE(relative.find("| Max_Ulk_IA32_1_c | 1.00 | **0.50**" + fewRuns), std::string::npos);
     // The milliseconds mark the lowest median as before.
     EXPECT_TRUE(MarkedFastest(table, 0, 1, std::nullopt));
     EXPECT_FALSE(MarkedFastest(table, 0, 1, 0));
@@ -627,6 +631,40 @@ TEST(ComparisonExportTest, ShortNamesTellTheColumnsApart) {
     EXPECT_EQ(CandidateShortName("Max_"), "Max_");
 }
 
+// Six blocks a machine: the lines against the reference column's give the
+// Hodges-Lehmann ratio with its interval and the p-value, in the window's
+// text, in Markdown and in CSV. Six against six wholly apart: p = 2 / C(12, 6),
+// and the interval from the 6th smallest of the 36 ratios to the 6th largest.
+TEST(ComparisonExportTest, VerdictsAgainstTheReferenceCarryTheirRatioAndInterval) {
+    std::string epyc, northwood;
+    for (const char* milliseconds : {"850", "852", "855", "853", "851", "854"})
+        epyc += Lines({EpycBenchmark, EpycCpu, std::string("Max_ZRN_IA32_1_b\t0\t") + milliseconds,
+                       "Max_RTL_IA32_1_a\t0\t1300", ""});
+    for (const char* milliseconds : {"1000", "1010", "1005", "1002", "1008", "1003"})
+        northwood += Lines({NorthwoodBenchmark, NorthwoodCpu,
+                            std::string("Max_ZRN_IA32_1_b\t0\t") + milliseconds,
+                            "Max_RTL_IA32_1_a\t0\t1301", ""});
+    const TComparisonTable table = Compare({epyc, northwood}).Table;
+    ASSERT_EQ(table.Candidates[0], "Max_RTL_IA32_1_a");
+    ASSERT_EQ(table.Candidates[1], "Max_ZRN_IA32_1_b");
+    EXPECT_EQ(CellVerdictText(table, 1, 1, 0, ","), "17,8% slower (17,3-18,4%, p = 0,0022)");
+    EXPECT_EQ(CellVerdictText(table, 1, 0, 1), "15.1% faster (14.8-15.5%, p = 0.0022)");
+    // Every line alike, one millisecond apart: the interval is the one ratio.
+    EXPECT_EQ(CellVerdictText(table, 0, 1, 0), "0.1% slower (0.1-0.1%, p = 0.0013)");
+    EXPECT_EQ(CellVerdictText(table, 1, 0, 0), "");
+
+    const std::string markdown = ComparisonMarkdown(table, 0);
+    EXPECT_NE(markdown.find("| Max_ZRN_IA32_1_b | 1.00 | 1.18; 17.8% slower (17.3-18.4%, "
+                            "p = 0.0022) |\n"),
+              std::string::npos)
+        << markdown;
+    const std::string csv = ComparisonCsv(table, 0);
+    EXPECT_NE(csv.find("Max_ZRN_IA32_1_b,1004,6,0,0,0,yes,as linked,1.18,1.1784040016365822,"
+                       "1.1733021077283372,1.1840562719812426,0.0021645021645021645\r\n"),
+              std::string::npos)
+        << csv;
+}
+
 TEST(ComparisonExportTest, WindowFiguresTakeTheGivenSeparator) {
     const TComparisonTable table =
         Compare({EpycBlock,
@@ -660,16 +698,19 @@ TEST(ComparisonExportTest, CsvHasARecordPerCell) {
         "2026-12-22,";
     EXPECT_EQ(csv.substr(0, csv.find("\r\n") + 2),
               "machine,features,version,first_date,last_date,candidate,median_ms,blocks,passed,"
-              "failed,residues,fastest,placement,relative\r\n");
-    EXPECT_NE(csv.find("\r\n" + epyc + "Max_ZRN_IA32_1_b,857,1,0,0,0,yes,as linked,1.00\r\n"),
+              "failed,residues,fastest,placement,relative,ratio,ratio_low,ratio_high,"
+              "p_value\r\n");
+    // The reference column has no verdict; one line against one, no interval.
+    EXPECT_NE(csv.find("\r\n" + epyc + "Max_ZRN_IA32_1_b,857,1,0,0,0,yes,as linked,1.00,,,,\r\n"),
               std::string::npos);
-    EXPECT_NE(csv.find("\r\n" + epyc + "Max_Ulk_IA32_1_b,853,1,0,1,C,no,as linked,1.00\r\n"),
+    EXPECT_NE(csv.find("\r\n" + epyc + "Max_Ulk_IA32_1_b,853,1,0,1,C,no,as linked,1.00,,,,\r\n"),
               std::string::npos);
-    EXPECT_NE(csv.find(",2026-12-22,2026-12-22,Max_Ulk_IA32_1_b,,0,0,0,,no,as linked,\r\n"),
+    EXPECT_NE(csv.find(",2026-12-22,2026-12-22,Max_Ulk_IA32_1_b,,0,0,0,,no,as linked,,,,,\r\n"),
               std::string::npos);
-    EXPECT_NE(
-        csv.find(",2026-12-22,2026-12-22,Max_ZRN_IA32_1_b,2100,1,0,0,0,no,as linked,2.45\r\n"),
-        std::string::npos);
+    EXPECT_NE(csv.find(",2026-12-22,2026-12-22,Max_ZRN_IA32_1_b,2100,1,0,0,0,no,as linked,2.45,"
+                       "2.4504084014002334,,,1\r\n"),
+              std::string::npos)
+        << csv;
     // A header record and one record per candidate and machine.
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 3 * 2);
 }

@@ -187,4 +187,31 @@ TEST(HodgesLehmannRatio, TooFewOrNoValuesGiveNoInterval) {
     }
 }
 
+// Counted values, as the logs keep their lines' milliseconds, are the sample
+// of every value repeated: the ozone example's May grouped by value, and a
+// hand-worked estimate whose every value occurs twice: the 64 ratios of 2.0
+// to 2.6 over 1.0 to 1.3, with the 8 ratios at 2.0 in the middle; P(U <= 13)
+// of eight and eight is within 2.5%, P(U <= 14) not: the interval runs from
+// the 14th smallest ratio, 2.0 / 1.1, to the 14th largest, 2.2 / 1.0.
+TEST(CountedSample, IsTheSampleOfEveryValueRepeated) {
+    const TCountedSample may = {{1, 1},  {4, 1},  {6, 1},  {7, 1},  {8, 1},  {11, 3}, {12, 1},
+                                {14, 2}, {16, 1}, {18, 2}, {19, 1}, {23, 2}, {28, 1}, {30, 1},
+                                {32, 1}, {34, 1}, {36, 1}, {37, 1}, {41, 1}, {45, 1}, {115, 1}};
+    TCountedSample august;
+    for (double value : {39, 9,  16, 78, 35, 66, 122, 89,  110, 44, 28,  65, 22,
+                         59, 23, 31, 44, 21, 9,  45,  168, 73,  76, 118, 84, 85})
+        august.emplace_back(value, 1);
+    const TRankTest test = MannWhitneyU(may, august);
+    EXPECT_EQ(test.U, 127.5);
+    EXPECT_NEAR(test.PValue, 0.0001208, 0.0000005);
+
+    const TRatioEstimate estimate =
+        HodgesLehmannRatio(TCountedSample{{2.0, 2}, {2.2, 2}, {2.4, 2}, {2.6, 2}},
+                           TCountedSample{{1.0, 2}, {1.1, 2}, {1.2, 2}, {1.3, 2}});
+    EXPECT_DOUBLE_EQ(estimate.Ratio, 2.0);
+    ASSERT_TRUE(estimate.Interval);
+    EXPECT_DOUBLE_EQ(estimate.Interval->first, 2.0 / 1.1);
+    EXPECT_DOUBLE_EQ(estimate.Interval->second, 2.2 / 1.0);
+}
+
 } // namespace
