@@ -183,11 +183,12 @@ def test_bad_line_offset(headless, work, value):
 
 def test_benchmark_at_line_offset(headless, work):
     # The block at 32: its own log, with the copies' residues as ever; /C there
-    # leaves the logs of the block as linked alone.
-    code, _, errors = headless.run(work, "/B")
-    assert code == 0, f"/B exit {code}: {errors}"
-    [linked] = logs(work, "Benchmark")
-    linked_bytes = linked.read_bytes()
+    # leaves the logs of the block as linked alone. Those two are named as the
+    # program names them (json_test checks that -B writes that name).
+    linked, linked_validation = (work / name for name in headless.log_names(work))
+    linked_bytes = b"a block of the copies as linked\r\n"
+    for log in (linked, linked_validation):
+        log.write_bytes(linked_bytes)
     code, _, errors = headless.run(work, "--line-offset=8", "/C", timeout=60)
     assert code == 2 and linked.exists(), f"a bad value deletes nothing: exit {code}: {errors}"
     code, _, errors = headless.run(work, "--line-offset=32", "/C", "/B")
@@ -195,6 +196,7 @@ def test_benchmark_at_line_offset(headless, work):
     placed = work / linked.name.replace(".txt", "_L32.txt")
     assert sorted(logs(work, "Benchmark")) == sorted([linked, placed]), logs(work, "Benchmark")
     assert linked.read_bytes() == linked_bytes, "the log as linked is untouched"
+    assert linked_validation.read_bytes() == linked_bytes, "its validation log too"
     [block] = read_blocks(placed)
     check_benchmark_block(block, 1)
 
