@@ -150,12 +150,11 @@ std::string DuelLine(const TDuelResult& result, const TDuelSettings& settings) {
     std::string line = result.FirstName + " against " + result.SecondName;
     if (result.Placement != TBlockPlacement::bpAsLinked)
         line += ", block at " + PlacementName(result.Placement);
-    line += ": time ratio " +
-                       FixedText(result.Ratio, 4) + " (95% interval " + FixedText(result.Lower, 4) +
-                       "-" + FixedText(result.Upper, 4) + "), " + std::to_string(rounds) +
-                       " rounds in " + std::to_string(result.BlockRatios.size()) + " blocks, " +
-                       FixedText(static_cast<double>(result.Nanoseconds) / 1e9, 1) +
-                       " s: " + VerdictText(result);
+    line += ": time ratio " + FixedText(result.Ratio, 4) + " (95% interval " +
+            FixedText(result.Lower, 4) + "-" + FixedText(result.Upper, 4) + "), " +
+            std::to_string(rounds) + " rounds in " + std::to_string(result.BlockRatios.size()) +
+            " blocks, " + FixedText(static_cast<double>(result.Nanoseconds) / 1e9, 1) +
+            " s: " + VerdictText(result);
     if (!result.ReachedTarget)
         line += "; the interval did not narrow to " + FixedText(settings.TargetHalfWidth * 100, 1) +
                 "% either side in time";

@@ -1,11 +1,11 @@
 #include "runs/Duel.h"
 
 #include "platform/KestleError.h"
+#include "platform/linux/SystemServices.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/SingleRuns.h"
 #include "runs/Statistics.h"
 #include "tests/support/FakeClock.h"
-#include "platform/linux/SystemServices.h"
 #include "tests/support/MemoryWholeFiles.h"
 #include "tests/support/RefusingExecutableMemory.h"
 
