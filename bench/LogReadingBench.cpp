@@ -1,7 +1,8 @@
 // Reading logs back for the comparison, side by side with a plain read of
 // the same files through the same buffer size: the time over the reference
 // as a ratio, and the peak memory for 10 and for 100 logs, which must not
-// grow with the number of logs.
+// grow with the number of logs; and the relative view's verdicts on the
+// table read, as a share of the reading.
 //
 //   bench_log_reading [rounds] [megabytes per log]
 
@@ -148,6 +149,22 @@ int main(int argc, char** argv) {
                 referenceHigh);
     std::printf("ratio     %.2f median (%.2f-%.2f)\n", Median(ratios), ratioLow, ratioHigh);
     std::printf("%s\n", ComparisonSummary(comparison).c_str());
+
+    // The relative view's verdicts on every cell against the first column,
+    // as a share of the reading that made the table.
+    std::vector<double> verdictShares;
+    std::size_t verdicts = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const std::int64_t start = Now();
+        for (std::size_t row = 0; row < comparison.Table.Candidates.size(); ++row)
+            for (std::size_t column = 0; column < comparison.Table.Columns.size(); ++column)
+                verdicts += CellVerdict(comparison.Table, row, column, 0).has_value();
+        verdictShares.push_back(ElapsedSeconds(start) / product[static_cast<std::size_t>(round)]);
+    }
+    const auto [shareLow, shareHigh] = range(verdictShares);
+    std::printf("verdicts  %zu against column 1: %.3f of a reading, median (%.3f-%.3f)\n",
+                verdicts / static_cast<std::size_t>(rounds), Median(verdictShares), shareLow,
+                shareHigh);
 
     // Each reading starts from the same resident base: what it adds is its own.
     for (const int count : {10, LogCount}) {

@@ -97,16 +97,96 @@ TCountedSample EachOnce(const std::vector<double>& values) {
     return sample;
 }
 
-// The k-th smallest, from 0, of values sorted in ascending order with their counts.
-double OrderStatistic(const TCountedSample& sorted, std::uint64_t k) {
-    std::uint64_t passed = 0;
-    for (const auto& [value, count] : sorted) {
-        passed += count;
-        if (passed > k)
-            return value;
+// Every ratio of a value of the first sample to a positive value of the
+// second, each as often as the product of their counts, without writing them
+// all down: hundreds of distinct milliseconds in each of two columns make
+// hundreds of thousands. The values are times, never negative, so a ratio
+// grows with the first value and falls as the second grows.
+class TRatios {
+public:
+    TRatios(TCountedSample first, const TCountedSample& second) : First(std::move(first)) {
+        std::sort(First.begin(), First.end());
+        for (const auto& value : second)
+            if (value.first > 0)
+                Second.push_back(value);
+        std::sort(Second.begin(), Second.end());
+        CountsFrom.assign(Second.size() + 1, 0);
+        for (std::size_t j = Second.size(); j-- > 0;)
+            CountsFrom[j] = CountsFrom[j + 1] + Second[j].second;
     }
-    return sorted.back().first;
-}
+
+    std::uint64_t Size() const { return Second.empty() ? 0 : SampleSize(First) * CountsFrom[0]; }
+
+    // The k-th smallest ratio, from 0: found by halving a range of ratios
+    // that holds it until few distinct pairs lie in it, then among those.
+    double OrderStatistic(std::uint64_t k) const {
+        double low = First.front().first / Second.back().first;
+        double high = First.back().first / Second.front().first;
+        TCount belowLow = AtOrBelow(low);
+        if (belowLow.Weighted > k)
+            return low;
+        TCount belowHigh = AtOrBelow(high);
+        constexpr std::uint64_t FewPairs = 4096;
+        while (belowHigh.Pairs - belowLow.Pairs > FewPairs) {
+            const double middle = low + (high - low) / 2;
+            if (middle <= low || middle >= high)
+                break;
+            const TCount belowMiddle = AtOrBelow(middle);
+            if (belowMiddle.Weighted > k)
+                high = middle, belowHigh = belowMiddle;
+            else
+                low = middle, belowLow = belowMiddle;
+        }
+        TCountedSample between;
+        std::size_t fromHigh = 0, fromLow = 0;
+        for (const auto& [a, firstCount] : First) {
+            fromHigh = FirstAtOrBelow(a, high, fromHigh);
+            fromLow = FirstAtOrBelow(a, low, fromLow);
+            for (std::size_t j = fromHigh; j < fromLow; ++j)
+                between.emplace_back(a / Second[j].first, firstCount * Second[j].second);
+        }
+        std::sort(between.begin(), between.end());
+        std::uint64_t passed = belowLow.Weighted;
+        for (const auto& [ratio, count] : between) {
+            passed += count;
+            if (passed > k)
+                return ratio;
+        }
+        return high;
+    }
+
+private:
+    struct TCount {
+        std::uint64_t Weighted = 0; // ratios, each as often as it occurs
+        std::uint64_t Pairs = 0;    // pairs of distinct values
+    };
+
+    // The first of the second sample's values, from `from` on, whose ratio
+    // with `a` is at most `limit`.
+    std::size_t FirstAtOrBelow(double a, double limit, std::size_t from) const {
+        while (from < Second.size() && a / Second[from].first > limit)
+            ++from;
+        return from;
+    }
+
+    // The ratios at most `limit`; the first values in ascending order move
+    // the place in the second sample one way only.
+    TCount AtOrBelow(double limit) const {
+        TCount count;
+        std::size_t from = 0;
+        for (const auto& [a, firstCount] : First) {
+            from = FirstAtOrBelow(a, limit, from);
+            count.Weighted += firstCount * CountsFrom[from];
+            count.Pairs += Second.size() - from;
+        }
+        return count;
+    }
+
+    TCountedSample First;
+    TCountedSample Second; // its positive values
+    // How many values of the second sample lie at each place and above.
+    std::vector<std::uint64_t> CountsFrom;
+};
 
 } // namespace
 
@@ -116,25 +196,19 @@ TRatioEstimate HodgesLehmannRatio(const std::vector<double>& first,
 }
 
 TRatioEstimate HodgesLehmannRatio(const TCountedSample& first, const TCountedSample& second) {
-    TCountedSample ratios;
-    for (const auto& [a, firstCount] : first)
-        for (const auto& [b, secondCount] : second)
-            if (b > 0)
-                ratios.emplace_back(a / b, firstCount * secondCount);
-    const std::uint64_t pairs = SampleSize(ratios);
+    const TRatios ratios(first, second);
+    const std::uint64_t pairs = ratios.Size();
     if (pairs == 0)
         return {};
-    std::sort(ratios.begin(), ratios.end());
     const std::uint64_t middle = pairs / 2;
-    const double upper = OrderStatistic(ratios, middle);
+    const double upper = ratios.OrderStatistic(middle);
     TRatioEstimate estimate{
-        pairs % 2 == 1 ? upper : (OrderStatistic(ratios, middle - 1) + upper) / 2, std::nullopt};
+        pairs % 2 == 1 ? upper : (ratios.OrderStatistic(middle - 1) + upper) / 2, std::nullopt};
     const std::uint64_t n1 = SampleSize(first), n2 = SampleSize(second);
     const std::uint64_t rank = pairs == n1 * n2 ? IntervalRank(n1, n2) : 0;
     if (rank == 0)
         return estimate;
-    estimate.Interval.emplace(OrderStatistic(ratios, rank - 1),
-                              OrderStatistic(ratios, pairs - rank));
+    estimate.Interval.emplace(ratios.OrderStatistic(rank - 1), ratios.OrderStatistic(pairs - rank));
     return estimate;
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -212,6 +215,53 @@ TEST(CountedSample, IsTheSampleOfEveryValueRepeated) {
     ASSERT_TRUE(estimate.Interval);
     EXPECT_DOUBLE_EQ(estimate.Interval->first, 2.0 / 1.1);
     EXPECT_DOUBLE_EQ(estimate.Interval->second, 2.2 / 1.0);
+}
+
+// Hundreds of distinct milliseconds in each sample, as long logs hold, make
+// too many ratios to write down: the estimate and interval found without them
+// are those of all the ratios sorted, repeated as often as their counts.
+TEST(CountedSample, ManyDistinctValuesGiveTheRatiosOfAllPairs) {
+    unsigned state = 12345;
+    const auto next = [&state](unsigned range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % range;
+    };
+    for (const auto& [firstValues, secondValues] : {std::pair{300u, 200u}, std::pair{5u, 900u}}) {
+        TCountedSample first, second;
+        for (unsigned k = 0; k < firstValues; ++k)
+            first.emplace_back(1000 + next(700), 1 + next(3));
+        for (unsigned k = 0; k < secondValues; ++k)
+            second.emplace_back(900 + next(700), 1 + next(3));
+        std::vector<std::pair<double, std::uint64_t>> all;
+        std::uint64_t n1 = 0, n2 = 0;
+        for (const auto& [a, aCount] : first)
+            n1 += aCount;
+        for (const auto& [b, bCount] : second)
+            n2 += bCount;
+        for (const auto& [a, aCount] : first)
+            for (const auto& [b, bCount] : second)
+                all.emplace_back(a / b, aCount * bCount);
+        std::sort(all.begin(), all.end());
+        const auto kth = [&](std::uint64_t k) {
+            std::uint64_t passed = 0;
+            for (const auto& [ratio, count] : all)
+                if ((passed += count) > k)
+                    return ratio;
+            return all.back().first;
+        };
+        const std::uint64_t pairs = n1 * n2;
+        const TRatioEstimate estimate = HodgesLehmannRatio(first, second);
+        EXPECT_EQ(estimate.Ratio,
+                  pairs % 2 ? kth(pairs / 2) : (kth(pairs / 2 - 1) + kth(pairs / 2)) / 2);
+        // The rank that the normal approximation gives these sizes.
+        const auto rank = static_cast<std::uint64_t>(
+            std::floor(static_cast<double>(pairs) / 2 -
+                       1.959964 * std::sqrt(static_cast<double>(pairs) *
+                                            static_cast<double>(n1 + n2 + 1) / 12)));
+        ASSERT_TRUE(estimate.Interval);
+        EXPECT_EQ(estimate.Interval->first, kth(rank - 1));
+        EXPECT_EQ(estimate.Interval->second, kth(pairs - rank));
+    }
 }
 
 } // namespace
