@@ -146,9 +146,9 @@ TBatchResult BatchResultOf(const TSession& session, TRunKind kind) {
         entry.Placement =
             PlacementAt(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(copy.Function)),
                         static_cast<unsigned>(copy.Size));
-        if (const auto validation = session.LoadedValidations().find(copy.DisplayName);
-            validation != session.LoadedValidations().end())
-            entry.Failure = validation->second.Breach;
+        if (const auto failure = session.LoadedFailures().find(copy.DisplayName);
+            failure != session.LoadedFailures().end())
+            entry.Failure = failure->second;
         result.LoadedCopies.push_back(std::move(entry));
     }
     return result;

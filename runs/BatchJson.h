@@ -27,7 +27,7 @@ struct TLoadedCopyResult {
     // The line offset the copies were placed at, the block's.
     unsigned LineOffset = 0;
     TLinePlacement Placement;
-    // Why its last validation failed, where a breach failed it.
+    // Why its last validation or benchmark failed, where one failed.
     std::optional<std::string> Failure;
 };
 

@@ -158,6 +158,7 @@ void TSession::UnloadRoutines() {
     LoadedRoutines_->Unload();
     SourceFiles.clear();
     LoadedValidations_.clear();
+    LoadedFailures_.clear();
     ShowLoadedCopies();
 }
 
@@ -185,14 +186,22 @@ const TLoadedCopy& TSession::LoadedCopyAt(std::size_t copyIndex) const {
     return LoadedRoutines_->Copies()[copyIndex];
 }
 
+const TLoadedCopyOutcome& TSession::NoteFailure(const TLoadedCopyOutcome& outcome) {
+    if (outcome.Breach)
+        LoadedFailures_[outcome.Name] = *outcome.Breach;
+    else
+        LoadedFailures_.erase(outcome.Name);
+    return outcome;
+}
+
 TLoadedCopyOutcome TSession::ValidateLoadedCopy(std::size_t copyIndex) {
-    TLoadedCopyOutcome outcome = LoadedRuns_.Validate(LoadedCopyAt(copyIndex));
+    TLoadedCopyOutcome outcome = NoteFailure(LoadedRuns_.Validate(LoadedCopyAt(copyIndex)));
     LoadedValidations_[outcome.Name] = outcome;
     return outcome;
 }
 
 TLoadedCopyOutcome TSession::BenchmarkLoadedCopy(std::size_t copyIndex) {
-    TLoadedCopyOutcome outcome = LoadedRuns_.Benchmark(LoadedCopyAt(copyIndex));
+    TLoadedCopyOutcome outcome = NoteFailure(LoadedRuns_.Benchmark(LoadedCopyAt(copyIndex)));
     if (outcome.Milliseconds) {
         SingleRuns_.SortReport();
         SingleRuns_.ShowMaxSpread();
@@ -219,7 +228,7 @@ std::vector<TLoadedCopyOutcome> TSession::RunLoadedCopies(TRunKind kind) {
         const TLoadedCopy& copy = copies[static_cast<std::size_t>(i)];
         progress.Starting(copy.DisplayName);
         if (kind == TRunKind::rkBenchmark) {
-            TLoadedCopyOutcome outcome = LoadedRuns_.Benchmark(copy);
+            TLoadedCopyOutcome outcome = NoteFailure(LoadedRuns_.Benchmark(copy));
             if (outcome.Milliseconds)
                 ReportCandidateFinished(kind, i + 1, count);
             SingleRuns_.SortReport();

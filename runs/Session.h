@@ -106,6 +106,9 @@ public:
     const std::map<std::string, TLoadedCopyOutcome>& LoadedValidations() const {
         return LoadedValidations_;
     }
+    // Why the last validation or benchmark of a loaded copy failed, by its
+    // name; a copy whose last run went through has none.
+    const std::map<std::string, std::string>& LoadedFailures() const { return LoadedFailures_; }
     // The names of the current placement's logs of the loaded routines.
     TResultFileNames OwnFileNames() const;
 
@@ -145,6 +148,7 @@ private:
     void AppendLogBlock(const std::string& fileName, TRunKind kind, bool ownRoutines);
     const TLoadedCopy& LoadedCopyAt(std::size_t copyIndex) const;
     std::vector<TLoadedCopyOutcome> RunLoadedCopies(TRunKind kind);
+    const TLoadedCopyOutcome& NoteFailure(const TLoadedCopyOutcome& outcome);
     void TellBreach(const TLoadedCopyOutcome& outcome, TRunKind kind, int done, int count);
 
     IRunDisplay& Display;
@@ -162,6 +166,7 @@ private:
     // Every copy ever loaded: their lines stay in the report after an unload.
     std::set<std::string> OwnCopyNames;
     std::map<std::string, TLoadedCopyOutcome> LoadedValidations_;
+    std::map<std::string, std::string> LoadedFailures_;
     TResultFileNames FileNames_;
     std::optional<TPriorityRaise> PriorityRaise_;
     std::optional<TLogHeader> LastLogHeader_;

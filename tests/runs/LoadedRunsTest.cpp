@@ -212,9 +212,17 @@ TEST_F(LoadedRunsTest, TheLoadedCopiesBlockGoesToTheirOwnLogAndTheDocumentListsT
 
     const std::string json = BatchJson(BatchResultOf(Session, TRunKind::rkBenchmark));
     EXPECT_THAT(json, HasSubstr("\"loaded\": ["));
+    EXPECT_THAT(json, HasSubstr("\"name\": \"WritesEbx_a\",")) << "listed, with no runs";
+    EXPECT_THAT(json, HasSubstr("\"failure\": \"it changed EBX\""));
     EXPECT_THAT(json, HasSubstr("\"file\": \"one.txt\",\n            \"routine\": \"MyMax\",\n"
                                 "            \"bytes\": \"39d00f4cc2c3\",\n"
                                 "            \"copy\": \"b\",\n"));
+
+    // -C deletes both logs of the loaded copies with those of the 24.
+    TCommandLineSwitches clear;
+    clear.ClearLogs = true;
+    Session.ClearLogsAndChooseBatch(clear);
+    EXPECT_TRUE(LogFiles.Files.empty());
 }
 
 } // namespace

@@ -1,0 +1,94 @@
+"""Routines of the user's own, loaded with --candidates: validated and
+benchmarked headless after the 24, into logs of their own."""
+
+import json
+from pathlib import Path
+
+from common import CANDIDATES, crlf_lines
+
+# cmp %edx,%eax; cmovl %edx,%eax; ret; and one that takes EBX for its own.
+LISTING = ("# mine\n"
+           "MyMax: 39 d0 0f 4c c2 c3\n"
+           "WritesEbx: 89d3 39d0 0f4cc2 c3\n"
+           "Max_ZRN_IA32_1: c3\n")
+COPIES = ["MyMax_a", "MyMax_b", "MyMax_c", "MyMax_d"]
+REFUSED = ('Routine "Max_ZRN_IA32_1" of file "mine.txt" is not loaded: '
+           "a built-in candidate has that name.")
+
+
+def blocks(path):
+    found, current = [], []
+    for line in crlf_lines(path.read_bytes(), path.name):
+        if line == "":
+            found.append(current)
+            current = []
+        else:
+            current.append(line)
+    return found
+
+
+def logs(folder, kind):
+    """The log of the 24 and the log of the loaded copies."""
+    found = sorted(Path(folder).glob(f"Kestle_*_{kind}_*.txt"))
+    assert len(found) == 2, found
+    own = [p for p in found if p.name.endswith("_Own.txt")]
+    assert len(own) == 1, found
+    return [p for p in found if p not in own][0], own[0]
+
+
+def names(block):
+    return [line.split("\t")[0] for line in block[2:]]
+
+
+def test_a_file_that_loads_nothing_runs_nothing(headless, work):
+    (work / "none.txt").write_text("Max_ZRN_IA32_1: c3\n")
+    code, _, errors = headless.run(work, "-B", "--candidates=none.txt", timeout=60)
+    assert code == 2, f"exit {code}: {errors}"
+    assert errors == ('No routine of file "none.txt" loads: Max_ZRN_IA32_1: a built-in '
+                      "candidate has that name.\n"), errors
+    assert [p.name for p in work.iterdir()] == ["none.txt"], "nothing ran"
+
+
+def test_validate_then_benchmark_with_json(headless, work):
+    (work / "mine.txt").write_text(LISTING)
+    code, _, errors = headless.run(work, "-V", "--candidates=mine.txt")
+    assert code == 0, f"-V exit {code}: {errors}"
+    assert REFUSED in errors, errors
+    assert "WritesEbx_a failed: it changed EBX" in errors, errors
+    log, own = logs(work, "Validation")
+    assert own.name == log.name[:-4] + "_Own.txt", own.name
+    [block] = blocks(log)
+    assert block[2:] == [f"{name}\tPassed" for name in CANDIDATES], "the 24 alone"
+    [own_block] = blocks(own)
+    assert own_block[2:] == [f"{name}\tPassed" for name in COPIES] + \
+        [f"WritesEbx_{copy}\tFailed" for copy in "abcd"], own_block
+
+    code, _, errors = headless.run(work, "-B", "--candidates=mine.txt", "--json=out.json")
+    assert code == 0, f"-B exit {code}: {errors}"
+    assert "[1/8] MyMax_a: " in errors and "[8/8] WritesEbx_d: not benchmarked: it changed EBX" \
+        in errors, errors
+    log, own = logs(work, "Benchmark")
+    [block] = blocks(log)
+    assert sorted(names(block)) == sorted(CANDIDATES), "the 24 alone"
+    [own_block] = blocks(own)
+    assert sorted(names(own_block)) == COPIES, own_block
+    result = json.loads((work / "out.json").read_text())
+    assert [c["name"] for c in result["candidates"]] == CANDIDATES
+    loaded = result["loaded"]
+    assert [c["name"] for c in loaded] == COPIES + [f"WritesEbx_{copy}" for copy in "abcd"]
+    lines = {line.split("\t")[0]: line.split("\t") for line in own_block[2:]}
+    for copy in loaded[:4]:
+        assert (copy["file"], copy["routine"], copy["bytes"]) == ("mine.txt", "MyMax",
+                                                                  "39d00f4cc2c3"), copy
+        assert int(copy["address"], 16) % 16 == "abcd".index(copy["copy"]) * 4, copy
+        assert int(copy["address"], 16) % 64 == copy["offsetMod64"], copy
+        _, digit, milliseconds = lines[copy["name"]]
+        assert copy["address"][-1] == digit, copy
+        assert [run["milliseconds"] for run in copy["runs"]] == [int(milliseconds)], copy
+        assert copy["failure"] is None, copy
+    for copy in loaded[4:]:
+        assert copy["runs"] == [] and copy["milliseconds"] is None, copy
+    for copy in loaded[4:]:
+        assert copy["failure"] == "it changed EBX", copy
+    assert len([p for p in work.iterdir() if p.name.startswith("Kestle_")]) == 4, \
+        "two logs of the 24, two of their own"
