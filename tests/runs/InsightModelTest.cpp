@@ -192,6 +192,18 @@ TEST_F(InsightModelTest, ThreeRunsOfEachCopyAreTooFewToTellEvenAQuarterApart) {
                             "of 5% can show from 5 runs of each copy");
 }
 
+// Three runs of each, every run of a copy alike: the ties make the rank
+// test's normal approximation find a difference that no 95% interval of
+// three against three can hold, and the verdict says so.
+TEST_F(InsightModelTest, AVerdictWithoutAnIntervalSaysTheRunsAreTooFewForOne) {
+    AddRuns(ZrnA, {1.0, 1.0, 1.0});
+    AddRuns(ZrnB, {1.2, 1.2, 1.2});
+    const TImplementationVerdict verdict = VerdictOf("Max_ZRN_IA32_1");
+    EXPECT_EQ(verdict.Kind, TVerdictKind::vkCopiesDiffer);
+    EXPECT_EQ(verdict.Text, "Max_ZRN_IA32_1: copy b is 20.0% slower than copy a (too few runs "
+                            "for an interval, p = 0.0469)");
+}
+
 // Two Spread Tests, of copies a and b: the others' lack of runs does not
 // keep the two from being compared.
 TEST_F(InsightModelTest, TwoCopiesWithRunsEnoughAreComparedWhileTheOthersHaveNone) {
