@@ -54,10 +54,8 @@ enum TColumn {
     coTicksPerCall,
     coCyclesPerCall,
     coClock,
-    coCountedCycles,
-    coInstructions,
-    coBranchMisses,
     coBytes,
+    coCheck,
     coCount
 };
 
@@ -208,10 +206,8 @@ void TInsightForm::CreateControls() {
                               tr("Ticks/call"),
                               tr("Cycles/call"),
                               tr("GHz"),
-                              tr("Counted cycles/call"),
-                              tr("Instructions/call"),
-                              tr("Branch misses/call"),
-                              tr("Bytes")};
+                              tr("Bytes"),
+                              tr("Validation")};
     CandidateGrid->setHorizontalHeaderLabels(headers);
     // Columns are sized once for their widest text: sizing them to their
     // contents would measure every cell at every change, which took hundreds
@@ -229,10 +225,8 @@ void TInsightForm::CreateControls() {
                                   QStringLiteral("999.99"),
                                   QStringLiteral("999.99"),
                                   QStringLiteral("9.999"),
-                                  QStringLiteral("999.99"),
-                                  QStringLiteral("999.99"),
-                                  QStringLiteral("9.9999"),
-                                  QStringLiteral("4096")};
+                                  QStringLiteral("4096"),
+                                  QStringLiteral("Passed")};
     const QFontMetrics cells = CandidateGrid->fontMetrics();
     const QFontMetrics header = CandidateGrid->horizontalHeader()->fontMetrics();
     for (int column = 0; column < coCount; ++column)
@@ -437,6 +431,7 @@ void TInsightForm::LoadRoutinesButtonClick() {
 void TInsightForm::UnloadButtonClick() {
     emit UnloadChosen();
     LoadNoteLabel->clear();
+    CopyChecks.clear();
     Sync();
 }
 
@@ -480,6 +475,29 @@ void TInsightForm::ShowLoadResult(const QString& fileName,
         tr("Loaded %1 but not %2").arg(file, reasons.join(QStringLiteral("; "))));
 }
 
+void TInsightForm::ShowOutcomes(TRunKind kind, const std::vector<TLoadedCopyOutcome>& outcomes) {
+    QStringList notes;
+    for (const TLoadedCopyOutcome& outcome : outcomes) {
+        const QString name = FromLocalText(outcome.Name);
+        const QString why = outcome.Breach ? FromLocalText(*outcome.Breach) : QString();
+        if (kind == TRunKind::rkValidation) {
+            CopyChecks[outcome.Name] = {outcome.Passed ? tr("Passed") : tr("Failed"), why};
+            notes << (outcome.Passed  ? tr("%1 passed").arg(name)
+                      : why.isEmpty() ? tr("%1 failed").arg(name)
+                                      : tr("%1 failed: %2").arg(name, why));
+        } else if (outcome.Milliseconds) {
+            notes << tr("%1 took %2 ms").arg(name).arg(*outcome.Milliseconds);
+        } else {
+            CopyChecks[outcome.Name] = {tr("Failed"), why};
+            notes << tr("%1 not benchmarked: %2").arg(name, why);
+        }
+    }
+    LoadNoteLabel->setText(notes.join(QStringLiteral("; ")));
+    // The check column is drawn from the records' next snapshot.
+    ShownRevision.reset();
+    Sync();
+}
+
 // The box lists the loaded copies; the runs wait for one.
 void TInsightForm::ShowLoadedCopies() {
     QStringList names;
@@ -488,6 +506,8 @@ void TInsightForm::ShowLoadedCopies() {
     QStringList shown;
     for (int i = 0; i < LoadedCopyBox->count(); ++i)
         shown << LoadedCopyBox->itemText(i);
+    std::erase_if(CopyChecks,
+                  [&](const auto& check) { return !names.contains(FromLocalText(check.first)); });
     if (shown != names) {
         const QString chosen = LoadedCopyBox->currentText();
         LoadedCopyBox->clear();
@@ -611,13 +631,17 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
         CandidateGrid->setSortingEnabled(true);
     }
     const TCrossingCostKind crossingShown = snapshot.LineCrossings.Kind;
-    bool countersShown = false;
     for (std::size_t index = 0; index < snapshot.Candidates.size(); ++index) {
         const TCandidateInsight& candidate = snapshot.Candidates[index];
         const TLinePlacement& placement = candidate.Placement;
         if (NameCells[index]->text() != FromLocalText(candidate.Name))
             NameCells[index]->setText(FromLocalText(candidate.Name));
         SetCell(index, coBytes, QString::number(placement.Size), placement.Size);
+        const auto check = CopyChecks.find(candidate.Name);
+        const bool checked = check != CopyChecks.end();
+        SetCell(index, coCheck, checked ? check->second.Verdict : QString(), std::nullopt);
+        CandidateGrid->item(CandidateGrid->row(NameCells[index]), coCheck)
+            ->setToolTip(checked ? check->second.Reason : QString());
         SetCell(index, coAddress, QString::fromStdString(AddressText(placement.Address)),
                 placement.Address);
         SetCell(index, coOffset, QString::number(placement.OffsetInLine), placement.OffsetInLine);
@@ -647,18 +671,7 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
         SetFigure(index, coTicksPerCall, candidate.TicksPerCallMedian, 2);
         SetFigure(index, coCyclesPerCall, candidate.BestSliceCyclesPerCallMedian, 2);
         SetFigure(index, coClock, candidate.ClockGHzMedian, 3);
-        const std::optional<TCounterFigures>& counted = candidate.CountersMedian;
-        SetFigure(index, coCountedCycles,
-                  counted ? std::optional(counted->CyclesPerCall) : std::nullopt, 2);
-        SetFigure(index, coInstructions,
-                  counted ? std::optional(counted->InstructionsPerCall) : std::nullopt, 2);
-        SetFigure(index, coBranchMisses,
-                  counted ? std::optional(counted->BranchMissesPerCall) : std::nullopt, 4);
-        countersShown = countersShown || counted.has_value();
     }
-    // Where the kernel gives no counters their columns take no room.
-    for (const int column : {coCountedCycles, coInstructions, coBranchMisses})
-        CandidateGrid->setColumnHidden(column, !countersShown);
 }
 
 void TInsightForm::ShowPlacement(TBlockPlacement placement) {

@@ -3,6 +3,7 @@
 #include "candidates/RoutineFile.h"
 #include "runs/Duel.h"
 #include "runs/InsightModel.h"
+#include "runs/LoadedRuns.h"
 #include "runs/LogHeader.h"
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -70,6 +72,10 @@ public:
     void BenchmarkLoadedButtonClick();
     // What loading `fileName` came to: the routines it refused, with why.
     void ShowLoadResult(const QString& fileName, const std::vector<TRoutineRefusal>& refused);
+    // What runs of loaded copies came to: a validation's verdict, or why a
+    // copy failed, goes into its row's check cell, and a line on each beside
+    // the copy chooser.
+    void ShowOutcomes(TRunKind kind, const std::vector<TLoadedCopyOutcome>& outcomes);
     // The work of the two exports once a file name is chosen. The chart goes to
     // SVG for a name ending in ".svg", otherwise to PNG with `pixelRatio`
     // pixels for each of the window's; the runs go to JSON for a name ending
@@ -145,6 +151,12 @@ private:
     QPushButton* ValidateLoadedButton;
     QPushButton* BenchmarkLoadedButton;
     QLabel* LoadNoteLabel;
+    struct TCopyCheck {
+        QString Verdict; // "Passed" or "Failed"
+        QString Reason;  // of a failure, where one is known
+    };
+    // By loaded copy's name, since it was loaded.
+    std::map<std::string, TCopyCheck> CopyChecks;
     // What each export proposes: its default, then the name last chosen for it.
     QString ChartFileName = QStringLiteral("insight-chart.png");
     QString RunsFileName = QStringLiteral("insight-runs.csv");

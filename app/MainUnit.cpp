@@ -507,6 +507,13 @@ void TMainForm::InsightSpeedButtonClick() {
                 });
         connect(InsightForm, &TInsightForm::UnloadChosen, this,
                 [this] { RunHandler(&TMainForm::InsightUnloadChosen); });
+        connect(InsightForm, &TInsightForm::LoadedCopyRunChosen, this,
+                [this](TRunKind kind, int copy) {
+                    RunHandler([this, kind, copy] { InsightLoadedCopyRunChosen(kind, copy); });
+                });
+        connect(InsightForm, &TInsightForm::LoadedCopiesRunChosen, this, [this](TRunKind kind) {
+            RunHandler([this, kind] { InsightLoadedCopiesRunChosen(kind); });
+        });
     }
     InsightForm->show();
     InsightForm->raise();
@@ -523,6 +530,19 @@ void TMainForm::InsightRoutineFileChosen(const QString& fileName) {
 
 void TMainForm::InsightUnloadChosen() {
     Session_->UnloadRoutines();
+}
+
+void TMainForm::InsightLoadedCopyRunChosen(TRunKind kind, int copy) {
+    const auto index = static_cast<std::size_t>(copy);
+    InsightForm->ShowOutcomes(kind, {kind == TRunKind::rkValidation
+                                         ? Session_->ValidateLoadedCopy(index)
+                                         : Session_->BenchmarkLoadedCopy(index)});
+}
+
+void TMainForm::InsightLoadedCopiesRunChosen(TRunKind kind) {
+    InsightForm->ShowOutcomes(kind, kind == TRunKind::rkValidation
+                                        ? Session_->ValidateLoadedCopies()
+                                        : Session_->BenchmarkLoadedCopies());
 }
 
 void TMainForm::BenchmarkButtonClick() {

@@ -81,6 +81,9 @@ public:
     // unload.
     void InsightRoutineFileChosen(const QString& fileName);
     void InsightUnloadChosen();
+    // The Insight window's runs of loaded copies: copy `copy`, or each in turn.
+    void InsightLoadedCopyRunChosen(TRunKind kind, int copy);
+    void InsightLoadedCopiesRunChosen(TRunKind kind);
     // The handler of the message posted at creation: the command-line switches.
     void AutomationMessageReceived();
 

@@ -87,6 +87,5 @@ struct TSilentRuns {
                      Display,
                      RealServices().Locale,
                      RealServices().Clock,
-                     RealServices().Conditions,
-                     RealServices().Platform.Counters};
+                     RealServices().Conditions};
 };

@@ -41,8 +41,7 @@ struct TRealServices {
                                     .Output = std::cout,
                                     .ExecutableMemory = ExecutableMemory,
                                     .Conditions = Conditions,
-                                    .RoutineFiles = BoundedFiles,
-                                    .Counters = SystemThreadCounters()};
+                                    .RoutineFiles = BoundedFiles};
 };
 
 inline TRealServices& RealServices() {

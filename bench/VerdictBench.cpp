@@ -133,8 +133,7 @@ int main(int argc, char** argv) {
                                      .Output = system.Output,
                                      .ExecutableMemory = system.ExecutableMemory,
                                      .Conditions = system.Conditions,
-                                     .RoutineFiles = system.RoutineFiles,
-                                     .Counters = system.Counters};
+                                     .RoutineFiles = system.RoutineFiles};
     TSession settledSession(display, system, RealServices().Texts);
     TSession unsettledSession(display, unsettled, RealServices().Texts);
     settledSession.PlaceBlock(*placement);

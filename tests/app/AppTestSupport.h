@@ -6,7 +6,6 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeSystemTexts.h"
-#include "tests/support/FakeThreadCounters.h"
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/MemoryBoundedFiles.h"
@@ -60,7 +59,6 @@ struct TFakeServices {
     TRefusingExecutableMemory ExecutableMemory{8};
     TFakeSystemConditions Conditions;
     TMemoryBoundedFiles RoutineFiles;
-    TFakeThreadCounters Counters;
     TFakeSystemTexts System;
     TMemoryLogReading LogReading;
     // Real files: the tests read what the windows saved back from scratch folders.

@@ -86,14 +86,6 @@ protected:
         ADD_FAILURE() << "no column " << header;
         return {};
     }
-    bool ColumnShown(const char* header) const {
-        const auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
-        for (int column = 0; column < grid->columnCount(); ++column)
-            if (grid->horizontalHeaderItem(column)->text() == QLatin1String(header))
-                return !grid->isColumnHidden(column);
-        ADD_FAILURE() << "no column " << header;
-        return false;
-    }
     QString LabelText(const char* name) const {
         return Form.findChild<QLabel*>(QLatin1String(name))->text();
     }
@@ -136,13 +128,9 @@ TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
     EXPECT_EQ(Cell(ZrnC, "Best slice ns/call"), QStringLiteral("0.448"));
     EXPECT_EQ(Cell(ZrnC, "Interference %"), QStringLiteral("12.5"));
     EXPECT_EQ(Cell(ZrnC, "Ticks/call"), QStringLiteral("1.34"));
-    // Runs without calibration slices have no cycles; without performance
-    // counters their columns are hidden.
+    // Runs without calibration slices have no cycles.
     EXPECT_EQ(Cell(ZrnC, "Cycles/call"), QString());
     EXPECT_EQ(Cell(ZrnC, "GHz"), QString());
-    EXPECT_FALSE(ColumnShown("Instructions/call"));
-    EXPECT_FALSE(ColumnShown("Counted cycles/call"));
-    EXPECT_FALSE(ColumnShown("Branch misses/call"));
     EXPECT_EQ(Cell(ZrnA, "Crosses"), QStringLiteral("no"));
     EXPECT_EQ(Cell(0, "Runs"), QStringLiteral("0"));
     EXPECT_EQ(Cell(0, "ms median"), QString());
@@ -393,19 +381,6 @@ TEST_F(InsightFormTest, ChartHasAPointPerRunInItsCopysColourRingsOnCrossingCopie
         }
     std::sort(medians.begin(), medians.end());
     EXPECT_EQ(medians, (QList<double>{0.362, 0.448, 0.5}));
-}
-
-TEST_F(InsightFormTest, CountedFiguresShowWhereTheKernelGaveCounters) {
-    TRunRecord counted = RunOf(ZrnA, 0.36, 810);
-    counted.Counters = TCounterFigures{4.02, 9.0, 0.00125};
-    Records.Add(counted);
-    Records.Add(RunOf(ZrnC, 0.44, 1010));
-    Form.show();
-    EXPECT_TRUE(ColumnShown("Instructions/call"));
-    EXPECT_EQ(Cell(ZrnA, "Counted cycles/call"), QStringLiteral("4.02"));
-    EXPECT_EQ(Cell(ZrnA, "Instructions/call"), QStringLiteral("9.00"));
-    EXPECT_EQ(Cell(ZrnA, "Branch misses/call"), QStringLiteral("0.0013"));
-    EXPECT_EQ(Cell(ZrnC, "Instructions/call"), QString());
 }
 
 TEST_F(InsightFormTest, TheChartSwitchesToCoreCyclesWhereRunsHaveThem) {
@@ -815,6 +790,44 @@ TEST_F(InsightFormTest, SaysWhichRoutinesOfAFileWereRefusedAndWhy) {
                          {"Sizeless", "its symbol has no size"}});
     EXPECT_EQ(note->text(), QStringLiteral("Loaded mine.o but not Relocated (a relocation would "
                                            "change its bytes); Sizeless (its symbol has no size)"));
+}
+
+// A validation's verdict stands in its copy's row with the reason of a
+// failure, and a line on each run beside the copy chooser.
+TEST_F(InsightFormTest, ShowsWhatTheRunsOfLoadedCopiesCameTo) {
+    Records.PlaceLoadedCopies(LoadedAt48());
+    Form.show();
+    const auto* note = Form.findChild<QLabel*>(QStringLiteral("LoadNoteLabel"));
+    Form.ShowOutcomes(TRunKind::rkValidation, {{"MyMax_a", std::nullopt, true, std::nullopt},
+                                               {"MyMax_b", "it changed EBX", false, std::nullopt},
+                                               {"MyMax_c", std::nullopt, false, std::nullopt}});
+    EXPECT_EQ(note->text(),
+              QStringLiteral("MyMax_a passed; MyMax_b failed: it changed EBX; MyMax_c failed"));
+    EXPECT_EQ(Cell(CandidateCount, "Validation"), QStringLiteral("Passed"));
+    EXPECT_EQ(Cell(CandidateCount + 1, "Validation"), QStringLiteral("Failed"));
+    const auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
+    int validation = 0;
+    while (grid->horizontalHeaderItem(validation)->text() != QStringLiteral("Validation"))
+        ++validation;
+    EXPECT_EQ(grid->item(CandidateCount + 1, validation)->toolTip(),
+              QStringLiteral("it changed EBX"));
+    EXPECT_EQ(Cell(CandidateCount + 3, "Validation"), QString());
+    EXPECT_EQ(Cell(ZrnA, "Validation"), QString());
+
+    Form.ShowOutcomes(TRunKind::rkBenchmark,
+                      {{"MyMax_a", std::nullopt, false, 812},
+                       {"Wide_d", "it stopped with a memory fault", false, std::nullopt}});
+    EXPECT_EQ(note->text(), QStringLiteral("MyMax_a took 812 ms; Wide_d not benchmarked: it "
+                                           "stopped with a memory fault"));
+    EXPECT_EQ(Cell(CandidateCount, "Validation"), QStringLiteral("Passed"));
+    EXPECT_EQ(Cell(CandidateCount + 7, "Validation"), QStringLiteral("Failed"));
+
+    // The verdicts go with their routines.
+    Records.PlaceLoadedCopies({});
+    Form.Sync();
+    Records.PlaceLoadedCopies(LoadedAt48());
+    Form.Sync();
+    EXPECT_EQ(Cell(CandidateCount, "Validation"), QString());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -565,6 +566,34 @@ TEST_F(MainFormTest, TheInsightWindowLoadsRoutinesWithoutTouchingTheList) {
     Control<QPushButton>(*insight, "UnloadButton")->click();
     EXPECT_TRUE(Form.Session().LoadedRoutines().Routines().empty());
     EXPECT_EQ(grid->rowCount(), 24);
+}
+
+// A copy benchmarked from the Insight window reports as a built-in does;
+// one that breaks the calling rule is told why and runs no further.
+TEST_F(MainFormTest, TheInsightWindowBenchmarksALoadedCopyOrSaysWhatBrokeIt) {
+    // MyMax as above; Clobber does the same after mov ebx, 1.
+    Windows.Services.RoutineFiles.Files = {
+        {"mine.txt",
+         "MyMax: 39 d0 7d 02 89 d0 c3\nClobber: bb 01 00 00 00 39 d0 7d 02 89 d0 c3\n"}};
+    Control<QToolButton>(Form, "InsightSpeedButton")->click();
+    auto* insight = Form.findChild<TInsightForm*>();
+    emit insight->RoutineFilesChosen({QStringLiteral("mine.txt")});
+    auto* box = Control<QComboBox>(*insight, "LoadedCopyBox");
+    auto* note = Control<QLabel>(*insight, "LoadNoteLabel");
+
+    Control<QPushButton>(*insight, "BenchmarkCopyButton")->click();
+    ASSERT_EQ(Form.Session().Report().Count(), 1);
+    EXPECT_EQ(Form.Session().Report().Get(0).substr(0, 10), "MyMax_a\t0\t");
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("MyMax_a took ")))
+        << note->text().toStdString();
+    EXPECT_EQ(Control<QTableWidget>(*insight, "CandidateGrid")->item(CandidateCount, 4)->text(),
+              QStringLiteral("1"));
+
+    box->setCurrentIndex(5);
+    Control<QPushButton>(*insight, "BenchmarkCopyButton")->click();
+    EXPECT_EQ(note->text(), QStringLiteral("Clobber_b not benchmarked: it changed EBX"));
+    EXPECT_EQ(Form.Session().Report().Count(), 1);
+    EXPECT_TRUE(Windows.Services.LogFiles.Files.empty());
 }
 
 } // namespace

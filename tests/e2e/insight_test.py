@@ -5,15 +5,11 @@ dialog and read back, and emptied by Clear."""
 import csv
 import io
 import struct
-import time
 
 import pytest
 
 from common import CANDIDATES, make_folder, read_lines, wait_for, wait_for_file
-
-# Without a window manager the Insight window sits where it is put: right of
-# the main window, so that neither covers the other's controls.
-INSIGHT_PLACE = (840, 0)
+from insight_window import choose_file, open_insight
 
 
 @pytest.fixture
@@ -23,41 +19,10 @@ def program(launch, work):
     return program
 
 
-def open_insight(program):
-    program.click("Insight")
-    window = program.new_window()
-    assert program.x.window_name(window) == "Insight", \
-        f"the tool button opened {program.x.window_name(window)!r}"
-    program.x.xdotool("windowmove", window, *INSIGHT_PLACE)
-    wait_for(lambda: program.x.window_geometry(window)[:2] == INSIGHT_PLACE, 10,
-             "the Insight window to move")
-    return window
-
-
 def export(program, window, access_key, path):
     """Presses an export button of the Insight window by its access key and
     saves under `path` through the dialog."""
-    x_server = program.x
-    # On a loaded machine a key pressed right after another window's click
-    # can reach the program before it has taken the focus: press it again,
-    # up to the one minute the dialog is given in all.
-    for attempt in range(6):
-        x_server.focus(window)
-        x_server.key(f"alt+{access_key}")
-        try:
-            dialog = program.new_window(known=[window], timeout=10)
-            break
-        except pytest.fail.Exception:
-            if attempt == 5:
-                raise
-    x_server.focus(dialog)
-    # The dialog takes keys only once its file name box has the focus, which
-    # on a loaded machine can take a while after the window shows.
-    time.sleep(1.0)
-    x_server.key("ctrl+a")
-    x_server.type_text(str(path))
-    x_server.key("Return")
-    program.wait_window_gone(dialog)
+    choose_file(program, window, access_key, path)
     return wait_for_file(path)
 
 

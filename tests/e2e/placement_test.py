@@ -2,12 +2,10 @@
 address box after a Benchmark shows where the chosen copy lies now, and
 as linked again shows the address of before."""
 
-from common import wait_for
+from insight_window import open_insight
 from main_window import INFO_BOX
 
 ADDRESS_BOX = (16, 72) + INFO_BOX
-# Right of the main window, so that neither covers the other's controls.
-INSIGHT_PLACE = (840, 0)
 RTL_B = 1
 
 
@@ -29,12 +27,7 @@ def test_an_offset_chosen_in_the_insight_window_moves_the_benchmarked_copy(launc
     program.wait_for_main_window()
     linked = address_box_after_benchmark(program, RTL_B)
 
-    program.click("Insight")
-    window = program.new_window()
-    assert x_server.window_name(window) == "Insight", "the Insight window opened"
-    x_server.xdotool("windowmove", window, *INSIGHT_PLACE)
-    wait_for(lambda: x_server.window_geometry(window)[:2] == INSIGHT_PLACE, 10,
-             "the Insight window to move")
+    window = open_insight(program)
 
     # As linked, then offsets 0, 16 and 32: the block is copied to 32.
     choose_placement(program, window, 3)

@@ -10,7 +10,6 @@
 #include "tests/support/FakeRunDisplay.h"
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeSystemTexts.h"
-#include "tests/support/FakeThreadCounters.h"
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/MemoryLogFileSystem.h"
@@ -81,7 +80,6 @@ protected:
     TFakeSystemTexts System;
     TFakeSystemConditions Conditions;
     TListedFiles Files;
-    TFakeThreadCounters Counters;
     TSession Session{Display,
                      {.Locale = Locale,
                       .Clock = Clock,
@@ -91,8 +89,7 @@ protected:
                       .Output = Output,
                       .ExecutableMemory = SystemExecutableMemory(),
                       .Conditions = Conditions,
-                      .RoutineFiles = Files,
-                      .Counters = Counters},
+                      .RoutineFiles = Files},
                      System,
                      OneCallTimedSection};
 };

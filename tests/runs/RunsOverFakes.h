@@ -4,7 +4,6 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeRunDisplay.h"
 #include "tests/support/FakeSystemConditions.h"
-#include "tests/support/FakeThreadCounters.h"
 #include "tests/support/FakeUserLocale.h"
 
 #include <cstdint>
@@ -22,6 +21,5 @@ struct TRunsOverFakes {
     TFakeRunDisplay Display;
     TFakeClock Clock;
     TFakeSystemConditions Conditions;
-    TFakeThreadCounters Counters;
-    TSingleRuns Runs{Report, Insight, Display, Locale, Clock, Conditions, Counters};
+    TSingleRuns Runs{Report, Insight, Display, Locale, Clock, Conditions};
 };

@@ -8,7 +8,6 @@
 #include "tests/support/FakeRunDisplay.h"
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeSystemTexts.h"
-#include "tests/support/FakeThreadCounters.h"
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/InstantTimedSection.h"
@@ -70,7 +69,6 @@ protected:
     TRefusingExecutableMemory ExecutableMemory{4};
     TFakeSystemConditions Conditions;
     TMemoryBoundedFiles RoutineFiles;
-    TFakeThreadCounters Counters;
     TSessionPlatform Fakes() {
         return {.Locale = Locale,
                 .Clock = Clock,
@@ -80,8 +78,7 @@ protected:
                 .Output = Output,
                 .ExecutableMemory = ExecutableMemory,
                 .Conditions = Conditions,
-                .RoutineFiles = RoutineFiles,
-                .Counters = Counters};
+                .RoutineFiles = RoutineFiles};
     }
     TSession Session{Display, Fakes(), System, InstantTimedSection};
     std::vector<int> Selections;
@@ -106,8 +103,7 @@ TEST_F(SessionTest, TheInsightTextsUseTheSessionsLocale) {
                       .Output = Output,
                       .ExecutableMemory = ExecutableMemory,
                       .Conditions = Conditions,
-                      .RoutineFiles = RoutineFiles,
-                      .Counters = Counters},
+                      .RoutineFiles = RoutineFiles},
                      System,
                      InstantTimedSection};
     session.BenchmarkAll();
