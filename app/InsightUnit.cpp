@@ -54,6 +54,9 @@ enum TColumn {
     coTicksPerCall,
     coCyclesPerCall,
     coClock,
+    coCountedCycles,
+    coInstructions,
+    coBranchMisses,
     coBytes,
     coCheck,
     coCount
@@ -206,6 +209,9 @@ void TInsightForm::CreateControls() {
                               tr("Ticks/call"),
                               tr("Cycles/call"),
                               tr("GHz"),
+                              tr("Counted cycles/call"),
+                              tr("Instructions/call"),
+                              tr("Branch misses/call"),
                               tr("Bytes"),
                               tr("Validation")};
     CandidateGrid->setHorizontalHeaderLabels(headers);
@@ -225,6 +231,9 @@ void TInsightForm::CreateControls() {
                                   QStringLiteral("999.99"),
                                   QStringLiteral("999.99"),
                                   QStringLiteral("9.999"),
+                                  QStringLiteral("999.99"),
+                                  QStringLiteral("999.99"),
+                                  QStringLiteral("9.9999"),
                                   QStringLiteral("4096"),
                                   QStringLiteral("Passed")};
     const QFontMetrics cells = CandidateGrid->fontMetrics();
@@ -631,6 +640,7 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
         CandidateGrid->setSortingEnabled(true);
     }
     const TCrossingCostKind crossingShown = snapshot.LineCrossings.Kind;
+    bool countersShown = false;
     for (std::size_t index = 0; index < snapshot.Candidates.size(); ++index) {
         const TCandidateInsight& candidate = snapshot.Candidates[index];
         const TLinePlacement& placement = candidate.Placement;
@@ -671,7 +681,18 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
         SetFigure(index, coTicksPerCall, candidate.TicksPerCallMedian, 2);
         SetFigure(index, coCyclesPerCall, candidate.BestSliceCyclesPerCallMedian, 2);
         SetFigure(index, coClock, candidate.ClockGHzMedian, 3);
+        const std::optional<TCounterFigures>& counted = candidate.CountersMedian;
+        SetFigure(index, coCountedCycles,
+                  counted ? std::optional(counted->CyclesPerCall) : std::nullopt, 2);
+        SetFigure(index, coInstructions,
+                  counted ? std::optional(counted->InstructionsPerCall) : std::nullopt, 2);
+        SetFigure(index, coBranchMisses,
+                  counted ? std::optional(counted->BranchMissesPerCall) : std::nullopt, 4);
+        countersShown = countersShown || counted.has_value();
     }
+    // Where the kernel gives no counters their columns take no room.
+    for (const int column : {coCountedCycles, coInstructions, coBranchMisses})
+        CandidateGrid->setColumnHidden(column, !countersShown);
 }
 
 void TInsightForm::ShowPlacement(TBlockPlacement placement) {

@@ -87,5 +87,6 @@ struct TSilentRuns {
                      Display,
                      RealServices().Locale,
                      RealServices().Clock,
-                     RealServices().Conditions};
+                     RealServices().Conditions,
+                     RealServices().Platform.Counters};
 };

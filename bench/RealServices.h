@@ -41,7 +41,8 @@ struct TRealServices {
                                     .Output = std::cout,
                                     .ExecutableMemory = ExecutableMemory,
                                     .Conditions = Conditions,
-                                    .RoutineFiles = BoundedFiles};
+                                    .RoutineFiles = BoundedFiles,
+                                    .Counters = SystemThreadCounters()};
 };
 
 inline TRealServices& RealServices() {

@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
                                      .Output = system.Output,
                                      .ExecutableMemory = system.ExecutableMemory,
                                      .Conditions = system.Conditions,
-                                     .RoutineFiles = system.RoutineFiles};
+                                     .RoutineFiles = system.RoutineFiles,
+                                     .Counters = system.Counters};
     TSession settledSession(display, system, RealServices().Texts);
     TSession unsettledSession(display, unsettled, RealServices().Texts);
     settledSession.PlaceBlock(*placement);

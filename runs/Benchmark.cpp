@@ -40,13 +40,20 @@ TTimeOfDay AsTimeOfDay(std::int64_t milliseconds) {
             static_cast<int>(ofDay % PerMinute / PerSecond)};
 }
 
+TCounterFigures PerCall(const TCounterCounts& counts, double calls) {
+    return {static_cast<double>(counts.Cycles) / calls,
+            static_cast<double>(counts.Instructions) / calls,
+            static_cast<double>(counts.BranchMisses) / calls};
+}
+
 } // namespace
 
 TSingleRuns::TSingleRuns(TReportLines& report, TInsightRecords& insight, IRunDisplay& display,
                          const IUserLocale& locale, IClock& clock,
-                         const ISystemConditions& conditions, TTimedSectionRoutine timedSection)
+                         const ISystemConditions& conditions, IThreadCounters& counters,
+                         TTimedSectionRoutine timedSection)
     : Report(report), Insight(insight), Display(display), Locale(locale), Clock(clock),
-      Conditions(conditions), TimedSection(timedSection) {}
+      Conditions(conditions), Counters(counters), TimedSection(timedSection) {}
 
 std::string TSingleRuns::SelectedCandidateName() const {
     return Display.CandidateName(Display.SelectedIndex());
@@ -76,10 +83,19 @@ TPreparedBenchmark TSingleRuns::PrepareBenchmark(const std::string& reportedName
 
 // The elapsed time comes from the monotonic clock, so that a change of the
 // time of day during the run, midnight or a run past an hour cannot falsify it.
+// The counters start and stop outside it, which they leave as it is; a
+// refusal goes to the machine's conditions, where the window says it once.
 void TSingleRuns::TimeBenchmark(TPreparedBenchmark& run) {
+    if (const std::optional<std::string> refusal = Counters.Start();
+        refusal && Insight.MachineConditions().CountersRefusal != refusal) {
+        TMachineConditions conditions = Insight.MachineConditions();
+        conditions.CountersRefusal = refusal;
+        Insight.SetMachineConditions(std::move(conditions));
+    }
     run.Start = Clock.MonotonicNanoseconds();
     RunSliced(TimedSection, run.Data, &ActiveMaxFunction, run.Sliced, run.Results);
     run.Stop = Clock.MonotonicNanoseconds();
+    run.Counts = Counters.Stop();
 }
 
 std::int64_t TSingleRuns::FinishBenchmark(TPreparedBenchmark& run) {
@@ -102,6 +118,8 @@ std::int64_t TSingleRuns::FinishBenchmark(TPreparedBenchmark& run) {
     run.Sliced.Nanoseconds = run.Stop - run.Start;
     if (!run.Sliced.Stamps.empty())
         record.Slices = SliceFiguresOf(run.Sliced);
+    if (run.Counts)
+        record.Counters = PerCall(*run.Counts, run.Sliced.Passes * run.Sliced.CallsPerPass);
     record.LoadAverageAtStart = run.LoadAtStart;
     record.StartNanoseconds = run.Start;
     Insight.Add(std::move(record));

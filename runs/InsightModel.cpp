@@ -569,6 +569,7 @@ TCandidateInsight CandidateInsightOf(const TCopyEntry& candidate,
     insight.Copy = candidate.Copy;
     insight.Placement = *candidate.Placement;
     std::vector<double> milliseconds, best, interference, ticks, cycles, clocks;
+    std::vector<double> countedCycles, instructions, branchMisses;
     for (const TRunRecord& run : runs) {
         if (run.CandidateIndex != candidate.Index)
             continue;
@@ -581,6 +582,11 @@ TCandidateInsight CandidateInsightOf(const TCopyEntry& candidate,
                 cycles.push_back(run.Slices->Cycles->BestSliceCyclesPerCall);
                 clocks.push_back(run.Slices->Cycles->ClockGHz);
             }
+        }
+        if (run.Counters) {
+            countedCycles.push_back(run.Counters->CyclesPerCall);
+            instructions.push_back(run.Counters->InstructionsPerCall);
+            branchMisses.push_back(run.Counters->BranchMissesPerCall);
         }
     }
     insight.Runs = static_cast<int>(milliseconds.size());
@@ -597,6 +603,9 @@ TCandidateInsight CandidateInsightOf(const TCopyEntry& candidate,
         insight.BestSliceCyclesPerCallMedian = Median(cycles);
         insight.ClockGHzMedian = Median(clocks);
     }
+    if (!countedCycles.empty())
+        insight.CountersMedian =
+            TCounterFigures{Median(countedCycles), Median(instructions), Median(branchMisses)};
     return insight;
 }
 
@@ -625,6 +634,10 @@ std::vector<TWarning> WarningsOf(const TMachineConditions& conditions,
         warnings.push_back(
             {TWarningKind::wkPriorityRefused,
              "The priority raise was refused: other programs may interrupt the runs"});
+    if (conditions.CountersRefusal)
+        warnings.push_back({TWarningKind::wkNoPerformanceCounters,
+                            "No performance counters: " + *conditions.CountersRefusal +
+                                "; cycles come from the calibration slices alone"});
 
     int loaded = 0;
     double highestLoad = 0;

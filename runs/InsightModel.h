@@ -37,6 +37,14 @@ struct TSliceFigures {
     std::optional<TCoreCycles> Cycles = std::nullopt; // absent where no calibration slice ran
 };
 
+// What the processor's performance counters counted over the run's timed
+// section, calibration slices included, per call.
+struct TCounterFigures {
+    double CyclesPerCall = 0;
+    double InstructionsPerCall = 0;
+    double BranchMissesPerCall = 0;
+};
+
 // The candidate index of a run that timed none of the candidates, such as the
 // library's own routine, active until a candidate is chosen.
 constexpr int NotACandidate = -1;
@@ -54,6 +62,7 @@ struct TRunRecord {
     std::uint32_t Address = 0;     // of the routine that was timed
     std::int64_t Milliseconds = 0; // the figure of the report line
     std::optional<TSliceFigures> Slices;
+    std::optional<TCounterFigures> Counters;  // absent where the kernel gives no counters
     std::optional<double> LoadAverageAtStart; // one-minute load average, where readable
     // The monotonic clock as its timed section began; the exports tell the
     // time of day from it.
@@ -80,6 +89,7 @@ struct TCandidateInsight {
     std::optional<double> TicksPerCallMedian;
     std::optional<double> BestSliceCyclesPerCallMedian; // absent without calibrated runs
     std::optional<double> ClockGHzMedian;
+    std::optional<TCounterFigures> CountersMedian; // each figure's median; absent without counters
 };
 
 // Two samples of best-slice figures compared by a rank test, within the
@@ -150,6 +160,7 @@ enum class TWarningKind {
     wkInterference,
     wkPriorityRefused,
     wkCounterNotInvariant,
+    wkNoPerformanceCounters,
 };
 
 struct TWarning {
@@ -171,6 +182,8 @@ struct TMachineConditions {
     // Every scaling governor that the kernel exposes, one per processor; empty where none.
     std::vector<std::string> ScalingGovernors;
     bool PriorityRaiseRefused = false;
+    // Why the kernel gave no performance counters; absent until it refused them.
+    std::optional<std::string> CountersRefusal = std::nullopt;
 };
 
 // What the runs show of the cost of crossing a 64-byte line.

@@ -16,4 +16,4 @@ struct TRunField {
     std::optional<double> (*Value)(const TRunRecord& run);
 };
 
-extern const std::array<TRunField, 9> RunFields;
+extern const std::array<TRunField, 12> RunFields;

@@ -82,7 +82,7 @@ TSession::TSession(IRunDisplay& display, const TSessionPlatform& platform,
                    const ISystemTexts& system, TTimedSectionRoutine timedSection)
     : Display(display), Platform(platform), System(system), Insight_(platform.Locale),
       SingleRuns_(Report_, Insight_, display, platform.Locale, platform.Clock, platform.Conditions,
-                  timedSection),
+                  platform.Counters, timedSection),
       Candidates_(platform.ExecutableMemory),
       LoadedRoutines_(std::in_place, platform.ExecutableMemory), LoadedRuns_(SingleRuns_),
       FileNames_(system.ResultFileNames(std::nullopt)) {

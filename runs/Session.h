@@ -21,6 +21,7 @@
 class IBoundedFiles;
 class IClock;
 class ISystemConditions;
+class IThreadCounters;
 class ILogFileSystem;
 class ISystemTexts;
 class IUserLocale;
@@ -45,6 +46,8 @@ struct TSessionPlatform {
     const ISystemConditions& Conditions;
     // Where routines are loaded from.
     IBoundedFiles& RoutineFiles;
+    // What the processor counts of each benchmark's timed section.
+    IThreadCounters& Counters;
 };
 
 // One run of the program without its window: the report that every test

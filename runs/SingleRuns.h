@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ThreadCounters.h"
 #include "runs/ReportLines.h"
 #include "runs/RunDisplay.h"
 #include "runs/TimedSection.h"
@@ -67,6 +68,7 @@ struct TPreparedBenchmark {
     TSlicedRun Sliced;
     TTimedResults Results{};
     std::int64_t Start = 0, Stop = 0;
+    std::optional<TCounterCounts> Counts; // over the timed section, where the kernel gives them
 };
 
 // The tests that the main window's single buttons run. They work on the
@@ -75,10 +77,10 @@ struct TPreparedBenchmark {
 class TSingleRuns {
 public:
     // Every benchmark also adds its record to `insight`; `conditions` tells
-    // the load at its start.
+    // the load at its start, `counters` count around its timed section.
     TSingleRuns(TReportLines& report, TInsightRecords& insight, IRunDisplay& display,
                 const IUserLocale& locale, IClock& clock, const ISystemConditions& conditions,
-                TTimedSectionRoutine timedSection = RunTimedSection);
+                IThreadCounters& counters, TTimedSectionRoutine timedSection = RunTimedSection);
 
     // Benchmark: the button's work is RunBenchmark, then the sort and the spreads.
     void Benchmark();
@@ -121,5 +123,6 @@ private:
     const IUserLocale& Locale;
     IClock& Clock;
     const ISystemConditions& Conditions;
+    IThreadCounters& Counters;
     TTimedSectionRoutine TimedSection;
 };

@@ -7,6 +7,7 @@
 #include "platform/OsVersion.h"
 #include "platform/ProcessorThreads.h"
 #include "platform/SystemConditions.h"
+#include "platform/ThreadCounters.h"
 #include "platform/ThreadPriority.h"
 #include "platform/WholeFile.h"
 
@@ -40,6 +41,10 @@ const IOsVersionSource& SystemOsVersion();
 
 // Threads of the system, bound within the process's affinity set.
 IProcessorThreads& SystemProcessorThreads();
+
+// perf_event_open on the calling thread: user-mode cycles, instructions and
+// branch misses in one group.
+IThreadCounters& SystemThreadCounters();
 
 // getpriority and setpriority on the calling thread's own id.
 IThreadScheduler& SystemThreadScheduler();

@@ -6,6 +6,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeSystemTexts.h"
+#include "tests/support/FakeThreadCounters.h"
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/MemoryBoundedFiles.h"
@@ -59,6 +60,7 @@ struct TFakeServices {
     TRefusingExecutableMemory ExecutableMemory{8};
     TFakeSystemConditions Conditions;
     TMemoryBoundedFiles RoutineFiles;
+    TFakeThreadCounters Counters;
     TFakeSystemTexts System;
     TMemoryLogReading LogReading;
     // Real files: the tests read what the windows saved back from scratch folders.

@@ -131,6 +131,9 @@ TEST(BatchJsonTest, TextsAreEscapedAndKeptAsUtf8) {
                         "                    \"ticksPerNanosecond\": 3,\n"
                         "                    \"bestSliceCyclesPerCall\": 1.1946,\n"
                         "                    \"coreClockGHz\": 3.3,\n"
+                        "                    \"countedCyclesPerCall\": null,\n"
+                        "                    \"instructionsPerCall\": null,\n"
+                        "                    \"branchMissesPerCall\": null,\n"
                         "                    \"loadAverageAtStart\": null\n"
                         "                }\n"),
               std::string::npos)

@@ -68,6 +68,7 @@ TInsightSnapshot RecordedRuns() {
     crossing.Milliseconds = 1032;
     crossing.Slices = TSliceFigures{0.448, 0.4575, 0.03125, 1.344, 2.994};
     crossing.Slices->Cycles = TCoreCycles{1.3413, 2.9941};
+    crossing.Counters = TCounterFigures{4.0212, 9.0005, 0.0013};
     crossing.LoadAverageAtStart = 0.52;
     crossing.StartNanoseconds = 40 * Second; // a minute before the export
     records.Add(crossing);
@@ -99,10 +100,11 @@ TEST(InsightExportTest, CsvHoldsTheMachineInCommentsThenOneRowPerRunWithItsPlace
               "sequence,candidate,implementation,copy,address,offset_mod_64,crosses_64_byte_line,"
               "crosses_32_byte_boundary,milliseconds,best_slice_ns_per_call,"
               "median_slice_ns_per_call,interference,ticks_per_call,ticks_per_ns,"
-              "best_slice_cycles_per_call,core_clock_ghz,load_average_at_start,started_at\r\n"
+              "best_slice_cycles_per_call,core_clock_ghz,counted_cycles_per_call,"
+              "instructions_per_call,branch_misses_per_call,load_average_at_start,started_at\r\n"
               "1,Max_ZRN_IA32_1_c,Max_ZRN_IA32_1,c,080490BC,60,1,1,1032,0.448,0.4575,0.03125,"
-              "1.344,2.994,1.3413,2.9941,0.52,2026-12-22T14:04:09+01:00\r\n"
-              "2,Max_RTL_IA32_1_a,Max_RTL_IA32_1,a,08049030,48,0,0,812,,,,,,,,,"
+              "1.344,2.994,1.3413,2.9941,4.0212,9.0005,0.0013,0.52,2026-12-22T14:04:09+01:00\r\n"
+              "2,Max_RTL_IA32_1_a,Max_RTL_IA32_1,a,08049030,48,0,0,812,,,,,,,,,,,,"
               "2026-12-22T14:04:40+01:00\r\n");
 }
 
@@ -140,7 +142,7 @@ TEST(InsightExportTest, ARunOfNoCandidateKeepsTheAddressThatWasTimed) {
     const TInsightSnapshot snapshot = records.Snapshot();
 
     const std::string csv = RunsCsv(snapshot, Machine, Moment).toStdString();
-    EXPECT_NE(csv.find("\r\n1,LibraryMax,,,0804F2A0,32,,,790,,,,,,,,,\r\n"), std::string::npos)
+    EXPECT_NE(csv.find("\r\n1,LibraryMax,,,0804F2A0,32,,,790,,,,,,,,,,,,\r\n"), std::string::npos)
         << csv;
     const QJsonObject run = QJsonDocument::fromJson(RunsJson(snapshot, Machine, Moment))
                                 .object()["runs"]
@@ -181,6 +183,7 @@ TEST(InsightExportTest, JsonHoldsTheMachineTheWholeLineMapAndTheRuns) {
     EXPECT_DOUBLE_EQ(runs[0]["interference"].toDouble(), 0.03125);
     EXPECT_DOUBLE_EQ(runs[0]["bestSliceCyclesPerCall"].toDouble(), 1.3413);
     EXPECT_DOUBLE_EQ(runs[0]["coreClockGHz"].toDouble(), 2.9941);
+    EXPECT_DOUBLE_EQ(runs[0]["instructionsPerCall"].toDouble(), 9.0005);
     EXPECT_DOUBLE_EQ(runs[0]["loadAverageAtStart"].toDouble(), 0.52);
     EXPECT_EQ(runs[0]["startedAt"].toString(), QStringLiteral("2026-12-22T14:04:09+01:00"));
     EXPECT_EQ(runs[1]["candidate"].toString(), QStringLiteral("Max_RTL_IA32_1_a"));
@@ -262,8 +265,9 @@ TEST(InsightExportTest, ExportsAtALineOffsetRecordItAndHoldOnlyItsRuns) {
                        "# ranking: rank,"),
               std::string::npos)
         << csv;
-    EXPECT_NE(csv.find("\r\n2,Max_ZRN_IA32_1_c,Max_ZRN_IA32_1,c,0804908C,12,0,0,815,,,,,,,,,\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        csv.find("\r\n2,Max_ZRN_IA32_1_c,Max_ZRN_IA32_1,c,0804908C,12,0,0,815,,,,,,,,,,,,\r\n"),
+        std::string::npos)
         << csv;
     EXPECT_EQ(csv.find(",1032,"), std::string::npos) << csv;
 

@@ -86,6 +86,14 @@ protected:
         ADD_FAILURE() << "no column " << header;
         return {};
     }
+    bool ColumnShown(const char* header) const {
+        const auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
+        for (int column = 0; column < grid->columnCount(); ++column)
+            if (grid->horizontalHeaderItem(column)->text() == QLatin1String(header))
+                return !grid->isColumnHidden(column);
+        ADD_FAILURE() << "no column " << header;
+        return false;
+    }
     QString LabelText(const char* name) const {
         return Form.findChild<QLabel*>(QLatin1String(name))->text();
     }
@@ -128,9 +136,13 @@ TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
     EXPECT_EQ(Cell(ZrnC, "Best slice ns/call"), QStringLiteral("0.448"));
     EXPECT_EQ(Cell(ZrnC, "Interference %"), QStringLiteral("12.5"));
     EXPECT_EQ(Cell(ZrnC, "Ticks/call"), QStringLiteral("1.34"));
-    // Runs without calibration slices have no cycles.
+    // Runs without calibration slices have no cycles; without performance
+    // counters their columns are hidden.
     EXPECT_EQ(Cell(ZrnC, "Cycles/call"), QString());
     EXPECT_EQ(Cell(ZrnC, "GHz"), QString());
+    EXPECT_FALSE(ColumnShown("Instructions/call"));
+    EXPECT_FALSE(ColumnShown("Counted cycles/call"));
+    EXPECT_FALSE(ColumnShown("Branch misses/call"));
     EXPECT_EQ(Cell(ZrnA, "Crosses"), QStringLiteral("no"));
     EXPECT_EQ(Cell(0, "Runs"), QStringLiteral("0"));
     EXPECT_EQ(Cell(0, "ms median"), QString());
@@ -381,6 +393,19 @@ TEST_F(InsightFormTest, ChartHasAPointPerRunInItsCopysColourRingsOnCrossingCopie
         }
     std::sort(medians.begin(), medians.end());
     EXPECT_EQ(medians, (QList<double>{0.362, 0.448, 0.5}));
+}
+
+TEST_F(InsightFormTest, CountedFiguresShowWhereTheKernelGaveCounters) {
+    TRunRecord counted = RunOf(ZrnA, 0.36, 810);
+    counted.Counters = TCounterFigures{4.02, 9.0, 0.00125};
+    Records.Add(counted);
+    Records.Add(RunOf(ZrnC, 0.44, 1010));
+    Form.show();
+    EXPECT_TRUE(ColumnShown("Instructions/call"));
+    EXPECT_EQ(Cell(ZrnA, "Counted cycles/call"), QStringLiteral("4.02"));
+    EXPECT_EQ(Cell(ZrnA, "Instructions/call"), QStringLiteral("9.00"));
+    EXPECT_EQ(Cell(ZrnA, "Branch misses/call"), QStringLiteral("0.0013"));
+    EXPECT_EQ(Cell(ZrnC, "Instructions/call"), QString());
 }
 
 TEST_F(InsightFormTest, TheChartSwitchesToCoreCyclesWhereRunsHaveThem) {

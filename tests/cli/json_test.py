@@ -12,7 +12,9 @@ from common import CANDIDATES
 
 SLICE_KEYS = ["bestSliceNsPerCall", "medianSliceNsPerCall", "interference", "ticksPerCall",
               "ticksPerNanosecond", "bestSliceCyclesPerCall", "coreClockGHz"]
-RUN_KEYS = sorted(["milliseconds", "address", *SLICE_KEYS, "loadAverageAtStart"])
+# Null where the kernel gives no performance counters.
+COUNTER_KEYS = ["countedCyclesPerCall", "instructionsPerCall", "branchMissesPerCall"]
+RUN_KEYS = sorted(["milliseconds", "address", *SLICE_KEYS, *COUNTER_KEYS, "loadAverageAtStart"])
 # Where the time-stamp counter ticks at a constant rate every run has slice figures.
 INVARIANT_COUNTER = "nonstop_tsc" in Path("/proc/cpuinfo").read_text()
 

@@ -123,7 +123,7 @@ TEST_F(BenchmarkTest, ElapsedTimeIsMonotonicAndCountsWholeHours) {
     Display.SetSelectedIndex(8);
     for (const TElapsedCase& c : cases) {
         TFakeClock clock(7 * Second, c.Nanoseconds);
-        TSingleRuns runs(Report, Insight, Display, Locale, clock, Conditions);
+        TSingleRuns runs(Report, Insight, Display, Locale, clock, Conditions, Counters);
         runs.RunBenchmark();
         EXPECT_EQ(Display.Text(TInfoBox::RunTime), c.TimeText);
         EXPECT_EQ(Report.Lines().back(), std::string("Max_ZRN_IA32_1_a\t8\t") + c.Milliseconds);
@@ -189,8 +189,8 @@ extern "C" void EvenlyStampedSection(const std::int32_t*, std::int32_t, std::int
 // calibration.
 struct BenchmarkRecordTest : ::testing::Test, TRunsOverFakes {
     BenchmarkRecordTest() : TRunsOverFakes(3 * Second, 600'964'000) {}
-    TSingleRuns StampedRuns{
-        Report, Insight, Display, Locale, Clock, Conditions, EvenlyStampedSection};
+    TSingleRuns StampedRuns{Report, Insight,    Display,  Locale,
+                            Clock,  Conditions, Counters, EvenlyStampedSection};
 };
 
 TEST_F(BenchmarkRecordTest, EveryRunAddsItsRecordWithTheSliceFiguresAndTheLoad) {
@@ -221,6 +221,58 @@ TEST_F(BenchmarkRecordTest, EveryRunAddsItsRecordWithTheSliceFiguresAndTheLoad) 
     EXPECT_DOUBLE_EQ(record.Slices->Cycles->ClockGHz, 4);
     // The clock was read twice, as the timed section's bounds only.
     EXPECT_EQ(Clock.MonotonicReadings, 2);
+}
+
+// Counters that note how often the clock had been read as they started and stopped.
+class TClockWatchingCounters final : public IThreadCounters {
+public:
+    explicit TClockWatchingCounters(const TFakeClock& clock) : Clock(clock) {}
+    std::optional<std::string> Start() override {
+        ReadingsAtStart = Clock.MonotonicReadings;
+        return std::nullopt;
+    }
+    std::optional<TCounterCounts> Stop() override {
+        ReadingsAtStop = Clock.MonotonicReadings;
+        // 599 940 000 calls: 4 cycles, 9 instructions and a thousandth of a miss each.
+        return TCounterCounts{2'399'760'000, 5'399'460'000, 599'940};
+    }
+    const TFakeClock& Clock;
+    int ReadingsAtStart = -1, ReadingsAtStop = -1;
+};
+
+TEST_F(BenchmarkRecordTest, TheCountersCountAroundTheTimedSectionAndGiveFiguresPerCall) {
+    TClockWatchingCounters counters(Clock);
+    TSingleRuns runs(Report, Insight, Display, Locale, Clock, Conditions, counters,
+                     EvenlyStampedSection);
+    runs.RunBenchmark();
+
+    EXPECT_EQ(counters.ReadingsAtStart, 0);
+    EXPECT_EQ(counters.ReadingsAtStop, 2);
+    ASSERT_TRUE(Insight.Runs()[0].Counters);
+    EXPECT_DOUBLE_EQ(Insight.Runs()[0].Counters->CyclesPerCall, 4);
+    EXPECT_DOUBLE_EQ(Insight.Runs()[0].Counters->InstructionsPerCall, 9);
+    EXPECT_DOUBLE_EQ(Insight.Runs()[0].Counters->BranchMissesPerCall, 0.001);
+    EXPECT_FALSE(Insight.MachineConditions().CountersRefusal);
+}
+
+TEST_F(BenchmarkRecordTest, RefusedCountersGiveNoFiguresAndOneWarning) {
+    Counters.Refusal =
+        "the kernel offers no hardware performance counters here, as in most virtual machines";
+    StampedRuns.RunBenchmark();
+    StampedRuns.RunBenchmark();
+
+    EXPECT_EQ(Counters.Starts, 2);
+    for (const TRunRecord& run : Insight.Runs())
+        EXPECT_FALSE(run.Counters);
+    EXPECT_TRUE(Insight.Runs()[0].Slices->Cycles) << "the calibration gives cycles still";
+    std::vector<std::string> warnings;
+    for (const TWarning& warning : Insight.Snapshot().Warnings)
+        if (warning.Kind == TWarningKind::wkNoPerformanceCounters)
+            warnings.push_back(warning.Text);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "No performance counters: the kernel offers no hardware performance "
+                            "counters here, as in most virtual machines; cycles come from the "
+                            "calibration slices alone"}));
 }
 
 TEST_F(BenchmarkRecordTest, ACounterThatIsNotInvariantTakesNoStampsAndGivesNoSliceFigures) {

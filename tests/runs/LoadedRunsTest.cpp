@@ -10,6 +10,7 @@
 #include "tests/support/FakeRunDisplay.h"
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeSystemTexts.h"
+#include "tests/support/FakeThreadCounters.h"
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/MemoryLogFileSystem.h"
@@ -80,6 +81,7 @@ protected:
     TFakeSystemTexts System;
     TFakeSystemConditions Conditions;
     TListedFiles Files;
+    TFakeThreadCounters Counters;
     TSession Session{Display,
                      {.Locale = Locale,
                       .Clock = Clock,
@@ -89,7 +91,8 @@ protected:
                       .Output = Output,
                       .ExecutableMemory = SystemExecutableMemory(),
                       .Conditions = Conditions,
-                      .RoutineFiles = Files},
+                      .RoutineFiles = Files,
+                      .Counters = Counters},
                      System,
                      OneCallTimedSection};
 };

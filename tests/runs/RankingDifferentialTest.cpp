@@ -8,6 +8,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeRunDisplay.h"
 #include "tests/support/FakeSystemConditions.h"
+#include "tests/support/FakeThreadCounters.h"
 #include "tests/support/FakeUserLocale.h"
 
 #include <gtest/gtest.h>
@@ -239,7 +240,8 @@ void ExpectSameAsReference(const TLines& lines, const IUserLocale& locale) {
     TInsightRecords insight(locale);
     TRecordingDisplay display;
     TFakeSystemConditions conditions;
-    TSingleRuns runs(report, insight, display, locale, clock, conditions);
+    TFakeThreadCounters counters;
+    TSingleRuns runs(report, insight, display, locale, clock, conditions, counters);
     const auto load = [&report](const TLines& content) {
         report.Clear();
         for (const std::string& line : content)

@@ -258,7 +258,7 @@ TEST_F(RankingTest, SpreadOfValuesThatAddUpToZeroEndsTheAnalysis) {
 
 TEST_F(RankingTest, NumbersFollowTheLocalesDecimalSeparator) {
     TFakeUserLocale comma(",");
-    TSingleRuns runs(Report, Insight, Display, comma, Clock, Conditions);
+    TSingleRuns runs(Report, Insight, Display, comma, Clock, Conditions, Counters);
     Fill({"Max_ZRN_IA32_1_a\t8\t2,5", "Max_ZRN_IA32_1_a\t8\t1,5"});
     runs.SortReport();
     runs.ShowMaxSpread();

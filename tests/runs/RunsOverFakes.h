@@ -4,6 +4,7 @@
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeRunDisplay.h"
 #include "tests/support/FakeSystemConditions.h"
+#include "tests/support/FakeThreadCounters.h"
 #include "tests/support/FakeUserLocale.h"
 
 #include <cstdint>
@@ -21,5 +22,6 @@ struct TRunsOverFakes {
     TFakeRunDisplay Display;
     TFakeClock Clock;
     TFakeSystemConditions Conditions;
-    TSingleRuns Runs{Report, Insight, Display, Locale, Clock, Conditions};
+    TFakeThreadCounters Counters;
+    TSingleRuns Runs{Report, Insight, Display, Locale, Clock, Conditions, Counters};
 };

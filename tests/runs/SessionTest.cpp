@@ -8,6 +8,7 @@
 #include "tests/support/FakeRunDisplay.h"
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeSystemTexts.h"
+#include "tests/support/FakeThreadCounters.h"
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/InstantTimedSection.h"
@@ -69,6 +70,7 @@ protected:
     TRefusingExecutableMemory ExecutableMemory{4};
     TFakeSystemConditions Conditions;
     TMemoryBoundedFiles RoutineFiles;
+    TFakeThreadCounters Counters;
     TSessionPlatform Fakes() {
         return {.Locale = Locale,
                 .Clock = Clock,
@@ -78,7 +80,8 @@ protected:
                 .Output = Output,
                 .ExecutableMemory = ExecutableMemory,
                 .Conditions = Conditions,
-                .RoutineFiles = RoutineFiles};
+                .RoutineFiles = RoutineFiles,
+                .Counters = Counters};
     }
     TSession Session{Display, Fakes(), System, InstantTimedSection};
     std::vector<int> Selections;
@@ -103,7 +106,8 @@ TEST_F(SessionTest, TheInsightTextsUseTheSessionsLocale) {
                       .Output = Output,
                       .ExecutableMemory = ExecutableMemory,
                       .Conditions = Conditions,
-                      .RoutineFiles = RoutineFiles},
+                      .RoutineFiles = RoutineFiles,
+                      .Counters = Counters},
                      System,
                      InstantTimedSection};
     session.BenchmarkAll();

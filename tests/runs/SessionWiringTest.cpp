@@ -7,6 +7,7 @@
 #include "tests/support/FakeProcessorThreads.h"
 #include "tests/support/FakeRunDisplay.h"
 #include "tests/support/FakeSystemConditions.h"
+#include "tests/support/FakeThreadCounters.h"
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/InstantTimedSection.h"
@@ -53,6 +54,7 @@ TEST(SessionWiringTest, ABlockHeaderCarriesEachTextFromItsOwnSource) {
     TRefusingExecutableMemory executableMemory{4};
     TMemoryBoundedFiles routineFiles;
     TFakeSystemConditions conditions;
+    TFakeThreadCounters counters;
     TSession session(display,
                      {.Locale = locale,
                       .Clock = clock,
@@ -62,7 +64,8 @@ TEST(SessionWiringTest, ABlockHeaderCarriesEachTextFromItsOwnSource) {
                       .Output = output,
                       .ExecutableMemory = executableMemory,
                       .Conditions = conditions,
-                      .RoutineFiles = routineFiles},
+                      .RoutineFiles = routineFiles,
+                      .Counters = counters},
                      system, InstantTimedSection);
     display.SelectionHandler = [&session](int index) { session.SelectCandidate(index); };
 
