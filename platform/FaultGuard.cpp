@@ -2,11 +2,13 @@
 
 #include <array>
 #include <csetjmp>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sys/syscall.h>
+#include <sys/ucontext.h>
 #include <unistd.h>
 
 namespace {
@@ -19,10 +21,23 @@ constexpr std::array GuardedSignals{SIGILL, SIGSEGV, SIGBUS, SIGFPE, SIGTRAP, Ti
 // Far above what the handler needs, which only jumps back.
 constexpr std::size_t SignalStackSize = 64 * 1024;
 
+// How soon a time limit looks again at a body it found outside its stoppable code.
+constexpr long RetryNanoseconds = 1'000'000;
+
 struct TGuardFrame {
     sigjmp_buf Resume;
     TGuardFrame* Outer;
+    // Of a frame with a time limit.
+    TStoppableCode Stoppable;
+    timer_t Timer{};
 };
+
+bool InterruptedIn(const TStoppableCode& code, void* machineContext) {
+    const auto at = static_cast<std::uintptr_t>(
+        static_cast<ucontext_t*>(machineContext)->uc_mcontext.gregs[REG_EIP]);
+    const auto start = reinterpret_cast<std::uintptr_t>(code.Start);
+    return at >= start && at - start < code.Size;
+}
 
 thread_local TGuardFrame* InnermostFrame = nullptr;
 // The frame whose time limit runs; the limit ends it, whatever guards lie inside.
@@ -56,9 +71,16 @@ void ForwardToEarlierHandler(int signalNumber, siginfo_t* info, void* machineCon
 void OnFault(int signalNumber, siginfo_t* info, void* machineContext) {
     if (signalNumber == TimeLimitSignal && info->si_code == SI_TIMER) {
         // A limit's signal that comes after its body ended is dropped.
-        if (TGuardFrame* frame = LimitedFrame)
-            siglongjmp(frame->Resume, signalNumber);
-        return;
+        TGuardFrame* frame = LimitedFrame;
+        if (!frame)
+            return;
+        if (frame->Stoppable.Size > 0 && !InterruptedIn(frame->Stoppable, machineContext)) {
+            struct itimerspec again {};
+            again.it_value.tv_nsec = RetryNanoseconds;
+            timer_settime(frame->Timer, 0, &again, nullptr);
+            return;
+        }
+        siglongjmp(frame->Resume, signalNumber);
     }
     if (TGuardFrame* frame = InnermostFrame)
         siglongjmp(frame->Resume, signalNumber);
@@ -127,17 +149,21 @@ thread_local int TSignalStackInstalled::Depth = 0;
 thread_local bool TSignalStackInstalled::Installed = false;
 thread_local std::unique_ptr<char[]> TSignalStackInstalled::Memory;
 
-// A timer of the calling thread that signals it once, `nanoseconds` from now.
+// A timer of the calling thread that signals it once, when armed.
 class TThreadTimeLimit {
 public:
-    explicit TThreadTimeLimit(std::int64_t nanoseconds) {
+    TThreadTimeLimit() {
         struct sigevent event {};
         event.sigev_notify = SIGEV_THREAD_ID;
         event.sigev_signo = TimeLimitSignal;
         event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
-        if (timer_create(CLOCK_MONOTONIC, &event, &Timer) != 0)
+        Created = timer_create(CLOCK_MONOTONIC, &event, &Timer) == 0;
+    }
+    timer_t Id() const { return Timer; }
+    // Signals `nanoseconds` from now.
+    void Arm(std::int64_t nanoseconds) {
+        if (!Created)
             return;
-        Created = true;
         struct itimerspec once {};
         once.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
         once.it_value.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
@@ -175,7 +201,8 @@ bool RunCatchingExceptions(void (*body)(void*), void* context) {
 }
 
 // `limitNanoseconds` 0: no time limit.
-int RunGuarded(void (*body)(void*), void* context, std::int64_t limitNanoseconds) {
+int RunGuarded(void (*body)(void*), void* context, std::int64_t limitNanoseconds,
+               TStoppableCode stoppable) {
     TFaultHandlersInstalled installed;
     TSignalStackInstalled stack;
     TGuardFrame frame;
@@ -193,8 +220,11 @@ int RunGuarded(void (*body)(void*), void* context, std::int64_t limitNanoseconds
     InnermostFrame = &frame;
     if (limitNanoseconds > 0) {
         // The frame is the limit's before the timer can fire.
+        limit.emplace();
+        frame.Stoppable = stoppable;
+        frame.Timer = limit->Id();
         LimitedFrame = &frame;
-        limit.emplace(limitNanoseconds);
+        limit->Arm(limitNanoseconds);
     }
     const bool completed = RunCatchingExceptions(body, context);
     InnermostFrame = frame.Outer;
@@ -205,12 +235,12 @@ int RunGuarded(void (*body)(void*), void* context, std::int64_t limitNanoseconds
 } // namespace
 
 int RunFaultGuardedForSignal(void (*body)(void* context), void* context) {
-    return RunGuarded(body, context, 0);
+    return RunGuarded(body, context, 0, {});
 }
 
 int RunFaultGuardedForSignal(void (*body)(void* context), void* context,
-                             std::int64_t limitNanoseconds) {
-    return RunGuarded(body, context, limitNanoseconds > 0 ? limitNanoseconds : 1);
+                             std::int64_t limitNanoseconds, TStoppableCode stoppable) {
+    return RunGuarded(body, context, limitNanoseconds > 0 ? limitNanoseconds : 1, stoppable);
 }
 
 bool RunFaultGuarded(void (*body)(void* context), void* context) {

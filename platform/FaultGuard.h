@@ -1,5 +1,6 @@
 #pragma once
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -23,11 +24,19 @@ int RunFaultGuardedForSignal(void (*body)(void* context), void* context);
 // What RunFaultGuardedForSignal tells of a body that its time limit stopped.
 constexpr int TimeLimitSignal = SIGALRM;
 
+// Where a time limit may stop a body. Interrupted anywhere else, such as in
+// a library that the body called, it is stopped once it runs here again, so
+// that no library is left halfway. Empty: anywhere.
+struct TStoppableCode {
+    const void* Start = nullptr;
+    std::size_t Size = 0;
+};
+
 // The same guard with a time limit: a body still running `limitNanoseconds`
 // after it began is stopped as a fault stops it, and TimeLimitSignal told.
 // The limit is a timer of the calling thread alone.
 int RunFaultGuardedForSignal(void (*body)(void* context), void* context,
-                             std::int64_t limitNanoseconds);
+                             std::int64_t limitNanoseconds, TStoppableCode stoppable = {});
 
 template <typename Body> bool RunFaultGuarded(Body&& body) {
     return RunFaultGuarded(

@@ -22,10 +22,13 @@ private:
 };
 
 // Runs `step` under the fault guard with the run's limit; why it stopped, or
-// nothing when it ran to its end.
-template <class TStep> std::optional<std::string> GuardedStep(TStep& step) {
+// nothing when it ran to its end. The limit stops it only inside the copy's
+// own bytes, where a hang is, never in the display that validation repaints.
+template <class TStep>
+std::optional<std::string> GuardedStep(TStep& step, const TLoadedCopy& copy) {
     const int ending = RunFaultGuardedForSignal(
-        [](void* context) { (*static_cast<TStep*>(context))(); }, &step, LoadedRunLimitNanoseconds);
+        [](void* context) { (*static_cast<TStep*>(context))(); }, &step, LoadedRunLimitNanoseconds,
+        {reinterpret_cast<const void*>(copy.Function), copy.Size});
     if (ending == 0)
         return std::nullopt;
     return BreachOfEnding(ending, LoadedRunLimitNanoseconds);
@@ -40,7 +43,7 @@ TLoadedCopyOutcome TLoadedCopyRuns::Validate(const TLoadedCopy& copy) {
         const TActiveCopy active(copy.Function);
         bool passed = false;
         auto ranges = [this, &passed] { passed = Runs.ValidateRanges(); };
-        outcome.Breach = GuardedStep(ranges);
+        outcome.Breach = GuardedStep(ranges, copy);
         outcome.Passed = passed && !outcome.Breach;
     }
     Runs.FinishValidation(copy.DisplayName, outcome.Passed);
@@ -54,7 +57,7 @@ TLoadedCopyOutcome TLoadedCopyRuns::Benchmark(const TLoadedCopy& copy) {
     const TActiveCopy active(copy.Function);
     TPreparedBenchmark run = Runs.PrepareBenchmark(copy.DisplayName);
     auto timed = [this, &run] { Runs.TimeBenchmark(run); };
-    outcome.Breach = GuardedStep(timed);
+    outcome.Breach = GuardedStep(timed, copy);
     if (!outcome.Breach)
         outcome.Milliseconds = Runs.FinishBenchmark(run);
     return outcome;

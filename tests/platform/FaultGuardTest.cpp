@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 #include <sys/mman.h>
@@ -149,6 +150,38 @@ TEST(FaultGuardTimeLimitTest, StopsABodyThatRunsTooLongAndNoLaterSignalArrives) 
     EXPECT_EQ(RunFaultGuardedForSignal([](void*) { ExecuteInvalidInstruction(); }, nullptr,
                                        TenMilliseconds),
               SIGILL);
+}
+
+// Stopped outside its stoppable code, a body would leave what it called
+// halfway: the limit waits until it runs there.
+TEST(FaultGuardTimeLimitTest, StopsOnlyInsideTheStoppableCode) {
+    constexpr std::int64_t Limit = 5'000'000;
+    static const unsigned char Spin[] = {0xeb, 0xfe}; // jmp .
+    static void* const page =
+        mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)),
+             PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    std::memcpy(page, Spin, sizeof Spin);
+    struct TBody {
+        void* Page;
+        bool OutsideDone = false;
+    } body{page};
+    const int ending = RunFaultGuardedForSignal(
+        [](void* context) {
+            auto& run = *static_cast<TBody*>(context);
+            struct timespec start {
+            }, now{};
+            clock_gettime(CLOCK_MONOTONIC, &start);
+            do
+                clock_gettime(CLOCK_MONOTONIC, &now);
+            while ((now.tv_sec - start.tv_sec) * 1'000'000'000 + (now.tv_nsec - start.tv_nsec) <
+                   4 * Limit);
+            run.OutsideDone = true;
+            reinterpret_cast<void (*)()>(run.Page)();
+        },
+        &body, Limit, {page, sizeof Spin});
+    EXPECT_EQ(ending, TimeLimitSignal);
+    EXPECT_TRUE(body.OutsideDone) << "stopped before it reached its stoppable code";
 }
 
 TEST(FaultGuardRepeatTest, CatchesFaultAfterFault) {
