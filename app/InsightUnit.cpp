@@ -440,7 +440,6 @@ void TInsightForm::LoadRoutinesButtonClick() {
 void TInsightForm::UnloadButtonClick() {
     emit UnloadChosen();
     LoadNoteLabel->clear();
-    CopyChecks.clear();
     Sync();
 }
 
