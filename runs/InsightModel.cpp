@@ -372,8 +372,10 @@ std::optional<TCrossingCost> CrossingCostOf(std::string_view implementation,
         const double cycles = *cost.ClearCyclesPerCall;
         const double direction = ratio >= 1 ? 1 : -1;
         const auto [lower, upper] = *cost.Ratio.Interval;
+        // The list form returns values: the pair form's references would
+        // outlive the temporaries they name.
         const auto [from, to] =
-            std::minmax(direction * (lower - 1) * cycles, direction * (upper - 1) * cycles);
+            std::minmax({direction * (lower - 1) * cycles, direction * (upper - 1) * cycles});
         perCall = ": " + figures.Fixed(std::abs(ratio - 1) * cycles, 2) + " core cycles per call" +
                   moreOrLess + " (" + figures.Fixed(from, 2) + (from >= 0 ? "-" : " to ") +
                   figures.Fixed(to, 2) + ")";
