@@ -82,24 +82,64 @@ std::optional<QString> StartText(const TRunRecord& run, const TExportMoment& mom
     return TimeText(LocalDateTimeOf(moment.Local).addSecs(-qRound64(secondsAgo)));
 }
 
-// What the next in the ranking is to an entry, in a word.
-QString NeighbourVerdict(const TComparison& next) {
-    if (next.BeyondNoise)
+// What a comparison found, in a word.
+QString ComparisonVerdict(const TComparison& comparison) {
+    if (comparison.BeyondNoise)
         return QStringLiteral("differs");
-    return next.CouldShow ? QStringLiteral("tie") : QStringLiteral("too few runs");
+    return comparison.CouldShow ? QStringLiteral("tie") : QStringLiteral("too few runs");
 }
 
-// The ends of a verdict's Hodges-Lehmann interval, where the runs give one.
-std::optional<double> RatioLow(const std::optional<TComparison>& comparison) {
-    if (!comparison || !comparison->Shift.Interval)
+// The ends of a comparison's Hodges-Lehmann interval, where the runs give one.
+std::optional<double> RatioLow(const TComparison& comparison) {
+    if (!comparison.Shift.Interval)
         return std::nullopt;
-    return comparison->Shift.Interval->first;
+    return comparison.Shift.Interval->first;
 }
 
-std::optional<double> RatioHigh(const std::optional<TComparison>& comparison) {
-    if (!comparison || !comparison->Shift.Interval)
+std::optional<double> RatioHigh(const TComparison& comparison) {
+    if (!comparison.Shift.Interval)
         return std::nullopt;
-    return comparison->Shift.Interval->second;
+    return comparison.Shift.Interval->second;
+}
+
+// A comparison's verdict, median ratio, p-value, ratio and interval as CSV
+// fields; all empty where there is none.
+std::vector<std::string> ComparisonFields(const std::optional<TComparison>& comparison) {
+    if (!comparison)
+        return std::vector<std::string>(6);
+    return {ComparisonVerdict(*comparison).toStdString(),
+            Number(comparison->MedianRatio),
+            Number(comparison->PValue),
+            Number(comparison->Shift.Ratio),
+            CsvNumber(RatioLow(*comparison)),
+            CsvNumber(RatioHigh(*comparison))};
+}
+
+QJsonObject ComparisonJson(const TComparison& comparison) {
+    return {
+        {QStringLiteral("verdict"), ComparisonVerdict(comparison)},
+        {QStringLiteral("medianRatio"), comparison.MedianRatio},
+        {QStringLiteral("pValue"), comparison.PValue},
+        {QStringLiteral("ratio"), comparison.Shift.Ratio},
+        {QStringLiteral("ratioLow"), JsonNumber(RatioLow(comparison))},
+        {QStringLiteral("ratioHigh"), JsonNumber(RatioHigh(comparison))},
+    };
+}
+
+QString CopiesVerdict(TVerdictKind kind) {
+    switch (kind) {
+    case TVerdictKind::vkCopiesDiffer:
+        return QStringLiteral("copies differ");
+    case TVerdictKind::vkNoDifference:
+        return QStringLiteral("no difference");
+    case TVerdictKind::vkTooFewRuns:
+        break;
+    }
+    return QStringLiteral("too few runs");
+}
+
+std::string ZeroOne(bool yes) {
+    return yes ? "1" : "0";
 }
 
 } // namespace
@@ -129,16 +169,28 @@ QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& 
     const std::vector<TRankedImplementation>& ranked = snapshot.Ranking.Entries;
     for (std::size_t k = 0; k < ranked.size(); ++k) {
         const TRankedImplementation& entry = ranked[k];
-        const std::optional<TComparison>& next = entry.AgainstNext;
-        csv += "# ranking: " +
-               CsvRecord({std::to_string(k + 1), Utf8(entry.Implementation),
-                          Number(entry.MedianBestSliceNsPerCall), std::to_string(entry.Runs),
-                          next ? NeighbourVerdict(*next).toStdString() : std::string(),
-                          next ? Number(next->MedianRatio) : std::string(),
-                          next ? Number(next->PValue) : std::string(),
-                          next ? Number(next->Shift.Ratio) : std::string(),
-                          CsvNumber(RatioLow(next)), CsvNumber(RatioHigh(next))});
+        std::vector<std::string> fields{std::to_string(k + 1), Utf8(entry.Implementation),
+                                        Number(entry.MedianBestSliceNsPerCall),
+                                        std::to_string(entry.Runs)};
+        for (std::string& field : ComparisonFields(entry.AgainstNext))
+            fields.push_back(std::move(field));
+        csv += "# ranking: " + CsvRecord(fields);
     }
+    csv += "# copies: " +
+           CsvRecord({"implementation", "slower_copy", "faster_copy", "slower_crosses_64_byte_line",
+                      "faster_crosses_64_byte_line", "slower_runs", "faster_runs", "verdict",
+                      "median_ratio", "p_value", "ratio", "ratio_low", "ratio_high"});
+    for (const TImplementationVerdict& verdict : snapshot.Verdicts)
+        for (const TCopyComparison& pair : verdict.Pairs) {
+            std::vector<std::string> fields{
+                Utf8(verdict.Implementation),        std::string(1, pair.SlowerCopy),
+                std::string(1, pair.FasterCopy),     ZeroOne(pair.SlowerCrossesLine),
+                ZeroOne(pair.FasterCrossesLine),     std::to_string(pair.Test.FirstRuns),
+                std::to_string(pair.Test.SecondRuns)};
+            for (std::string& field : ComparisonFields(pair.Test))
+                fields.push_back(std::move(field));
+            csv += "# copies: " + CsvRecord(fields);
+        }
     std::vector<std::string> columns{
         "sequence", "candidate",     "implementation",       "copy",
         "address",  "offset_mod_64", "crosses_64_byte_line", "crosses_32_byte_boundary"};
@@ -208,21 +260,36 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
     for (const TRankedImplementation& entry : snapshot.Ranking.Entries) {
         QJsonValue againstNext(QJsonValue::Null);
         if (const std::optional<TComparison>& next = entry.AgainstNext) {
-            againstNext = QJsonObject{
-                {QStringLiteral("verdict"), NeighbourVerdict(*next)},
-                {QStringLiteral("medianRatio"), next->MedianRatio},
-                {QStringLiteral("pValue"), next->PValue},
-                {QStringLiteral("ratio"), next->Shift.Ratio},
-                {QStringLiteral("ratioLow"), JsonNumber(RatioLow(next))},
-                {QStringLiteral("ratioHigh"), JsonNumber(RatioHigh(next))},
-                {QStringLiteral("runsOfEachToShow"), snapshot.Ranking.RunsOfEachToShow},
-            };
+            QJsonObject comparison = ComparisonJson(*next);
+            comparison.insert(QStringLiteral("runsOfEachToShow"),
+                              snapshot.Ranking.RunsOfEachToShow);
+            againstNext = comparison;
         }
         ranking.append(QJsonObject{
             {QStringLiteral("implementation"), FromLocalText(entry.Implementation)},
             {QStringLiteral("medianBestSliceNsPerCall"), entry.MedianBestSliceNsPerCall},
             {QStringLiteral("runs"), entry.Runs},
             {QStringLiteral("againstNext"), againstNext},
+        });
+    }
+    QJsonArray copyVerdicts;
+    for (const TImplementationVerdict& verdict : snapshot.Verdicts) {
+        QJsonArray pairs;
+        for (const TCopyComparison& pair : verdict.Pairs) {
+            QJsonObject comparison = ComparisonJson(pair.Test);
+            comparison.insert(QStringLiteral("slowerCopy"), QString(QLatin1Char(pair.SlowerCopy)));
+            comparison.insert(QStringLiteral("fasterCopy"), QString(QLatin1Char(pair.FasterCopy)));
+            comparison.insert(QStringLiteral("slowerCrosses64ByteLine"), pair.SlowerCrossesLine);
+            comparison.insert(QStringLiteral("fasterCrosses64ByteLine"), pair.FasterCrossesLine);
+            comparison.insert(QStringLiteral("slowerRuns"), pair.Test.FirstRuns);
+            comparison.insert(QStringLiteral("fasterRuns"), pair.Test.SecondRuns);
+            pairs.append(comparison);
+        }
+        copyVerdicts.append(QJsonObject{
+            {QStringLiteral("implementation"), FromLocalText(verdict.Implementation)},
+            {QStringLiteral("verdict"), CopiesVerdict(verdict.Kind)},
+            {QStringLiteral("runsOfEachToShow"), verdict.RunsOfEachToShow},
+            {QStringLiteral("pairs"), pairs},
         });
     }
     QJsonArray withoutRuns;
@@ -239,6 +306,7 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
         {QStringLiteral("runs"), runs},
         {QStringLiteral("ranking"), QJsonObject{{QStringLiteral("tieMargin"), TieMargin},
                                                 {QStringLiteral("fastestFirst"), ranking},
-                                                {QStringLiteral("withoutRuns"), withoutRuns}}}};
+                                                {QStringLiteral("withoutRuns"), withoutRuns}}},
+        {QStringLiteral("copyVerdicts"), copyVerdicts}};
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }

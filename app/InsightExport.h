@@ -35,15 +35,17 @@ TExportMoment ExportMomentNow(IClock& clock);
 // machine and the export's time in comment lines starting with "#", with the
 // candidate block at a chosen line offset one more saying so, and the ranking
 // in comment lines starting with "# ranking: " (a header, then one per
-// implementation with runs, fastest first), then one row per run taken where
-// the block lies now, its start last. Numbers use a point as decimal
+// implementation with runs, fastest first), the copies' verdicts in comment
+// lines starting with "# copies: " (a header, then one per pair of copies
+// with runs), then one row per run taken where the block lies now, its start
+// last. Numbers use a point as decimal
 // separator; a figure that was not taken is empty. Times are ISO 8601 local
 // times with their offset from UTC, to the second.
 QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& machine,
                    const TExportMoment& moment);
 
 // The same as one JSON object: "machine", "exported", "blockLineOffset" (null
-// as linked), "lineMap" (all candidates, with or without runs), "runs" and
-// "ranking"; a figure that was not taken is null.
+// as linked), "lineMap" (all candidates, with or without runs), "runs",
+// "ranking" and "copyVerdicts"; a figure that was not taken is null.
 QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription& machine,
                     const TExportMoment& moment);

@@ -97,6 +97,9 @@ TEST(InsightExportTest, CsvHoldsTheMachineInCommentsThenOneRowPerRunWithItsPlace
               "next_median_ratio,next_p_value,next_ratio,next_ratio_low,next_ratio_high\r\n"
               "# ranking: 1,Max_ZRN_IA32_1,0.448,1,too few runs,3.021135447,1,3.021135447,,\r\n"
               "# ranking: 2,Max_RTL_IA32_1,1.35346868,1,,,,,,\r\n"
+              "# copies: implementation,slower_copy,faster_copy,slower_crosses_64_byte_line,"
+              "faster_crosses_64_byte_line,slower_runs,faster_runs,verdict,median_ratio,p_value,"
+              "ratio,ratio_low,ratio_high\r\n"
               "sequence,candidate,implementation,copy,address,offset_mod_64,crosses_64_byte_line,"
               "crosses_32_byte_boundary,milliseconds,best_slice_ns_per_call,"
               "median_slice_ns_per_call,interference,ticks_per_call,ticks_per_ns,"
@@ -241,6 +244,67 @@ TEST(InsightExportTest, TheRankingsVerdictsCarryTheirRatioAndInterval) {
     EXPECT_DOUBLE_EQ(next["ratioLow"].toDouble(), 0.50 / 0.43);
     EXPECT_DOUBLE_EQ(next["ratioHigh"].toDouble(), 0.54 / 0.41);
     EXPECT_DOUBLE_EQ(next["pValue"].toDouble(), 2.0 / 252);
+}
+
+// Copy c, crossing a line, five runs wholly apart from copy a's, and copy b
+// with one run: each pair of copies the window judges is listed with its
+// verdict, ratio and interval, or says that its runs are too few.
+TEST(InsightExportTest, TheCopiesVerdictsCarryTheirRatioAndInterval) {
+    const TFakeUserLocale locale;
+    TInsightRecords records{locale, LineMapAt(BlockAt48)};
+    constexpr int ZrnA = 8, ZrnB = 9;
+    for (const auto& [index, name, figures] :
+         {std::tuple{ZrnA, "Max_ZRN_IA32_1_a", std::vector{0.40, 0.41, 0.42, 0.43, 0.44}},
+          std::tuple{ZrnB, "Max_ZRN_IA32_1_b", std::vector{0.45}},
+          std::tuple{ZrnC, "Max_ZRN_IA32_1_c", std::vector{0.50, 0.51, 0.52, 0.53, 0.54}}})
+        for (double figure : figures) {
+            TRunRecord run;
+            run.CandidateIndex = index;
+            run.CandidateName = name;
+            run.Milliseconds = 900;
+            run.Slices = TSliceFigures{figure, figure, 0, 1, 3};
+            records.Add(run);
+        }
+    const TInsightSnapshot snapshot = records.Snapshot();
+    const std::string csv = RunsCsv(snapshot, Machine, Moment).toStdString();
+    EXPECT_NE(csv.find("# copies: Max_ZRN_IA32_1,b,a,0,0,1,5,too few runs,1.071428571,"
+                       "0.3333333333,1.071428571,,\r\n"
+                       "# copies: Max_ZRN_IA32_1,c,a,1,0,5,5,differs,1.238095238,0.007936507937,"
+                       "1.238095238,1.162790698,1.317073171\r\n"
+                       "# copies: Max_ZRN_IA32_1,c,b,1,0,5,1,too few runs,1.155555556,"
+                       "0.3333333333,1.155555556,,\r\nsequence,"),
+              std::string::npos)
+        << csv;
+
+    const QJsonArray verdicts = QJsonDocument::fromJson(RunsJson(snapshot, Machine, Moment))
+                                    .object()["copyVerdicts"]
+                                    .toArray();
+    ASSERT_EQ(verdicts.size(), 6);
+    const QJsonObject rtl = verdicts[0].toObject();
+    EXPECT_EQ(rtl["implementation"].toString(), QStringLiteral("Max_RTL_IA32_1"));
+    EXPECT_EQ(rtl["verdict"].toString(), QStringLiteral("too few runs"));
+    EXPECT_TRUE(rtl["pairs"].toArray().isEmpty());
+    const QJsonObject zrn = verdicts[2].toObject();
+    EXPECT_EQ(zrn["implementation"].toString(), QStringLiteral("Max_ZRN_IA32_1"));
+    EXPECT_EQ(zrn["verdict"].toString(), QStringLiteral("copies differ"));
+    EXPECT_EQ(zrn["runsOfEachToShow"].toInt(), 5);
+    const QJsonArray pairs = zrn["pairs"].toArray();
+    ASSERT_EQ(pairs.size(), 3);
+    const QJsonObject apart = pairs[1].toObject();
+    EXPECT_EQ(apart["slowerCopy"].toString(), QStringLiteral("c"));
+    EXPECT_EQ(apart["fasterCopy"].toString(), QStringLiteral("a"));
+    EXPECT_TRUE(apart["slowerCrosses64ByteLine"].toBool());
+    EXPECT_FALSE(apart["fasterCrosses64ByteLine"].toBool());
+    EXPECT_EQ(apart["slowerRuns"].toInt(), 5);
+    EXPECT_EQ(apart["verdict"].toString(), QStringLiteral("differs"));
+    EXPECT_DOUBLE_EQ(apart["ratio"].toDouble(), 0.52 / 0.42);
+    EXPECT_DOUBLE_EQ(apart["ratioLow"].toDouble(), 0.50 / 0.43);
+    EXPECT_DOUBLE_EQ(apart["ratioHigh"].toDouble(), 0.54 / 0.41);
+    EXPECT_DOUBLE_EQ(apart["pValue"].toDouble(), 2.0 / 252);
+    const QJsonObject few = pairs[0].toObject();
+    EXPECT_EQ(few["verdict"].toString(), QStringLiteral("too few runs"));
+    EXPECT_TRUE(few["ratioLow"].isNull());
+    EXPECT_TRUE(few["ratioHigh"].isNull());
 }
 
 TEST(InsightExportTest, ExportsAtALineOffsetRecordItAndHoldOnlyItsRuns) {
