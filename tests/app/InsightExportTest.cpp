@@ -11,7 +11,6 @@
 #include <ctime>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -211,25 +210,35 @@ TEST(InsightExportTest, JsonHoldsTheMachineTheWholeLineMapAndTheRuns) {
     EXPECT_EQ(ranking["withoutRuns"].toArray().size(), 4);
 }
 
+struct TCandidateRuns {
+    int Index;
+    const char* Name;
+    std::vector<double> BestSlices; // one run of each
+};
+
+TInsightSnapshot SnapshotOfBestSlices(const std::vector<TCandidateRuns>& candidates) {
+    const TFakeUserLocale locale;
+    TInsightRecords records{locale, LineMapAt(BlockAt48)};
+    for (const TCandidateRuns& candidate : candidates)
+        for (double figure : candidate.BestSlices) {
+            TRunRecord run;
+            run.CandidateIndex = candidate.Index;
+            run.CandidateName = candidate.Name;
+            run.Milliseconds = 900;
+            run.Slices = TSliceFigures{figure, figure, 0, 1, 3};
+            records.Add(run);
+        }
+    return records.Snapshot();
+}
+
 // Five runs of each, wholly apart: the verdict against the next carries its
 // Hodges-Lehmann ratio and interval beside the p-value, in both exports. With
 // five and five the interval runs from the 3rd smallest of the 25 ratios to
 // the 3rd largest.
 TEST(InsightExportTest, TheRankingsVerdictsCarryTheirRatioAndInterval) {
-    const TFakeUserLocale locale;
-    TInsightRecords records{locale, LineMapAt(BlockAt48)};
-    for (const auto& [index, name, figures] :
-         {std::tuple{ZrnC, "Max_ZRN_IA32_1_c", std::vector{0.40, 0.41, 0.42, 0.43, 0.44}},
-          std::tuple{RtlA, "Max_RTL_IA32_1_a", std::vector{0.50, 0.51, 0.52, 0.53, 0.54}}})
-        for (double figure : figures) {
-            TRunRecord run;
-            run.CandidateIndex = index;
-            run.CandidateName = name;
-            run.Milliseconds = 900;
-            run.Slices = TSliceFigures{figure, figure, 0, 1, 3};
-            records.Add(run);
-        }
-    const TInsightSnapshot snapshot = records.Snapshot();
+    const TInsightSnapshot snapshot =
+        SnapshotOfBestSlices({{ZrnC, "Max_ZRN_IA32_1_c", {0.40, 0.41, 0.42, 0.43, 0.44}},
+                              {RtlA, "Max_RTL_IA32_1_a", {0.50, 0.51, 0.52, 0.53, 0.54}}});
     const std::string csv = RunsCsv(snapshot, Machine, Moment).toStdString();
     EXPECT_NE(csv.find("# ranking: 1,Max_ZRN_IA32_1,0.42,5,differs,1.238095238,0.007936507937,"
                        "1.238095238,1.162790698,1.317073171\r\n"),
@@ -250,22 +259,11 @@ TEST(InsightExportTest, TheRankingsVerdictsCarryTheirRatioAndInterval) {
 // with one run: each pair of copies the window judges is listed with its
 // verdict, ratio and interval, or says that its runs are too few.
 TEST(InsightExportTest, TheCopiesVerdictsCarryTheirRatioAndInterval) {
-    const TFakeUserLocale locale;
-    TInsightRecords records{locale, LineMapAt(BlockAt48)};
     constexpr int ZrnA = 8, ZrnB = 9;
-    for (const auto& [index, name, figures] :
-         {std::tuple{ZrnA, "Max_ZRN_IA32_1_a", std::vector{0.40, 0.41, 0.42, 0.43, 0.44}},
-          std::tuple{ZrnB, "Max_ZRN_IA32_1_b", std::vector{0.45}},
-          std::tuple{ZrnC, "Max_ZRN_IA32_1_c", std::vector{0.50, 0.51, 0.52, 0.53, 0.54}}})
-        for (double figure : figures) {
-            TRunRecord run;
-            run.CandidateIndex = index;
-            run.CandidateName = name;
-            run.Milliseconds = 900;
-            run.Slices = TSliceFigures{figure, figure, 0, 1, 3};
-            records.Add(run);
-        }
-    const TInsightSnapshot snapshot = records.Snapshot();
+    const TInsightSnapshot snapshot =
+        SnapshotOfBestSlices({{ZrnA, "Max_ZRN_IA32_1_a", {0.40, 0.41, 0.42, 0.43, 0.44}},
+                              {ZrnB, "Max_ZRN_IA32_1_b", {0.45}},
+                              {ZrnC, "Max_ZRN_IA32_1_c", {0.50, 0.51, 0.52, 0.53, 0.54}}});
     const std::string csv = RunsCsv(snapshot, Machine, Moment).toStdString();
     EXPECT_NE(csv.find("# copies: Max_ZRN_IA32_1,b,a,0,0,1,5,too few runs,1.071428571,"
                        "0.3333333333,1.071428571,,\r\n"
