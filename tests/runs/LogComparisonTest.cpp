@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -478,6 +479,31 @@ TEST(LogComparisonTest, StampsOfThisMachineInTheLocalFormAreDatedInItsOrder) {
             CompareLogFiles({"log.txt"}, files, c.Form).Table.Columns.at(0);
         EXPECT_EQ(column.FirstDate, c.FirstDate);
         EXPECT_EQ(column.LastDate, c.LastDate);
+    }
+}
+
+// A form without leading zeros reads only what it writes: "01/05/26", as a
+// day-first locale writes 1 May, is left to the reading of any machine's
+// stamps, where its numbers give no one date.
+TEST(LogComparisonTest, TheLocalFormReadsNoLeadingZerosItDoesNotWrite) {
+    const TLocalStampForm form(TMonthFirstLocale(), "AMD EPYC");
+    using TDate = std::optional<std::tuple<int, int, int>>;
+    const struct {
+        const char* Stamp;
+        TDate Date;
+    } cases[] = {
+        {"1/5/26 7:12:12", std::tuple{2026, 1, 5}},
+        {"12/25/26 7:12:12", std::tuple{2026, 12, 25}},
+        {"01/05/26 7:12:12", std::nullopt},
+        {"1/05/26 7:12:12", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TLogBlockHeader header;
+        header.Stamp = c.Stamp;
+        header.CpuDescription = "AMD EPYC";
+        const auto read = ReadBlockDate(header, form);
+        const TDate date = read ? TDate{{read->Year, read->Month, read->Day}} : std::nullopt;
+        EXPECT_EQ(date, c.Date) << c.Stamp;
     }
 }
 

@@ -79,6 +79,18 @@ TEST(SliceFigures, CalibrationSlicesLeaveTheSlicesAndGiveCycles) {
     }
 }
 
+// The third slice was interrupted: cycles per call, like the nanoseconds,
+// are the fastest slice's, not the whole run's.
+TEST(SliceFigures, CyclesPerCallAreTheFastestSlices) {
+    const std::optional<TSliceFigures> figures =
+        SliceFiguresOf(CalibratedRunWith({0, 100, 264, 464, 628}, 4, 1, 2, {64, 64}));
+    ASSERT_TRUE(figures && figures->Cycles);
+    EXPECT_DOUBLE_EQ(figures->BestSliceNsPerCall, 5);
+    EXPECT_DOUBLE_EQ(figures->TicksPerCall, 12.5);
+    EXPECT_DOUBLE_EQ(figures->Cycles->BestSliceCyclesPerCall, 20);
+    EXPECT_DOUBLE_EQ(figures->Cycles->ClockGHz, 4);
+}
+
 TEST(SliceFigures, StampsThatCannotBeTrustedGiveNoFigures) {
     struct TCase {
         const char* What;
