@@ -73,7 +73,8 @@ int RunWindow(int& argc, char** argv, const TCommandLineSwitches& switches,
         }
     }
     // Before the batch: a file that loads nothing leaves nothing to run.
-    if (!LoadCandidateFiles(mainForm.Session(), switches.CandidateFiles, std::cerr))
+    if (!LoadCandidateFiles(mainForm.Session(), switches.CandidateFiles, std::cerr,
+                            ProgramFileBareName()))
         return BadCommandLineExitCode;
     TAboutForm aboutForm;
     AboutForm = &aboutForm;

@@ -11,14 +11,14 @@ std::string RefusalText(const std::string& fileName, const TRoutineRefusal& refu
 }
 
 bool LoadCandidateFiles(TSession& session, const std::vector<std::string>& fileNames,
-                        std::ostream& console) {
+                        std::ostream& console, std::string_view programName) {
     bool allLoaded = true;
     for (const std::string& fileName : fileNames) {
         try {
             for (const TRoutineRefusal& refusal : session.LoadRoutines(fileName))
-                console << RefusalText(fileName, refusal) << std::endl;
+                console << programName << ": " << RefusalText(fileName, refusal) << std::endl;
         } catch (const KestleError& error) {
-            console << error.what() << std::endl;
+            console << programName << ": " << error.what() << std::endl;
             allLoaded = false;
         }
     }

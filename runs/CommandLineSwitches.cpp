@@ -214,6 +214,10 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
     }
     if (switches.Duel)
         RefuseWhatCannotGoWithADuel(notWithADuel);
+    // A comparison reads logs and runs nothing: the routines would be loaded for nothing.
+    if (switches.CompareFiles && !switches.CandidateFiles.empty())
+        throw KestleError(std::string(CandidatesWritten) +
+                          " for a batch, a duel or the window; --compare runs none");
     if (switches.JsonFileName && !switches.BenchmarkAll && !switches.ValidateAll &&
         !switches.Help && !switches.Version && !switches.CompareFiles && !switches.Duel)
         throw KestleError(std::string(JsonWritten) + ", and neither was given");

@@ -12,7 +12,7 @@ LISTING = ("# mine\n"
            "WritesEbx: 89d3 39d0 0f4cc2 c3\n"
            "Max_ZRN_IA32_1: c3\n")
 COPIES = ["MyMax_a", "MyMax_b", "MyMax_c", "MyMax_d"]
-REFUSED = ('Routine "Max_ZRN_IA32_1" of file "mine.txt" is not loaded: '
+REFUSED = ('kestle-bv: Routine "Max_ZRN_IA32_1" of file "mine.txt" is not loaded: '
            "a built-in candidate has that name.")
 
 
@@ -44,7 +44,7 @@ def test_a_file_that_loads_nothing_runs_nothing(headless, work):
     (work / "none.txt").write_text("Max_ZRN_IA32_1: c3\n")
     code, _, errors = headless.run(work, "-B", "--candidates=none.txt", timeout=60)
     assert code == 2, f"exit {code}: {errors}"
-    assert errors == ('No routine of file "none.txt" loads: Max_ZRN_IA32_1: a built-in '
+    assert errors == ('kestle-bv: No routine of file "none.txt" loads: Max_ZRN_IA32_1: a built-in '
                       "candidate has that name.\n"), errors
     assert [p.name for p in work.iterdir()] == ["none.txt"], "nothing ran"
 

@@ -99,6 +99,16 @@ TEST(CommandLineSwitchesTest, CandidatesAreRepeatableAndEachNamesAFile) {
                                        "or a text listing: the file name is missing");
         }
     }
+    // After --compare it is one more file to compare.
+    EXPECT_TRUE(ReadCommandLineSwitches({"--compare", "--candidates=a.o"}).CandidateFiles.empty());
+    try {
+        ReadCommandLineSwitches({"--candidates=a.o", "--compare", "log.txt"});
+        ADD_FAILURE() << "no error for --candidates beside --compare";
+    } catch (const KestleError& error) {
+        EXPECT_STREQ(error.what(), "--candidates=FILE loads the routines of FILE, an object or a "
+                                   "text listing for a batch, a duel or the window; --compare "
+                                   "runs none");
+    }
 }
 
 TEST(CommandLineSwitchesTest, BenchmarkWinsOverValidation) {

@@ -130,16 +130,17 @@ TEST_F(LoadedRunsTest, LoadsTheRoutinesThatReportLinesCanNameAndPlacesThemWithTh
 TEST_F(LoadedRunsTest, AFileThatLoadsNothingIsSaidAndTheOthersStillLoad) {
     Files.Listings["none.txt"] = "# nothing yet\n";
     Files.Listings["taken.txt"] = "Max_TQW_Pas_1: c3\n";
-    EXPECT_FALSE(LoadCandidateFiles(Session, {"none.txt", "mine.txt", "taken.txt"}, Console));
+    EXPECT_FALSE(
+        LoadCandidateFiles(Session, {"none.txt", "mine.txt", "taken.txt"}, Console, "kestle-bv"));
     EXPECT_EQ(Session.LoadedRoutines().Routines().size(), 3u);
     std::vector<std::string> lines;
     std::istringstream text(Console.str());
     for (std::string line; std::getline(text, line);)
         lines.push_back(line);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines.front(), "No routine of file \"none.txt\" loads: it holds none.");
-    EXPECT_EQ(lines.back(), "No routine of file \"taken.txt\" loads: Max_TQW_Pas_1: a built-in "
-                            "candidate has that name.");
+    EXPECT_EQ(lines.front(), "kestle-bv: No routine of file \"none.txt\" loads: it holds none.");
+    EXPECT_EQ(lines.back(), "kestle-bv: No routine of file \"taken.txt\" loads: Max_TQW_Pas_1: "
+                            "a built-in candidate has that name.");
 }
 
 // The copy is called under the guard first: what breaks the calling rule or
