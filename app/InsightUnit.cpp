@@ -160,11 +160,12 @@ bool EndsWith(const QString& fileName, const char* suffix) {
 } // namespace
 
 TInsightForm::TInsightForm(const TInsightRecords& records, const TCandidatePlacement& candidates,
-                           const ISystemTexts& system, IClock& clock,
+                           const TLoadedRoutines& loaded, const ISystemTexts& system, IClock& clock,
                            const TWindowServices& services, QWidget* parent,
                            TDuelSectionRoutine duelSection)
-    : QWidget(parent, Qt::Window), Records(records), Candidates(candidates), System(system),
-      Clock(clock), Services(services), Locale(services.Locale), DuelSection(duelSection) {
+    : QWidget(parent, Qt::Window), Records(records), Candidates(candidates), Loaded(loaded),
+      System(system), Clock(clock), Services(services), Locale(services.Locale),
+      DuelSection(duelSection) {
     CreateControls();
 }
 
@@ -547,8 +548,8 @@ void TInsightForm::DuelButtonClick() {
                           ToLocalText(DuelSecondBox->currentText())};
     DuelLabel->setText(tr("Running"));
     DuelLabel->repaint();
-    DuelLabel->setText(
-        FromLocalText(DuelLine(RunNamedDuel(names, Candidates, Clock, DuelSection))));
+    DuelLabel->setText(FromLocalText(
+        DuelLine(RunNamedDuel(names, Candidates, Loaded.Copies(), Clock, DuelSection))));
 }
 
 void TInsightForm::showEvent(QShowEvent* event) {
@@ -570,6 +571,7 @@ void TInsightForm::ShowSnapshot(const TInsightSnapshot& snapshot) {
     ConclusionLabel->setText(FromLocalText(snapshot.Ranking.Conclusion));
     BatchProgressLabel->setText(BatchProgressText(snapshot.Batch));
     ShowCandidates(snapshot);
+    ShowDuelChoices(snapshot);
     QStringList ranking;
     for (const TRankedImplementation& entry : snapshot.Ranking.Entries)
         ranking << FromLocalText(entry.Text);
@@ -618,6 +620,24 @@ void TInsightForm::SetFigure(std::size_t candidate, int column, std::optional<do
                              int decimals) {
     SetCell(candidate, column,
             value ? FromLocalText(Locale.FormatFixed(*value, decimals)) : QString(), value);
+}
+
+void TInsightForm::ShowDuelChoices(const TInsightSnapshot& snapshot) {
+    QStringList names;
+    for (const TCandidateInsight& candidate : snapshot.Candidates)
+        names << FromLocalText(candidate.Name);
+    for (QComboBox* box : {DuelFirstBox, DuelSecondBox}) {
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->itemText(i);
+        if (shown == names)
+            continue;
+        // A choice that is still there stays chosen.
+        const QString chosen = box->currentText();
+        box->clear();
+        box->addItems(names);
+        box->setCurrentIndex(std::max(0, static_cast<int>(names.indexOf(chosen))));
+    }
 }
 
 void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {

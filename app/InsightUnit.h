@@ -1,5 +1,6 @@
 #pragma once
 #include "app/WindowServices.h"
+#include "candidates/LoadedCopies.h"
 #include "candidates/RoutineFile.h"
 #include "runs/Duel.h"
 #include "runs/InsightModel.h"
@@ -40,10 +41,12 @@ class TInsightForm : public QWidget {
 public:
     // `system` describes the machine in the exports, `clock` dates them; the
     // figures shown carry `services`' decimal separator. A duel runs the
-    // copies where `candidates` has the block, through `duelSection`.
+    // copies where `candidates` has the block, or the `loaded` copies,
+    // through `duelSection`.
     TInsightForm(const TInsightRecords& records, const TCandidatePlacement& candidates,
-                 const ISystemTexts& system, IClock& clock, const TWindowServices& services,
-                 QWidget* parent = nullptr, TDuelSectionRoutine duelSection = RunDuelSection);
+                 const TLoadedRoutines& loaded, const ISystemTexts& system, IClock& clock,
+                 const TWindowServices& services, QWidget* parent = nullptr,
+                 TDuelSectionRoutine duelSection = RunDuelSection);
     ~TInsightForm() override;
 
     // Redraws from the records when they changed since and the window is
@@ -106,6 +109,8 @@ private:
     void ChooseLoadedCopyRun(TRunKind kind);
     void ShowSnapshot(const TInsightSnapshot& snapshot);
     void ShowCandidates(const TInsightSnapshot& snapshot);
+    // The duel's choosers list the 24 and the copies loaded now.
+    void ShowDuelChoices(const TInsightSnapshot& snapshot);
     // The cell of `candidate`'s row, wherever sorting put it.
     void SetCell(std::size_t candidate, int column, const QString& text,
                  std::optional<double> sortKey);
@@ -113,6 +118,7 @@ private:
 
     const TInsightRecords& Records;
     const TCandidatePlacement& Candidates;
+    const TLoadedRoutines& Loaded;
     const ISystemTexts& System;
     IClock& Clock;
     const TWindowServices Services;

@@ -493,8 +493,9 @@ void TMainForm::AboutSpeedButtonClick() {
 
 void TMainForm::InsightSpeedButtonClick() {
     if (InsightForm == nullptr) {
-        InsightForm = new TInsightForm(Session_->Insight(), Session_->Candidates(), System, Clock,
-                                       WindowServices, this);
+        InsightForm =
+            new TInsightForm(Session_->Insight(), Session_->Candidates(),
+                             Session_->LoadedRoutines(), System, Clock, WindowServices, this);
         connect(InsightForm, &TInsightForm::PlacementChosen, this,
                 [this](TBlockPlacement placement) {
                     RunHandler([this, placement] { InsightPlacementChosen(placement); });

@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
         // A duel needs no window: it runs before any display is looked for.
         InitializeCandidateLibrary();
         try {
-            RunDuelCommand(switches, SystemClock(), std::cout, SystemWholeFiles(),
-                           SystemExecutableMemory());
+            RunDuelCommand(switches, {SystemClock(), std::cout, std::cerr, SystemWholeFiles(),
+                                      SystemExecutableMemory(), SystemBoundedFiles()});
             return 0;
         } catch (const KestleError& error) {
             std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());

@@ -4,11 +4,13 @@
 // spread of the best-slice ratio of sequential single runs (a Spread Test's
 // way), as the reference a duel must beat.
 //   bench_duel [duels per pair, 5] [sequential runs per candidate, 21]
+//              [stretch ms, the program's] [least stretches, the program's]
 #include "BenchSupport.h"
 
 #include "runs/Duel.h"
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 namespace {
@@ -18,12 +20,14 @@ struct TPair {
     const char* Second;
 };
 
-void DuelRow(const TPair& pair, int duels) {
-    const TCandidatePlacement asLinked(RealServices().ExecutableMemory);
+void DuelRow(const TPair& pair, int duels, const TDuelSettings& settings) {
+    const TDuelCandidate first{pair.First, DuelCandidateNamed(pair.First).Function};
+    const TDuelCandidate second{pair.Second, DuelCandidateNamed(pair.Second).Function};
     std::vector<TDuelResult> results;
     for (int k = 0; k < duels; ++k) {
-        results.push_back(RunNamedDuel({pair.First, pair.Second}, asLinked, RealServices().Clock));
-        std::printf("  %s\n", DuelLine(results.back()).c_str());
+        results.push_back(RunDuel(first, second, RealServices().Clock, settings));
+        std::printf("  %s (%d stretches)\n", DuelLine(results.back(), settings).c_str(),
+                    results.back().Stretches);
     }
     std::vector<double> ratios, seconds, widths;
     int ties = 0;
@@ -37,11 +41,21 @@ void DuelRow(const TPair& pair, int duels) {
     int holding = 0;
     for (const TDuelResult& result : results)
         holding += result.Lower <= median && median <= result.Upper;
-    std::printf("%s,%s: ratios %.4f-%.4f (median %.4f), %d of %d intervals hold the median, "
-                "half widths %.2f-%.2f%%, %.2f-%.2f s, %d ties\n",
+    // Each five in a row against their own median.
+    std::string fives;
+    for (std::size_t group = 0; group + 5 <= results.size(); group += 5) {
+        const auto begin = ratios.begin() + static_cast<std::ptrdiff_t>(group);
+        const double groupMedian = Median(std::vector<double>(begin, begin + 5));
+        int held = 0;
+        for (std::size_t k = group; k < group + 5; ++k)
+            held += results[k].Lower <= groupMedian && groupMedian <= results[k].Upper;
+        fives += (fives.empty() ? "" : ", ") + std::to_string(held) + "/5";
+    }
+    std::printf("%s,%s: ratios %.4f-%.4f (median %.4f), %d of %d intervals hold the median "
+                "(fives in a row: %s), half widths %.2f-%.2f%%, %.2f-%.2f s, %d ties\n",
                 pair.First, pair.Second, *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()), median, holding, duels,
-                *std::min_element(widths.begin(), widths.end()),
+                fives.c_str(), *std::min_element(widths.begin(), widths.end()),
                 *std::max_element(widths.begin(), widths.end()),
                 *std::min_element(seconds.begin(), seconds.end()),
                 *std::max_element(seconds.begin(), seconds.end()), ties);
@@ -71,13 +85,20 @@ void SequentialRow(const TPair& pair, int runs) {
 int main(int argc, char** argv) {
     const int duels = argc > 1 ? std::atoi(argv[1]) : 5;
     const int sequential = argc > 2 ? std::atoi(argv[2]) : 21;
+    TDuelSettings settings;
+    if (argc > 3)
+        settings.StretchNanoseconds = std::atoll(argv[3]) * 1'000'000;
+    if (argc > 4)
+        settings.MinimumStretches = std::atoi(argv[4]);
+    std::printf("stretches of %.0f ms, at least %d of them\n",
+                static_cast<double>(settings.StretchNanoseconds) / 1e6, settings.MinimumStretches);
     InitializeCandidateLibrary();
     std::printf("load average at the start: %.2f\n",
                 RealServices().Conditions.OneMinuteLoadAverage().value_or(-1));
     for (const TPair& pair : {TPair{"Max_ZRN_IA32_1_a", "Max_ZRN_IA32_1_b"},
                               TPair{"Max_ZRN_IA32_1_a", "Max_Ulk_IA32_1_a"},
                               TPair{"Max_ZRN_IA32_1_a", "Max_RTL_IA32_1_a"}}) {
-        DuelRow(pair, duels);
+        DuelRow(pair, duels, settings);
         if (sequential > 0)
             SequentialRow(pair, sequential);
     }

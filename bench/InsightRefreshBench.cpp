@@ -93,10 +93,11 @@ int main(int argc, char** argv) {
                      {"after a long day", 2000, false, {}, {}, {}, {}}};
     std::mt19937 random(20261222);
     const TCandidatePlacement Candidates(RealServices().ExecutableMemory);
+    const TLoadedRoutines Loaded(RealServices().ExecutableMemory);
     for (TCase& c : cases) {
         c.Records = std::make_unique<TInsightRecords>(RealServices().Locale);
         c.Form = std::make_unique<TInsightForm>(
-            *c.Records, Candidates, RealServices().Texts, RealServices().Clock,
+            *c.Records, Candidates, Loaded, RealServices().Texts, RealServices().Clock,
             TWindowServices{RealServices().Locale, RealServices().LogReading,
                             RealServices().WholeFiles});
         c.Form->show();

@@ -1,9 +1,48 @@
 #include "runs/CandidateFiles.h"
 
 #include "platform/KestleError.h"
+#include "runs/RunTexts.h"
 #include "runs/Session.h"
 
+#include <algorithm>
 #include <ostream>
+
+namespace {
+
+bool IsBuiltInImplementation(const std::string& name) {
+    return std::any_of(
+        CandidateTable.begin(), CandidateTable.end(),
+        [&](const TCandidate& candidate) { return candidate.Implementation == name; });
+}
+
+std::string RefusalsText(const std::vector<TRoutineRefusal>& refusals) {
+    std::string text;
+    for (const TRoutineRefusal& refusal : refusals)
+        text += (text.empty() ? "" : "; ") + refusal.Name + ": " + refusal.Reason;
+    return text;
+}
+
+} // namespace
+
+TRoutineFileContent LoadableRoutines(IBoundedFiles& files, const std::string& fileName) {
+    const TRoutineFileContent content = LoadRoutineFile(files, fileName);
+    TRoutineFileContent loadable{{}, content.Refusals};
+    for (const TLoadedRoutine& routine : content.Routines) {
+        if (!IsCandidateName(routine.Name + "_a"))
+            loadable.Refusals.push_back({routine.Name,
+                                         "its name is not made of letters, digits and '_' "
+                                         "(at most 62), which report lines take"});
+        else if (IsBuiltInImplementation(routine.Name))
+            loadable.Refusals.push_back({routine.Name, "a built-in candidate has that name"});
+        else
+            loadable.Routines.push_back(routine);
+    }
+    if (loadable.Routines.empty())
+        throw KestleError(
+            "No routine of file \"" + fileName + "\" loads: " +
+            (loadable.Refusals.empty() ? "it holds none" : RefusalsText(loadable.Refusals)) + ".");
+    return loadable;
+}
 
 std::string RefusalText(const std::string& fileName, const TRoutineRefusal& refusal) {
     return "Routine \"" + refusal.Name + "\" of file \"" + fileName +

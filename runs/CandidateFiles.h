@@ -6,7 +6,14 @@
 #include <string_view>
 #include <vector>
 
+class IBoundedFiles;
 class TSession;
+
+// The routines of the file `fileName` that can load beside the built-in
+// candidates, and why the others cannot: a name that report lines cannot
+// take or that a built-in implementation has. Raises KestleError where none
+// can.
+TRoutineFileContent LoadableRoutines(IBoundedFiles& files, const std::string& fileName);
 
 // "Routine "Relocated" of file "mine.o" is not loaded: REASON."
 std::string RefusalText(const std::string& fileName, const TRoutineRefusal& refusal);

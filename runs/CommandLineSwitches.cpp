@@ -55,17 +55,15 @@ bool IsJsonOption(std::string_view argument) {
 constexpr std::string_view DuelOption = "--duel=";
 constexpr char DuelWritten[] = "--duel=NAME,NAME takes the names of two candidates";
 
-// The two names of a --duel; the names themselves are checked against the list.
+// The two names of a --duel; the names themselves are checked against the
+// list once it is known whether --candidates loads more.
 std::pair<std::string, std::string> DuelNames(std::string_view argument) {
     const std::string_view names = argument.substr(DuelOption.size());
     const std::size_t comma = names.find(',');
     if (comma == std::string_view::npos || comma == 0 || comma + 1 == names.size() ||
         names.find(',', comma + 1) != std::string_view::npos)
         throw KestleError(std::string(DuelWritten) + ", not \"" + std::string(names) + "\"");
-    std::pair<std::string, std::string> duel{names.substr(0, comma), names.substr(comma + 1)};
-    DuelCandidateNamed(duel.first);
-    DuelCandidateNamed(duel.second);
-    return duel;
+    return {std::string(names.substr(0, comma)), std::string(names.substr(comma + 1))};
 }
 
 // A duel writes no log and runs alone: a batch, a deletion of the logs or a
@@ -212,8 +210,13 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
             break;
         }
     }
-    if (switches.Duel)
+    if (switches.Duel) {
         RefuseWhatCannotGoWithADuel(notWithADuel);
+        if (switches.CandidateFiles.empty()) {
+            DuelCandidateNamed(switches.Duel->first);
+            DuelCandidateNamed(switches.Duel->second);
+        }
+    }
     // A comparison reads logs and runs nothing: the routines would be loaded for nothing.
     if (switches.CompareFiles && !switches.CandidateFiles.empty())
         throw KestleError(std::string(CandidatesWritten) +
@@ -255,7 +258,8 @@ std::string CommandLineHelpText(const std::string& programFileName,
            "             as a Markdown table, and end\n"
            "  --duel=NAME,NAME\n"
            "             time two candidates against each other, slice by slice, until\n"
-           "             the 95% interval of their ratio is within 0.5% or 30 s pass;\n"
+           "             the 95% interval of their ratio is within 0.5% (after 6 s at\n"
+           "             least) or 30 s pass;\n"
            "             print one line (with --json=FILE also a document) and end;\n"
            "             no log is written; /B, /V, /C and --compare cannot go with it\n"
            "  --candidates=FILE\n"

@@ -1,14 +1,19 @@
 #include "runs/Duel.h"
 
+#include "candidates/LoadedCopies.h"
 #include "platform/Clock.h"
+#include "platform/FaultGuard.h"
 #include "platform/KestleError.h"
 #include "platform/WholeFile.h"
+#include "runs/CallingRule.h"
+#include "runs/CandidateFiles.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/ExportTexts.h"
 #include "runs/JsonText.h"
 #include "runs/SingleRuns.h"
 #include "runs/Statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -17,6 +22,13 @@ namespace {
 constexpr int WarmUpSlices = 2;
 constexpr int SlicesPerRound = 4;
 constexpr int JsonFormatVersion = 1;
+// Each block's data start at a fresh place among this many values, a page
+// of them: where the data lie against the stack and the code moves each
+// candidate's cost its own way, and a place kept for the whole duel made a
+// shift that no block's figures showed.
+constexpr std::uint32_t DataPlaces = 1024;
+// ... in one of this many buffers, so that the pages they lie in change too.
+constexpr std::uint32_t DataBuffers = 16;
 
 // Per round, the first's two slices over the second's two.
 std::vector<double> RoundRatios(const std::vector<std::uint64_t>& stamps, int rounds) {
@@ -38,19 +50,71 @@ struct TLogInterval {
     double Mean, HalfWidth;
 };
 
-TLogInterval IntervalOfLogs(const std::vector<double>& ratios) {
-    const double n = static_cast<double>(ratios.size());
+// The mean log ratio of each stretch of consecutive blocks that lasted at
+// least `stretch`; an unfinished last stretch joins the one before it.
+std::vector<double> StretchLogs(const std::vector<double>& blockRatios,
+                                const std::vector<std::int64_t>& blockEnds, std::int64_t stretch) {
+    std::vector<double> logs;
+    std::vector<int> counts;
     double sum = 0;
-    for (double ratio : ratios)
-        sum += std::log(ratio);
+    int count = 0;
+    std::int64_t stretchStart = 0;
+    for (std::size_t k = 0; k < blockRatios.size(); ++k) {
+        sum += std::log(blockRatios[k]);
+        ++count;
+        if (blockEnds[k] - stretchStart >= stretch || k + 1 == blockRatios.size()) {
+            if (blockEnds[k] - stretchStart < stretch && !logs.empty()) {
+                logs.back() = (logs.back() * counts.back() + sum) / (counts.back() + count);
+                counts.back() += count;
+            } else {
+                logs.push_back(sum / count);
+                counts.push_back(count);
+            }
+            sum = 0;
+            count = 0;
+            stretchStart = blockEnds[k];
+        }
+    }
+    return logs;
+}
+
+TLogInterval IntervalOfLogs(const std::vector<double>& logs) {
+    const double n = static_cast<double>(logs.size());
+    double sum = 0;
+    for (double log : logs)
+        sum += log;
     const double mean = sum / n;
-    if (ratios.size() < 2)
+    if (logs.size() < 2)
         return {mean, std::numeric_limits<double>::infinity()};
     double squares = 0;
-    for (double ratio : ratios)
-        squares += (std::log(ratio) - mean) * (std::log(ratio) - mean);
+    for (double log : logs)
+        squares += (log - mean) * (log - mean);
     const double standardError = std::sqrt(squares / (n - 1) / n);
-    return {mean, StudentT975(static_cast<int>(ratios.size()) - 1) * standardError};
+    return {mean, StudentT975(static_cast<int>(logs.size()) - 1) * standardError};
+}
+
+// One block's timed section, which a loaded copy's fault or hang may end.
+struct TBlockCall {
+    TDuelSectionRoutine Section;
+    const std::int32_t* Data;
+    const TMaxFunction* const* Order;
+    int Slices, PassesPerSlice;
+    std::uint64_t* Stamps;
+    TTimedResults* Results;
+    void Run() const {
+        Section(Data, BenchmarkDataCount, Order, Slices, PassesPerSlice, Stamps, Results);
+    }
+};
+
+void RunGuarded(const TBlockCall& block, const TDuelCandidate& first, const TDuelCandidate& second,
+                std::int64_t limitNanoseconds) {
+    const int ending = RunFaultGuardedForSignal(
+        [](void* context) { static_cast<const TBlockCall*>(context)->Run(); },
+        const_cast<TBlockCall*>(&block), limitNanoseconds);
+    if (ending != 0)
+        throw KestleError(
+            "The duel of " + first.Name + " against " + second.Name +
+            " stopped where a loaded copy ran: " + BreachOfEnding(ending, limitNanoseconds));
 }
 
 std::string Percent(double ratio) {
@@ -116,25 +180,43 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
         order.insert(order.end(),
                      {&first.Function, &second.Function, &second.Function, &first.Function});
     std::vector<std::uint64_t> stamps(static_cast<std::size_t>(slices + 1));
-    std::vector<std::int32_t> data(BenchmarkDataCount);
+    std::vector<std::vector<std::int32_t>> buffers(
+        DataBuffers, std::vector<std::int32_t>(BenchmarkDataCount + DataPlaces));
 
     const std::int64_t start = clock.MonotonicNanoseconds();
     auto state = static_cast<std::uint32_t>(start);
     TLogInterval interval{0, std::numeric_limits<double>::infinity()};
+    std::vector<std::int64_t> blockEnds;
     do {
-        for (std::int32_t& value : data)
-            value = static_cast<std::int32_t>(DrawRandom(state, BenchmarkDataRange));
+        std::vector<std::int32_t>& buffer = buffers[DrawRandom(state, DataBuffers)];
+        std::int32_t* const data = buffer.data() + DrawRandom(state, DataPlaces);
+        for (std::int32_t k = 0; k < BenchmarkDataCount; ++k)
+            data[k] = static_cast<std::int32_t>(DrawRandom(state, BenchmarkDataRange));
         TTimedResults results{};
-        section(data.data(), BenchmarkDataCount, order.data(), slices, settings.PassesPerSlice,
-                stamps.data(), &results);
+        TBlockCall block{section,       data,    order.data(), slices, settings.PassesPerSlice,
+                         stamps.data(), &results};
+        if (first.Loaded || second.Loaded)
+            RunGuarded(block, first, second, settings.TimeLimitNanoseconds);
+        else
+            block.Run();
         const std::vector<double> rounds = RoundRatios(stamps, settings.RoundsPerBlock);
-        if (!rounds.empty())
-            result.BlockRatios.push_back(Median(rounds));
         result.Nanoseconds = clock.MonotonicNanoseconds() - start;
-        if (!result.BlockRatios.empty())
-            interval = IntervalOfLogs(result.BlockRatios);
+        if (!rounds.empty()) {
+            result.BlockRatios.push_back(Median(rounds));
+            blockEnds.push_back(result.Nanoseconds);
+            const std::vector<double> logs =
+                StretchLogs(result.BlockRatios, blockEnds, settings.StretchNanoseconds);
+            result.Stretches = static_cast<int>(logs.size());
+            interval = IntervalOfLogs(logs);
+            // A few stretches that happen to agree say less than the blocks
+            // within them: the interval is never narrower than the blocks'.
+            interval.HalfWidth =
+                std::max(interval.HalfWidth,
+                         IntervalOfLogs(StretchLogs(result.BlockRatios, blockEnds, 0)).HalfWidth);
+        }
         result.ReachedTarget =
             static_cast<int>(result.BlockRatios.size()) >= settings.MinimumBlocks &&
+            result.Stretches >= settings.MinimumStretches &&
             std::exp(interval.HalfWidth) - 1 <= settings.TargetHalfWidth;
     } while (!result.ReachedTarget && result.Nanoseconds < settings.TimeLimitNanoseconds);
 
@@ -192,6 +274,10 @@ std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings) {
     json.Integer(result.RoundsPerBlock);
     json.Key("passesPerSlice");
     json.Integer(settings.PassesPerSlice);
+    json.Key("stretchSeconds");
+    json.Number(static_cast<double>(settings.StretchNanoseconds) / 1e9);
+    json.Key("stretches");
+    json.Integer(result.Stretches);
     json.Key("blockRatios");
     json.BeginArray();
     for (double ratio : result.BlockRatios)
@@ -209,38 +295,71 @@ std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings) {
     return json.Finish();
 }
 
-const TCandidate& DuelCandidateNamed(const std::string& name) {
+namespace {
+
+[[noreturn]] void RefuseName(const std::string& name, const std::vector<TLoadedCopy>& loaded) {
     std::string names;
-    for (const TCandidate& candidate : CandidateTable) {
-        if (candidate.DisplayName == name)
-            return candidate;
+    for (const TCandidate& candidate : CandidateTable)
         names += (names.empty() ? "" : ", ") + std::string(candidate.DisplayName);
-    }
+    for (const TLoadedCopy& copy : loaded)
+        names += ", " + copy.DisplayName;
     throw KestleError("--duel: there is no candidate \"" + name + "\"; the candidates are " +
                       names);
 }
 
+TDuelCandidate DuelCandidateOf(const std::string& name, const TCandidatePlacement& candidates,
+                               const std::vector<TLoadedCopy>& loaded) {
+    for (const TCandidate& candidate : CandidateTable)
+        if (candidate.DisplayName == name)
+            return {name, candidates.Function(candidate)};
+    for (const TLoadedCopy& copy : loaded)
+        if (copy.DisplayName == name) {
+            if (const std::optional<std::string> breach = CallingRuleBreach(copy.Function))
+                throw KestleError("--duel: " + name + " breaks the calling rule: " + *breach);
+            return {name, copy.Function, true};
+        }
+    RefuseName(name, loaded);
+}
+
+} // namespace
+
+const TCandidate& DuelCandidateNamed(const std::string& name) {
+    for (const TCandidate& candidate : CandidateTable)
+        if (candidate.DisplayName == name)
+            return candidate;
+    RefuseName(name, {});
+}
+
 TDuelResult RunNamedDuel(const std::pair<std::string, std::string>& names,
-                         const TCandidatePlacement& candidates, IClock& clock,
+                         const TCandidatePlacement& candidates,
+                         const std::vector<TLoadedCopy>& loaded, IClock& clock,
                          TDuelSectionRoutine section) {
-    const TDuelCandidate first{names.first, candidates.Function(DuelCandidateNamed(names.first))};
-    const TDuelCandidate second{names.second,
-                                candidates.Function(DuelCandidateNamed(names.second))};
+    const TDuelCandidate first = DuelCandidateOf(names.first, candidates, loaded);
+    const TDuelCandidate second = DuelCandidateOf(names.second, candidates, loaded);
     TDuelResult result = RunDuel(first, second, clock, {}, section);
     result.Placement = candidates.Placement();
     return result;
 }
 
-void RunDuelCommand(const TCommandLineSwitches& switches, IClock& clock, std::ostream& out,
-                    IWholeFiles& files, IExecutableMemory& memory, TDuelSectionRoutine section) {
+void RunDuelCommand(const TCommandLineSwitches& switches, const TDuelCommandServices& services,
+                    TDuelSectionRoutine section) {
     if (switches.JsonFileName)
-        files.CheckReplaceable(*switches.JsonFileName);
-    TCandidatePlacement candidates(memory);
+        services.WholeFiles.CheckReplaceable(*switches.JsonFileName);
+    TCandidatePlacement candidates(services.ExecutableMemory);
     // As linked the program's active function is left as it is.
     if (switches.Placement != TBlockPlacement::bpAsLinked)
         candidates.PlaceAt(switches.Placement);
-    const TDuelResult result = RunNamedDuel(switches.Duel.value(), candidates, clock, section);
-    out << DuelLine(result) << '\n' << std::flush;
+    TLoadedRoutines loaded(services.ExecutableMemory);
+    loaded.PlaceAt(switches.Placement);
+    for (const std::string& fileName : switches.CandidateFiles) {
+        const TRoutineFileContent loadable = LoadableRoutines(services.RoutineFiles, fileName);
+        for (const TRoutineRefusal& refusal : loadable.Refusals)
+            services.Console << RefusalText(fileName, refusal) << std::endl;
+        loaded.Add(loadable.Routines);
+    }
+    const TDuelResult result =
+        RunNamedDuel(switches.Duel.value(), candidates, loaded.Copies(), services.Clock, section);
+    services.Output << DuelLine(result) << '\n' << std::flush;
     if (switches.JsonFileName)
-        files.Replace(*switches.JsonFileName, DuelJson(result));
+        services.WholeFiles.Replace(*switches.JsonFileName, DuelJson(result));
 }

@@ -10,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+class IBoundedFiles;
 class IClock;
 class IExecutableMemory;
 class IWholeFiles;
 struct TCommandLineSwitches;
+struct TLoadedCopy;
 
 // The duel's timed section; tests pass one that takes no time.
 using TDuelSectionRoutine = decltype(&RunDuelSection);
@@ -29,6 +31,16 @@ struct TDuelSettings {
     // With 8, a loaded host's drift over seconds escaped the interval: two of
     // five duels of one pair held the five's median ratio.
     int MinimumBlocks = 30;
+    // The interval is taken over stretches of consecutive blocks that last
+    // at least this long, so that it holds the host's drift over that time
+    // and not only what varies from one block to the next; 0: each block is
+    // a stretch of its own.
+    // On a loaded AMD family 26 model 2 blocks taken one by one left the
+    // interval too narrow: in five duels in a row of one pair, 2 to 4 held
+    // the five's median ratio.
+    std::int64_t StretchNanoseconds = 1'000'000'000;
+    // Fewer stretches than this do not end a duel: it lasts at least as many seconds.
+    int MinimumStretches = 6;
     int PassesPerSlice = 5;
 };
 
@@ -40,6 +52,8 @@ enum class TDuelVerdict { dvFirstFaster, dvSecondFaster, dvTie, dvTooCloseToTell
 struct TDuelCandidate {
     std::string Name;
     TMaxFunction Function;
+    // A copy of a routine loaded from a file: timed under the fault guard.
+    bool Loaded = false;
 };
 
 // What a duel found. The ratio is the first candidate's time per call over
@@ -53,6 +67,8 @@ struct TDuelResult {
     double Lower = 0, Upper = 0;
     // Each block's ratio: the median of its rounds' ratios.
     std::vector<double> BlockRatios;
+    // How many stretches of blocks the interval was taken over.
+    int Stretches = 0;
     int RoundsPerBlock = 0;
     std::int64_t Nanoseconds = 0;
     bool ReachedTarget = false;
@@ -61,10 +77,12 @@ struct TDuelResult {
 
 // Runs a duel of two candidates on the benchmark's calling sequence. Every
 // block draws fresh data, from a generator of the duel's own seeded from the
-// clock, so that its interval also holds what the data teach a branching
-// candidate's predictor: the ratio and its interval are those of the mean of
-// the blocks' log ratios, by Student's t. Within a block two warm-up slices
-// (one each) are dropped, then each round runs first, second, second, first.
+// clock, at a fresh place, so that its interval also holds what the data
+// teach a branching candidate's predictor and what their place costs: the
+// ratio and its interval are those of the mean of the log ratios of the
+// stretches of blocks, by Student's t, and never narrower than the blocks'
+// own. Within a block two warm-up slices (one each) are dropped, then each
+// round runs first, second, second, first.
 TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, IClock& clock,
                     const TDuelSettings& settings = {},
                     TDuelSectionRoutine section = RunDuelSection);
@@ -82,16 +100,30 @@ std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings = 
 // The candidate of that display name in the list; raises, listing the names, for none.
 const TCandidate& DuelCandidateNamed(const std::string& name);
 
-// The duel of the two named candidates where `candidates` has the block now,
-// the copies the benchmark would run.
+// The duel of the two named candidates, built-in or loaded copies
+// ("MyMax_a"), where `candidates` and the copies `loaded` lie now: the copies
+// the benchmark would run. A loaded copy is first called under the guard of
+// the calling rule; one that breaks it raises, and so does one that faults
+// or hangs in the duel.
 TDuelResult RunNamedDuel(const std::pair<std::string, std::string>& names,
-                         const TCandidatePlacement& candidates, IClock& clock,
+                         const TCandidatePlacement& candidates,
+                         const std::vector<TLoadedCopy>& loaded, IClock& clock,
                          TDuelSectionRoutine section = RunDuelSection);
 
-// `--duel=FIRST,SECOND`: runs the duel with the block where --line-offset
-// places it, prints its line on `out` and, with --json, writes its document
-// there. The file is checked before the duel runs; a file that cannot be
-// written, or pages the system refuses for the block, raise.
-void RunDuelCommand(const TCommandLineSwitches& switches, IClock& clock, std::ostream& out,
-                    IWholeFiles& files, IExecutableMemory& memory,
+// What `--duel` works with.
+struct TDuelCommandServices {
+    IClock& Clock;
+    std::ostream& Output;  // the duel's line
+    std::ostream& Console; // the routines of --candidates files that did not load
+    IWholeFiles& WholeFiles;
+    IExecutableMemory& ExecutableMemory;
+    IBoundedFiles& RoutineFiles;
+};
+
+// `--duel=FIRST,SECOND`: loads the routines of the --candidates files, runs
+// the duel with the block and the loaded copies where --line-offset places
+// them, prints its line and, with --json, writes its document. The file is
+// checked before the duel runs; a file that cannot be written, a routine
+// file that loads nothing, or pages the system refuses raise.
+void RunDuelCommand(const TCommandLineSwitches& switches, const TDuelCommandServices& services,
                     TDuelSectionRoutine section = RunDuelSection);

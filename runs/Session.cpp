@@ -5,6 +5,7 @@
 #include "platform/LogFile.h"
 #include "platform/UserLocale.h"
 #include "runs/BatchTimeLeft.h"
+#include "runs/CandidateFiles.h"
 #include "runs/LineMap.h"
 #include "runs/MachineConditions.h"
 #include "runs/RunTexts.h"
@@ -114,44 +115,13 @@ void TSession::PlaceBlock(TBlockPlacement placement) {
     Display.SetSelectedIndex(0);
 }
 
-namespace {
-
-bool IsBuiltInImplementation(const std::string& name) {
-    return std::any_of(
-        CandidateTable.begin(), CandidateTable.end(),
-        [&](const TCandidate& candidate) { return candidate.Implementation == name; });
-}
-
-std::string RefusalsText(const std::vector<TRoutineRefusal>& refusals) {
-    std::string text;
-    for (const TRoutineRefusal& refusal : refusals)
-        text += (text.empty() ? "" : "; ") + refusal.Name + ": " + refusal.Reason;
-    return text;
-}
-
-} // namespace
-
 std::vector<TRoutineRefusal> TSession::LoadRoutines(const std::string& fileName) {
-    const TRoutineFileContent content = LoadRoutineFile(Platform.RoutineFiles, fileName);
-    std::vector<TRoutineRefusal> refusals = content.Refusals;
-    std::vector<TLoadedRoutine> loadable;
-    for (const TLoadedRoutine& routine : content.Routines) {
-        if (!IsCandidateName(routine.Name + "_a"))
-            refusals.push_back({routine.Name, "its name is not made of letters, digits and '_' "
-                                              "(at most 62), which report lines take"});
-        else if (IsBuiltInImplementation(routine.Name))
-            refusals.push_back({routine.Name, "a built-in candidate has that name"});
-        else
-            loadable.push_back(routine);
-    }
-    if (loadable.empty())
-        throw KestleError("No routine of file \"" + fileName + "\" loads: " +
-                          (refusals.empty() ? "it holds none" : RefusalsText(refusals)) + ".");
-    LoadedRoutines_->Add(loadable);
-    for (const TLoadedRoutine& routine : loadable)
+    const TRoutineFileContent loadable = LoadableRoutines(Platform.RoutineFiles, fileName);
+    LoadedRoutines_->Add(loadable.Routines);
+    for (const TLoadedRoutine& routine : loadable.Routines)
         SourceFiles[routine.Name] = fileName;
     ShowLoadedCopies();
-    return refusals;
+    return loadable.Refusals;
 }
 
 void TSession::UnloadRoutines() {

@@ -371,7 +371,9 @@ TEST(CompareFromInsightTest, TheInsightWindowOpensOneCompareWindow) {
     TFakeClock clock;
     TMemoryLogReading reading;
     const TCandidatePlacement candidates(SystemExecutableMemory());
-    TInsightForm insight(records, candidates, system, clock, {locale, reading, SystemWholeFiles()});
+    const TLoadedRoutines loaded(SystemExecutableMemory());
+    TInsightForm insight(records, candidates, loaded, system, clock,
+                         {locale, reading, SystemWholeFiles()});
     auto* button = insight.findChild<QPushButton*>(QStringLiteral("CompareButton"));
     ASSERT_NE(button, nullptr);
     button->click();

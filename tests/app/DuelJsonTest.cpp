@@ -25,6 +25,7 @@ TEST(DuelJson, HoldsTheRatioItsIntervalTheBlocksAndTheLine) {
     result.Lower = 0.998;
     result.Upper = 1.004;
     result.BlockRatios = {1.0, 1.002};
+    result.Stretches = 2;
     result.RoundsPerBlock = 32;
     result.Nanoseconds = 1'500'000'000;
     result.ReachedTarget = true;
@@ -38,6 +39,8 @@ TEST(DuelJson, HoldsTheRatioItsIntervalTheBlocksAndTheLine) {
     EXPECT_EQ(document["lower"].toDouble(), 0.998);
     EXPECT_EQ(document["upper"].toDouble(), 1.004);
     EXPECT_EQ(document["blockRatios"].toArray().size(), 2);
+    EXPECT_EQ(document["stretches"].toInt(), 2);
+    EXPECT_EQ(document["stretchSeconds"].toDouble(), 1.0);
     EXPECT_EQ(document["seconds"].toDouble(), 1.5);
     EXPECT_EQ(document["verdict"].toString(), QStringLiteral("tie"));
     EXPECT_EQ(document["text"].toString().toStdString(), DuelLine(result));

@@ -116,7 +116,9 @@ protected:
     TMemoryLogReading LogReading;
     // Real files: the exports are read back from a scratch folder.
     TCandidatePlacement Candidates{SystemExecutableMemory()};
-    TInsightForm Form{Records, Candidates, System, Clock, {Locale, LogReading, SystemWholeFiles()}};
+    TLoadedRoutines Loaded{SystemExecutableMemory()};
+    TInsightForm Form{Records, Candidates, Loaded,
+                      System,  Clock,      {Locale, LogReading, SystemWholeFiles()}};
 };
 
 TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
@@ -606,11 +608,12 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies)
     TFakeUserLocale locale;
     TInsightRecords records{locale};
     TCandidatePlacement candidates{SystemExecutableMemory()};
+    TLoadedRoutines loaded{SystemExecutableMemory()};
     TFakeSystemTexts system;
-    TFakeClock clock;
+    TFakeClock clock(0, 200'000'000); // a second for five blocks
     TMemoryLogReading reading;
     TInsightForm form{
-        records, candidates,       system, clock, {locale, reading, SystemWholeFiles()},
+        records, candidates,       loaded, system, clock, {locale, reading, SystemWholeFiles()},
         nullptr, SteadyDuelSection};
     form.findChild<QComboBox*>(QStringLiteral("DuelFirstBox"))->setCurrentIndex(2);
     form.findChild<QComboBox*>(QStringLiteral("DuelSecondBox"))->setCurrentIndex(0);
@@ -620,19 +623,40 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(label->text(),
               QStringLiteral("Max_RTL_IA32_1_c against Max_RTL_IA32_1_a: time ratio 0.8333 (95% "
-                             "interval 0.8333-0.8333), 960 rounds in 30 blocks, 0.0 s: "
+                             "interval 0.8333-0.8333), 960 rounds in 30 blocks, 6.0 s: "
                              "Max_RTL_IA32_1_a is 20.0% slower (20.0-20.0%)"));
 
     candidates.PlaceAt(TBlockPlacement::bpLineOffset16);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(label->text(), QStringLiteral("Max_RTL_IA32_1_c against Max_RTL_IA32_1_a, block at "
                                             "line offset 16: time ratio 1.0000 (95% interval "
-                                            "1.0000-1.0000), 960 rounds in 30 blocks, 0.0 s: a "
+                                            "1.0000-1.0000), 960 rounds in 30 blocks, 6.0 s: a "
                                             "tie: within 3% either way"));
     SlowDuelFunction = candidates.Function(CandidateTable[0]);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(
         label->text().endsWith(QStringLiteral("Max_RTL_IA32_1_a is 20.0% slower (20.0-20.0%)")))
+        << label->text().toStdString();
+
+    // Loaded copies join the choosers once the records list them; the first
+    // chooser keeps its choice.
+    loaded.PlaceAt(TBlockPlacement::bpLineOffset16);
+    loaded.Add({{"MyMax", {0x39, 0xd0, 0x0f, 0x4c, 0xc2, 0xc3}}});
+    std::vector<TLoadedCopyPlace> places;
+    for (const TLoadedCopy& copy : loaded.Copies())
+        places.push_back({copy.DisplayName, copy.RoutineName, copy.Copy, {}});
+    records.PlaceLoadedCopies(places);
+    form.show();
+    form.Sync();
+    auto* second = form.findChild<QComboBox*>(QStringLiteral("DuelSecondBox"));
+    ASSERT_EQ(second->count(), 28);
+    EXPECT_EQ(second->itemText(25), QStringLiteral("MyMax_b"));
+    EXPECT_EQ(form.findChild<QComboBox*>(QStringLiteral("DuelFirstBox"))->currentText(),
+              QStringLiteral("Max_RTL_IA32_1_c"));
+    second->setCurrentIndex(25);
+    SlowDuelFunction = loaded.Copies()[1].Function;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(label->text().endsWith(QStringLiteral("MyMax_b is 20.0% slower (20.0-20.0%)")))
         << label->text().toStdString();
 }
 
@@ -662,7 +686,9 @@ protected:
     TFakeClock Clock;
     TMemoryLogReading LogReading;
     TCandidatePlacement Candidates{SystemExecutableMemory()};
-    TInsightForm Form{Records, Candidates, System, Clock, {German, LogReading, SystemWholeFiles()}};
+    TLoadedRoutines Loaded{SystemExecutableMemory()};
+    TInsightForm Form{Records, Candidates, Loaded,
+                      System,  Clock,      {German, LogReading, SystemWholeFiles()}};
 };
 
 TEST_F(InsightFormInGermanTest, TableAndChartWriteADecimalComma) {

@@ -6,12 +6,15 @@
 #include "runs/SingleRuns.h"
 #include "runs/Statistics.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/MemoryBoundedFiles.h"
 #include "tests/support/MemoryWholeFiles.h"
 #include "tests/support/RefusingExecutableMemory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <map>
 #include <set>
 #include <sstream>
@@ -94,7 +97,7 @@ protected:
         FakeBlocks = 0;
     }
     TDuelResult Duel(std::vector<double> firstCosts, std::vector<double> secondCosts,
-                     std::int64_t clockStep = 1'000'000) {
+                     std::int64_t clockStep = 200'000'000) {
         SliceCosts = {{CountedFirst, firstCosts}, {CountedSecond, secondCosts}};
         TFakeClock clock(5, clockStep);
         return RunDuel({"A", CountedFirst}, {"B", CountedSecond}, clock, {}, FakeDuelSection);
@@ -151,6 +154,49 @@ TEST_F(DuelTest, BlocksThatDisagreeWidenTheIntervalUntilTheTimeLimit) {
               std::string::npos);
 }
 
+TEST_F(DuelTest, StretchesOfBlocksHoldADriftThatOutlastsABlock) {
+    // The first's cost drifts by 3% and back every 5 blocks, a second of the
+    // fake clock: blocks taken one by one narrow the interval as if each were
+    // independent of the next, stretches of a second see the drift.
+    std::vector<double> drifting(5, 1000.0);
+    drifting.insert(drifting.end(), 5, 1030.0);
+    TDuelSettings settings;
+    settings.StretchNanoseconds = 0;
+    settings.MinimumStretches = 2;
+    SliceCosts = {{CountedFirst, drifting}, {CountedSecond, {1000}}};
+    TFakeClock blockClock(5, 200'000'000);
+    const TDuelResult byBlock =
+        RunDuel({"A", CountedFirst}, {"B", CountedSecond}, blockClock, settings, FakeDuelSection);
+    EXPECT_TRUE(byBlock.ReachedTarget);
+    EXPECT_EQ(byBlock.Stretches, static_cast<int>(byBlock.BlockRatios.size()));
+
+    settings.StretchNanoseconds = 1'000'000'000;
+    FakeBlocks = 0;
+    TFakeClock stretchClock(5, 200'000'000);
+    const TDuelResult byStretch =
+        RunDuel({"A", CountedFirst}, {"B", CountedSecond}, stretchClock, settings, FakeDuelSection);
+    EXPECT_FALSE(byStretch.ReachedTarget);
+    EXPECT_EQ(byStretch.Stretches, 30);
+    EXPECT_EQ(byStretch.BlockRatios.size(), 150u);
+    EXPECT_GT(byStretch.Upper / byStretch.Lower, byBlock.Upper / byBlock.Lower);
+    EXPECT_NEAR(byStretch.Ratio, std::sqrt(1.03), 1e-9);
+}
+
+TEST_F(DuelTest, StretchesThatHappenToAgreeDoNotNarrowTheIntervalBelowTheBlocks) {
+    // Block ratios of 1.1 and 1/1.1 in turn: five of them make stretches
+    // within 2% of 1, the blocks themselves lie 10% either side.
+    SliceCosts = {{CountedFirst, {1100, 1000}}, {CountedSecond, {1000, 1100}}};
+    TFakeClock clock(5, 200'000'000);
+    TDuelSettings settings;
+    settings.TimeLimitNanoseconds = 6'000'000'000;
+    const TDuelResult result =
+        RunDuel({"A", CountedFirst}, {"B", CountedSecond}, clock, settings, FakeDuelSection);
+    EXPECT_EQ(result.Stretches, 6);
+    // Thirty blocks of 1.1 and 1/1.1 leave about 3.6% either side.
+    EXPECT_LT(result.Lower, 1 / 1.03);
+    EXPECT_GT(result.Upper, 1.03);
+}
+
 TEST(DuelVerdictTest, TheTieMarginAndOneDecide) {
     struct TCase {
         double Lower, Upper;
@@ -187,14 +233,15 @@ TEST(DuelCommandTest, AnUnwritableDocumentOrRefusedPagesStopTheDuelBeforeItRuns)
     files.UnusableName = "duel.json";
     files.Unusable = "duel.json: Permission denied";
     TRefusingExecutableMemory memory;
-    TFakeClock clock;
+    TMemoryBoundedFiles routines;
+    TFakeClock clock(0, 200'000'000); // a second for five blocks
     std::ostringstream out;
     FakeBlocks = 0;
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--duel=Max_ZRN_IA32_1_a,Max_ZRN_IA32_1_b", "--json=duel.json"},
           {"--duel=Max_ZRN_IA32_1_a,Max_ZRN_IA32_1_b", "--line-offset=16"}})
-        EXPECT_THROW(RunDuelCommand(ReadCommandLineSwitches(arguments), clock, out, files, memory,
-                                    FakeDuelSection),
+        EXPECT_THROW(RunDuelCommand(ReadCommandLineSwitches(arguments),
+                                    {clock, out, out, files, memory, routines}, FakeDuelSection),
                      KestleError)
             << testing::PrintToString(arguments);
     EXPECT_EQ(memory.Requests, 1);
@@ -216,7 +263,8 @@ void SteadyRecordingSection(const std::int32_t*, std::int32_t, const TMaxFunctio
 
 TEST(DuelCommandTest, ALineOffsetRunsTheCopiesThereAndSaysSo) {
     TMemoryWholeFiles files;
-    TFakeClock clock;
+    TMemoryBoundedFiles routines;
+    TFakeClock clock(0, 200'000'000); // a second for five blocks
     std::ostringstream out;
     const auto linked = [](std::size_t index) {
         return reinterpret_cast<std::uintptr_t>(CandidateTable[index].Function);
@@ -231,7 +279,8 @@ TEST(DuelCommandTest, ALineOffsetRunsTheCopiesThereAndSaysSo) {
         RunDuelCommand(ReadCommandLineSwitches({"--duel=Max_RTL_IA32_1_a,Max_RTL_IA32_1_d",
                                                 "--line-offset=" + std::to_string(lineOffset),
                                                 "--json=d.json"}),
-                       clock, out, files, SystemExecutableMemory(), SteadyRecordingSection);
+                       {clock, out, out, files, SystemExecutableMemory(), routines},
+                       SteadyRecordingSection);
         ASSERT_EQ(CalledAddresses.size(), 2u);
         for (const std::uintptr_t address : CalledAddresses) {
             EXPECT_NE(address, linked(0));
@@ -248,6 +297,89 @@ TEST(DuelCommandTest, ALineOffsetRunsTheCopiesThereAndSaysSo) {
                   std::string::npos);
     }
     EXPECT_EQ(ActiveMaxFunction, LibraryMax) << "the released copy stays active";
+}
+
+// cmp %edx, %eax; cmovl %edx, %eax; ret; and a routine that returns B
+// whatever A is, which breaks the calling rule; and a built-in's name.
+const std::string MineListing = "MyMax: 39 D0 0F 4C C2 C3\n"
+                                "ReturnsB: 89 D0 C3\n"
+                                "Max_ZRN_IA32_1: 39 C2 0F 4F C2 C3\n";
+
+TEST(DuelCommandTest, LoadedCopiesDuelByNameWhereTheBlockLies) {
+    TMemoryBoundedFiles routines;
+    routines.Files["mine.txt"] = MineListing;
+    TMemoryWholeFiles files;
+    TFakeClock clock(0, 200'000'000); // a second for five blocks
+    std::ostringstream out, console;
+    const TDuelCommandServices services{clock,   out, console, files, SystemExecutableMemory(),
+                                        routines};
+    const auto duel = [&](const std::string& names) {
+        RunDuelCommand(ReadCommandLineSwitches(
+                           {"--duel=" + names, "--candidates=mine.txt", "--line-offset=16"}),
+                       services, SteadyRecordingSection);
+    };
+    CalledAddresses.clear();
+    duel("MyMax_b,Max_ZRN_IA32_1_a");
+    EXPECT_TRUE(out.str().starts_with("MyMax_b against Max_ZRN_IA32_1_a, block at line offset 16: "
+                                      "time ratio 1.0000 "))
+        << out.str();
+    EXPECT_EQ(console.str(), "Routine \"Max_ZRN_IA32_1\" of file \"mine.txt\" is not loaded: a "
+                             "built-in candidate has that name.\n");
+    // Copy b lies 4 bytes past a multiple of 16, and at the block's line offset.
+    ASSERT_EQ(CalledAddresses.size(), 2u);
+    EXPECT_EQ(std::count_if(CalledAddresses.begin(), CalledAddresses.end(),
+                            [](std::uintptr_t address) { return address % 64 == 16 + 4; }),
+              1);
+
+    CalledAddresses.clear();
+    try {
+        duel("Max_ZRN_IA32_1_a,ReturnsB_a");
+        ADD_FAILURE() << "a copy that breaks the calling rule duelled";
+    } catch (const KestleError& error) {
+        EXPECT_TRUE(std::string(error.what())
+                        .starts_with("--duel: ReturnsB_a breaks the calling "
+                                     "rule: "))
+            << error.what();
+    }
+    EXPECT_TRUE(CalledAddresses.empty());
+    try {
+        duel("MyMax_e,Max_ZRN_IA32_1_a");
+        ADD_FAILURE() << "no fifth copy";
+    } catch (const KestleError& error) {
+        EXPECT_TRUE(
+            std::string(error.what())
+                .ends_with(
+                    "Max_Ulk_Pas_1_d, MyMax_a, MyMax_b, MyMax_c, MyMax_d, ReturnsB_a, ReturnsB_b, "
+                    "ReturnsB_c, ReturnsB_d"))
+            << error.what();
+    }
+    // Without --candidates only the 24 are known.
+    EXPECT_THROW(ReadCommandLineSwitches({"--duel=MyMax_b,Max_ZRN_IA32_1_a"}), KestleError);
+}
+
+void FaultingSection(const std::int32_t*, std::int32_t, const TMaxFunction* const*, std::int32_t,
+                     std::int32_t, std::uint64_t*, TTimedResults*) {
+    std::raise(SIGSEGV);
+}
+
+TEST(DuelCommandTest, ALoadedCopyThatFaultsStopsTheDuelAndNotTheProgram) {
+    TMemoryBoundedFiles routines;
+    routines.Files["mine.txt"] = MineListing;
+    TMemoryWholeFiles files;
+    TFakeClock clock(0, 200'000'000);
+    std::ostringstream out, console;
+    try {
+        RunDuelCommand(
+            ReadCommandLineSwitches({"--duel=MyMax_a,Max_ZRN_IA32_1_a", "--candidates=mine.txt"}),
+            {clock, out, console, files, SystemExecutableMemory(), routines}, FaultingSection);
+        ADD_FAILURE() << "the fault went unsaid";
+    } catch (const KestleError& error) {
+        EXPECT_TRUE(std::string(error.what())
+                        .starts_with("The duel of MyMax_a against Max_ZRN_IA32_1_a stopped where a "
+                                     "loaded copy ran: "))
+            << error.what();
+    }
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST(DuelCommandTest, TheSwitchTakesTwoKnownNamesAndAllowsJson) {
