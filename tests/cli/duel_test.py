@@ -41,3 +41,19 @@ def test_at_line_offset(headless, work):
     assert document["placement"] == "line offset 16"
     assert document["text"] == line
     assert sorted(p.name for p in work.iterdir()) == ["duel.json"], "a log was written"
+
+
+def test_loaded_copies(headless, work):
+    # A loaded copy duels by its name; one that breaks the calling rule stops
+    # the duel before it runs, and the program says why.
+    (work / "mine.txt").write_text("MyMax: 39 D0 0F 4C C2 C3\nReturnsB: 89 D0 C3\n")
+    code, output, errors = headless.run(work, "--duel=ReturnsB_a,Max_ZRN_IA32_1_b",
+                                        "--candidates=mine.txt", timeout=60)
+    assert code == 1, f"exit {code}: {errors}"
+    assert errors.startswith("kestle-bv: --duel: ReturnsB_a breaks the calling rule: "), errors
+    assert output == b""
+    code, output, errors = headless.run(work, "--duel=MyMax_a,Max_ZRN_IA32_1_b",
+                                        "--candidates=mine.txt", timeout=90)
+    assert code == 0, f"exit {code}: {errors}"
+    assert output.decode().startswith("MyMax_a against Max_ZRN_IA32_1_b: time ratio "), output
+    assert sorted(p.name for p in work.iterdir()) == ["mine.txt"], "a log was written"
