@@ -548,8 +548,14 @@ void TInsightForm::DuelButtonClick() {
                           ToLocalText(DuelSecondBox->currentText())};
     DuelLabel->setText(tr("Running"));
     DuelLabel->repaint();
+    DuelPace.Restart();
     DuelLabel->setText(FromLocalText(
-        DuelLine(RunNamedDuel(names, Candidates, Loaded.Copies(), Clock, DuelSection))));
+        DuelLine(RunNamedDuel(names, Candidates, Loaded.Copies(), Clock, *this, DuelSection))));
+}
+
+void TInsightForm::BetweenBlocks(const TDuelProgress& progress) {
+    DuelLabel->setText(FromLocalText(DuelProgressText(progress)));
+    DuelPace.AnswerWhenDue();
 }
 
 void TInsightForm::showEvent(QShowEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/WindowServices.h"
+#include "app/WindowSystemPace.h"
 #include "candidates/LoadedCopies.h"
 #include "candidates/RoutineFile.h"
 #include "runs/Duel.h"
@@ -36,7 +37,7 @@ class TInsightChartView;
 // here, from the file dialog or dropped files, and listed and run beside the
 // 24. Non-modal; it shows the records it is given and only reads them: what
 // the user asks of the candidates goes out as a signal.
-class TInsightForm : public QWidget {
+class TInsightForm : public QWidget, private IDuelProgress {
     Q_OBJECT
 public:
     // `system` describes the machine in the exports, `clock` dates them; the
@@ -57,7 +58,9 @@ public:
     void ExportRunsButtonClick();
     // Opens the comparison of logs, a window of its own.
     void CompareButtonClick();
-    // Runs the duel of the two chosen candidates where the block lies and shows its line.
+    // Runs the duel of the two chosen candidates where the block lies and
+    // shows its line; meanwhile where it stands, painted at the window
+    // system's pace.
     void DuelButtonClick();
     // Draws the chart again in the chosen unit, nanoseconds or core cycles per call.
     void ChartUnitBoxChange();
@@ -126,6 +129,8 @@ private:
     std::optional<std::uint64_t> ShownRevision;
 
     void ShowPlacement(TBlockPlacement placement);
+    void BetweenBlocks(const TDuelProgress& progress) override;
+    TWindowSystemPace DuelPace;
 
     QComboBox* PlacementBox;
     QLabel* ConclusionLabel;

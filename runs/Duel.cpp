@@ -155,7 +155,39 @@ std::string_view VerdictKey(TDuelVerdict verdict) {
     return "too close to tell";
 }
 
+std::string SecondsText(std::int64_t nanoseconds) {
+    return FixedText(static_cast<double>(nanoseconds) / 1e9, 1);
+}
+
+// A line at each whole second that passed, as a batch gives one per candidate.
+class TConsoleDuelProgress final : public IDuelProgress {
+public:
+    explicit TConsoleDuelProgress(std::ostream& console) : Console(console) {}
+    void BetweenBlocks(const TDuelProgress& progress) override {
+        const std::int64_t seconds = progress.Nanoseconds / 1'000'000'000;
+        if (seconds <= SecondsSaid)
+            return;
+        SecondsSaid = seconds;
+        Console << DuelProgressText(progress) << std::endl;
+    }
+
+private:
+    std::ostream& Console;
+    std::int64_t SecondsSaid = 0;
+};
+
 } // namespace
+
+std::string DuelProgressText(const TDuelProgress& progress, const TDuelSettings& settings) {
+    std::string text =
+        std::to_string(progress.Blocks) + (progress.Blocks == 1 ? " block, " : " blocks, ") +
+        SecondsText(progress.Nanoseconds) + " of " +
+        FixedText(static_cast<double>(settings.TimeLimitNanoseconds) / 1e9, 0) + " s: ";
+    text += std::isfinite(progress.HalfWidth)
+                ? "interval " + FixedText(progress.HalfWidth * 100, 2) + "% either side"
+                : std::string("no interval yet");
+    return text + ", target " + FixedText(settings.TargetHalfWidth * 100, 1) + "%";
+}
 
 TDuelVerdict DuelVerdictOf(double lower, double upper) {
     if (lower >= 1 / (1 + DuelTieMargin) && upper <= 1 + DuelTieMargin)
@@ -168,7 +200,8 @@ TDuelVerdict DuelVerdictOf(double lower, double upper) {
 }
 
 TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, IClock& clock,
-                    const TDuelSettings& settings, TDuelSectionRoutine section) {
+                    const TDuelSettings& settings, TDuelSectionRoutine section,
+                    IDuelProgress* progress) {
     TDuelResult result;
     result.FirstName = first.Name;
     result.SecondName = second.Name;
@@ -187,7 +220,7 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
     auto state = static_cast<std::uint32_t>(start);
     TLogInterval interval{0, std::numeric_limits<double>::infinity()};
     std::vector<std::int64_t> blockEnds;
-    do {
+    while (true) {
         std::vector<std::int32_t>& buffer = buffers[DrawRandom(state, DataBuffers)];
         std::int32_t* const data = buffer.data() + DrawRandom(state, DataPlaces);
         for (std::int32_t k = 0; k < BenchmarkDataCount; ++k)
@@ -214,11 +247,16 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
                 std::max(interval.HalfWidth,
                          IntervalOfLogs(StretchLogs(result.BlockRatios, blockEnds, 0)).HalfWidth);
         }
+        const double halfWidth = std::exp(interval.HalfWidth) - 1;
         result.ReachedTarget =
             static_cast<int>(result.BlockRatios.size()) >= settings.MinimumBlocks &&
-            result.Stretches >= settings.MinimumStretches &&
-            std::exp(interval.HalfWidth) - 1 <= settings.TargetHalfWidth;
-    } while (!result.ReachedTarget && result.Nanoseconds < settings.TimeLimitNanoseconds);
+            result.Stretches >= settings.MinimumStretches && halfWidth <= settings.TargetHalfWidth;
+        if (result.ReachedTarget || result.Nanoseconds >= settings.TimeLimitNanoseconds)
+            break;
+        if (progress != nullptr)
+            progress->BetweenBlocks(
+                {static_cast<int>(result.BlockRatios.size()), result.Nanoseconds, halfWidth});
+    }
 
     result.Ratio = std::exp(interval.Mean);
     result.Lower = std::exp(interval.Mean - interval.HalfWidth);
@@ -235,8 +273,7 @@ std::string DuelLine(const TDuelResult& result, const TDuelSettings& settings) {
     line += ": time ratio " + FixedText(result.Ratio, 4) + " (95% interval " +
             FixedText(result.Lower, 4) + "-" + FixedText(result.Upper, 4) + "), " +
             std::to_string(rounds) + " rounds in " + std::to_string(result.BlockRatios.size()) +
-            " blocks, " + FixedText(static_cast<double>(result.Nanoseconds) / 1e9, 1) +
-            " s: " + VerdictText(result);
+            " blocks, " + SecondsText(result.Nanoseconds) + " s: " + VerdictText(result);
     if (!result.ReachedTarget)
         line += "; the interval did not narrow to " + FixedText(settings.TargetHalfWidth * 100, 1) +
                 "% either side in time";
@@ -333,10 +370,10 @@ const TCandidate& DuelCandidateNamed(const std::string& name) {
 TDuelResult RunNamedDuel(const std::pair<std::string, std::string>& names,
                          const TCandidatePlacement& candidates,
                          const std::vector<TLoadedCopy>& loaded, IClock& clock,
-                         TDuelSectionRoutine section) {
+                         IDuelProgress& progress, TDuelSectionRoutine section) {
     const TDuelCandidate first = DuelCandidateOf(names.first, candidates, loaded);
     const TDuelCandidate second = DuelCandidateOf(names.second, candidates, loaded);
-    TDuelResult result = RunDuel(first, second, clock, {}, section);
+    TDuelResult result = RunDuel(first, second, clock, {}, section, &progress);
     result.Placement = candidates.Placement();
     return result;
 }
@@ -357,8 +394,9 @@ void RunDuelCommand(const TCommandLineSwitches& switches, const TDuelCommandServ
             services.Console << RefusalText(fileName, refusal) << std::endl;
         loaded.Add(loadable.Routines);
     }
-    const TDuelResult result =
-        RunNamedDuel(switches.Duel.value(), candidates, loaded.Copies(), services.Clock, section);
+    TConsoleDuelProgress progress(services.Console);
+    const TDuelResult result = RunNamedDuel(switches.Duel.value(), candidates, loaded.Copies(),
+                                            services.Clock, progress, section);
     services.Output << DuelLine(result) << '\n' << std::flush;
     if (switches.JsonFileName)
         services.WholeFiles.Replace(*switches.JsonFileName, DuelJson(result));

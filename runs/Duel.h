@@ -75,6 +75,24 @@ struct TDuelResult {
     TDuelVerdict Verdict = TDuelVerdict::dvTooCloseToTell;
 };
 
+// Where a duel stands between two of its blocks.
+struct TDuelProgress {
+    int Blocks = 0;
+    std::int64_t Nanoseconds = 0;
+    // The interval's half width as a share of the ratio; infinite while it is unbounded.
+    double HalfWidth = 0;
+};
+
+// Told where a duel stands between its blocks, never inside one.
+class IDuelProgress {
+public:
+    virtual ~IDuelProgress() = default;
+    virtual void BetweenBlocks(const TDuelProgress& progress) = 0;
+};
+
+// Where the duel stands against its limits, in one line.
+std::string DuelProgressText(const TDuelProgress& progress, const TDuelSettings& settings = {});
+
 // Runs a duel of two candidates on the benchmark's calling sequence. Every
 // block draws fresh data, from a generator of the duel's own seeded from the
 // clock, at a fresh place, so that its interval also holds what the data
@@ -82,10 +100,12 @@ struct TDuelResult {
 // ratio and its interval are those of the mean of the log ratios of the
 // stretches of blocks, by Student's t, and never narrower than the blocks'
 // own. Within a block two warm-up slices (one each) are dropped, then each
-// round runs first, second, second, first.
+// round runs first, second, second, first. `progress` hears of every block
+// but the last.
 TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, IClock& clock,
                     const TDuelSettings& settings = {},
-                    TDuelSectionRoutine section = RunDuelSection);
+                    TDuelSectionRoutine section = RunDuelSection,
+                    IDuelProgress* progress = nullptr);
 
 // The verdict of an interval of the ratio: a tie where it lies within the
 // tie margin, else the faster where it excludes 1, else too close to tell.
@@ -108,13 +128,15 @@ const TCandidate& DuelCandidateNamed(const std::string& name);
 TDuelResult RunNamedDuel(const std::pair<std::string, std::string>& names,
                          const TCandidatePlacement& candidates,
                          const std::vector<TLoadedCopy>& loaded, IClock& clock,
-                         TDuelSectionRoutine section = RunDuelSection);
+                         IDuelProgress& progress, TDuelSectionRoutine section = RunDuelSection);
 
 // What `--duel` works with.
 struct TDuelCommandServices {
     IClock& Clock;
-    std::ostream& Output;  // the duel's line
-    std::ostream& Console; // the routines of --candidates files that did not load
+    std::ostream& Output; // the duel's line
+    // The routines of --candidates files that did not load, and at each
+    // second of the duel where it stands.
+    std::ostream& Console;
     IWholeFiles& WholeFiles;
     IExecutableMemory& ExecutableMemory;
     IBoundedFiles& RoutineFiles;

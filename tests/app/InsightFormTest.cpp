@@ -601,20 +601,31 @@ void SteadyDuelSection(const std::int32_t*, std::int32_t, const TMaxFunction* co
         stamps[k + 1] = stamps[k] + (*order[k] == SlowDuelFunction ? 1200u : 1000u);
 }
 
+// An Insight window whose duels run through `section`, on a clock that
+// passes a second for five blocks.
+struct TDuelWindow {
+    explicit TDuelWindow(TDuelSectionRoutine section)
+        : Form{Records, Candidates, Loaded, System, Clock, {Locale, Reading, SystemWholeFiles()},
+               nullptr, section} {}
+    TWithApplication Application;
+    TFakeUserLocale Locale;
+    TInsightRecords Records{Locale};
+    TCandidatePlacement Candidates{SystemExecutableMemory()};
+    TLoadedRoutines Loaded{SystemExecutableMemory()};
+    TFakeSystemTexts System;
+    TFakeClock Clock{0, 200'000'000};
+    TMemoryLogReading Reading;
+    TInsightForm Form;
+};
+
 // The duel runs the copies the benchmark would: as linked, then where the
 // block was moved; the linked copy no longer counts.
 TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies) {
-    TWithApplication application;
-    TFakeUserLocale locale;
-    TInsightRecords records{locale};
-    TCandidatePlacement candidates{SystemExecutableMemory()};
-    TLoadedRoutines loaded{SystemExecutableMemory()};
-    TFakeSystemTexts system;
-    TFakeClock clock(0, 200'000'000); // a second for five blocks
-    TMemoryLogReading reading;
-    TInsightForm form{
-        records, candidates,       loaded, system, clock, {locale, reading, SystemWholeFiles()},
-        nullptr, SteadyDuelSection};
+    TDuelWindow window(SteadyDuelSection);
+    TInsightRecords& records = window.Records;
+    TCandidatePlacement& candidates = window.Candidates;
+    TLoadedRoutines& loaded = window.Loaded;
+    TInsightForm& form = window.Form;
     form.findChild<QComboBox*>(QStringLiteral("DuelFirstBox"))->setCurrentIndex(2);
     form.findChild<QComboBox*>(QStringLiteral("DuelSecondBox"))->setCurrentIndex(0);
     auto* button = form.findChild<QPushButton*>(QStringLiteral("DuelButton"));
@@ -658,6 +669,33 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(label->text().endsWith(QStringLiteral("MyMax_b is 20.0% slower (20.0-20.0%)")))
         << label->text().toStdString();
+}
+
+// The duel label's text as each block starts.
+QLabel* WatchedDuelLabel = nullptr;
+QStringList DuelLabelAtBlocks;
+void LabelWatchingSection(const std::int32_t* data, std::int32_t count,
+                          const TMaxFunction* const* order, std::int32_t slices,
+                          std::int32_t passes, std::uint64_t* stamps, TTimedResults* results) {
+    DuelLabelAtBlocks << WatchedDuelLabel->text();
+    SteadyDuelSection(data, count, order, slices, passes, stamps, results);
+}
+
+TEST(InsightFormDuelTest, BetweenBlocksTheLabelSaysWhereTheDuelStands) {
+    TDuelWindow window(LabelWatchingSection);
+    TInsightForm& form = window.Form;
+    WatchedDuelLabel = form.findChild<QLabel*>(QStringLiteral("DuelLabel"));
+    DuelLabelAtBlocks.clear();
+    SlowDuelFunction = nullptr;
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("DuelButton")), Qt::LeftButton);
+    ASSERT_EQ(DuelLabelAtBlocks.size(), 30);
+    EXPECT_EQ(DuelLabelAtBlocks[0], QStringLiteral("Running"));
+    EXPECT_EQ(DuelLabelAtBlocks[1],
+              QStringLiteral("1 block, 0.2 of 30 s: no interval yet, target 0.5%"));
+    EXPECT_EQ(DuelLabelAtBlocks[29],
+              QStringLiteral("29 blocks, 5.8 of 30 s: interval 0.00% either side, target 0.5%"));
+    EXPECT_TRUE(WatchedDuelLabel->text().endsWith(QStringLiteral("a tie: within 3% either way")))
+        << WatchedDuelLabel->text().toStdString();
 }
 
 TEST_F(InsightFormTest, EnterPressesTheFocusedButtonAndEscapeCloses) {

@@ -31,7 +31,12 @@ def test_at_line_offset(headless, work):
     code, output, errors = headless.run(work, DUEL, "--line-offset=16", "--json=duel.json",
                                         timeout=90)
     assert code == 0, f"exit {code}: {errors}"
-    assert errors == ""
+    # Standard error says where the duel stands at each second, nothing else.
+    progress = errors.splitlines()
+    for line in progress:
+        assert re.fullmatch(r"\d+ blocks?, \d+\.\d of 30 s: (no interval yet|interval "
+                            r"\d+\.\d\d% either side), target 0\.5%", line), errors
+    assert len(progress) <= 30, errors
     [line] = output.decode().splitlines()
     assert re.fullmatch(
         r"Max_ZRN_IA32_1_a against Max_ZRN_IA32_1_b, block at line offset 16: time ratio "

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
@@ -197,6 +198,66 @@ TEST_F(DuelTest, StretchesThatHappenToAgreeDoNotNarrowTheIntervalBelowTheBlocks)
     EXPECT_GT(result.Upper, 1.03);
 }
 
+// What the duel told between its blocks, and when: "section" for a block.
+std::vector<std::string> DuelEvents;
+class TRecordingProgress final : public IDuelProgress {
+public:
+    std::vector<TDuelProgress> Told;
+    void BetweenBlocks(const TDuelProgress& progress) override {
+        Told.push_back(progress);
+        DuelEvents.push_back("progress");
+    }
+};
+
+void EventRecordingSection(const std::int32_t* data, std::int32_t count,
+                           const TMaxFunction* const* order, std::int32_t slices,
+                           std::int32_t passes, std::uint64_t* stamps, TTimedResults* results) {
+    DuelEvents.push_back("section");
+    FakeDuelSection(data, count, order, slices, passes, stamps, results);
+}
+
+TEST_F(DuelTest, ProgressIsToldBetweenBlocksAndNeverAfterTheLast) {
+    // Blocks that disagree keep the duel going to its limit of 6 s, 30 blocks.
+    SliceCosts = {{CountedFirst, {1100, 1000}}, {CountedSecond, {1000, 1100}}};
+    TFakeClock clock(5, 200'000'000);
+    TDuelSettings settings;
+    settings.TimeLimitNanoseconds = 6'000'000'000;
+    TRecordingProgress progress;
+    DuelEvents.clear();
+    const TDuelResult result = RunDuel({"A", CountedFirst}, {"B", CountedSecond}, clock, settings,
+                                       EventRecordingSection, &progress);
+    ASSERT_EQ(result.BlockRatios.size(), 30u);
+    std::vector<std::string> expected;
+    for (int block = 0; block < 30; ++block)
+        expected.insert(expected.end(), {"section", "progress"});
+    expected.pop_back();
+    EXPECT_EQ(DuelEvents, expected);
+    ASSERT_EQ(progress.Told.size(), 29u);
+    EXPECT_EQ(progress.Told[0].Blocks, 1);
+    EXPECT_EQ(progress.Told[0].Nanoseconds, 200'000'000);
+    EXPECT_TRUE(std::isinf(progress.Told[0].HalfWidth)) << "one block gives no interval";
+    EXPECT_EQ(progress.Told[28].Blocks, 29);
+    EXPECT_EQ(progress.Told[28].Nanoseconds, 5'800'000'000);
+    // The last one told is as wide as the result's, or wider.
+    EXPECT_GT(progress.Told[28].HalfWidth, result.Upper / result.Ratio - 1 - 1e-3);
+}
+
+TEST(DuelProgressTextTest, SaysTheBlocksTheTimeAndTheIntervalAgainstTheirLimits) {
+    struct TCase {
+        TDuelProgress Progress;
+        const char* Text;
+    };
+    for (const TCase& c : {TCase{{1, 180'000'000, std::numeric_limits<double>::infinity()},
+                                 "1 block, 0.2 of 30 s: no interval yet, target 0.5%"},
+                           TCase{{42, 12'345'000'000, 0.012345},
+                                 "42 blocks, 12.3 of 30 s: interval 1.23% "
+                                 "either side, target 0.5%"},
+                           TCase{{300, 29'960'000'000, 0.0049},
+                                 "300 blocks, 30.0 of 30 s: interval 0.49% "
+                                 "either side, target 0.5%"}})
+        EXPECT_EQ(DuelProgressText(c.Progress), c.Text);
+}
+
 TEST(DuelVerdictTest, TheTieMarginAndOneDecide) {
     struct TCase {
         double Lower, Upper;
@@ -265,7 +326,7 @@ TEST(DuelCommandTest, ALineOffsetRunsTheCopiesThereAndSaysSo) {
     TMemoryWholeFiles files;
     TMemoryBoundedFiles routines;
     TFakeClock clock(0, 200'000'000); // a second for five blocks
-    std::ostringstream out;
+    std::ostringstream out, console;
     const auto linked = [](std::size_t index) {
         return reinterpret_cast<std::uintptr_t>(CandidateTable[index].Function);
     };
@@ -279,7 +340,7 @@ TEST(DuelCommandTest, ALineOffsetRunsTheCopiesThereAndSaysSo) {
         RunDuelCommand(ReadCommandLineSwitches({"--duel=Max_RTL_IA32_1_a,Max_RTL_IA32_1_d",
                                                 "--line-offset=" + std::to_string(lineOffset),
                                                 "--json=d.json"}),
-                       {clock, out, out, files, SystemExecutableMemory(), routines},
+                       {clock, out, console, files, SystemExecutableMemory(), routines},
                        SteadyRecordingSection);
         ASSERT_EQ(CalledAddresses.size(), 2u);
         for (const std::uintptr_t address : CalledAddresses) {
@@ -323,8 +384,14 @@ TEST(DuelCommandTest, LoadedCopiesDuelByNameWhereTheBlockLies) {
     EXPECT_TRUE(out.str().starts_with("MyMax_b against Max_ZRN_IA32_1_a, block at line offset 16: "
                                       "time ratio 1.0000 "))
         << out.str();
+    // The refusal, then where the duel stood at each second of the fake clock.
     EXPECT_EQ(console.str(), "Routine \"Max_ZRN_IA32_1\" of file \"mine.txt\" is not loaded: a "
-                             "built-in candidate has that name.\n");
+                             "built-in candidate has that name.\n"
+                             "5 blocks, 1.0 of 30 s: no interval yet, target 0.5%\n"
+                             "10 blocks, 2.0 of 30 s: interval 0.00% either side, target 0.5%\n"
+                             "15 blocks, 3.0 of 30 s: interval 0.00% either side, target 0.5%\n"
+                             "20 blocks, 4.0 of 30 s: interval 0.00% either side, target 0.5%\n"
+                             "25 blocks, 5.0 of 30 s: interval 0.00% either side, target 0.5%\n");
     // Copy b lies 4 bytes past a multiple of 16, and at the block's line offset.
     ASSERT_EQ(CalledAddresses.size(), 2u);
     EXPECT_EQ(std::count_if(CalledAddresses.begin(), CalledAddresses.end(),
