@@ -638,8 +638,7 @@ std::vector<TWarning> WarningsOf(const TMachineConditions& conditions,
              "The priority raise was refused: other programs may interrupt the runs"});
     if (conditions.CountersRefusal)
         warnings.push_back({TWarningKind::wkNoPerformanceCounters,
-                            "No performance counters: " + *conditions.CountersRefusal +
-                                "; cycles come from the calibration slices alone"});
+                            CountersRefusalWarning(*conditions.CountersRefusal)});
 
     int loaded = 0;
     double highestLoad = 0;
@@ -672,6 +671,11 @@ std::vector<TWarning> WarningsOf(const TMachineConditions& conditions,
 }
 
 } // namespace
+
+std::string CountersRefusalWarning(const std::string& refusal) {
+    return "No performance counters: " + refusal +
+           "; cycles come from the calibration slices alone";
+}
 
 void TInsightRecords::Add(TRunRecord record) {
     // Runs of unloaded routines leave gaps: a number stays the run's own.

@@ -168,6 +168,9 @@ struct TWarning {
     std::string Text;
 };
 
+// The warning on performance counters that the kernel refused for `refusal`.
+std::string CountersRefusalWarning(const std::string& refusal);
+
 // The state of a batch while it runs.
 struct TBatchProgress {
     std::string RunningCandidate;

@@ -251,6 +251,12 @@ void TSession::RaisePriority() {
 }
 
 void TSession::ReportCandidateFinished(TRunKind kind, int done, int count) {
+    const std::optional<std::string>& refusal = Insight_.MachineConditions().CountersRefusal;
+    if (FromCommandLine && refusal && !CountersRefusalSaid) {
+        Platform.Console << System.ProgramFileName() << ": " << CountersRefusalWarning(*refusal)
+                         << "." << std::endl;
+        CountersRefusalSaid = true;
+    }
     // Right after a single test its line is the report's last; the sort comes later.
     if (FromCommandLine && Report_.Count() > 0)
         Platform.Console << FormatProgressLine(kind, Report_.Get(Report_.Count() - 1), done, count)

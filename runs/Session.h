@@ -145,6 +145,8 @@ private:
 
     void ShowLoadedCopies();
     void RaisePriority();
+    // A command-line batch's progress line, after why the kernel refused
+    // the performance counters the first time it did.
     void ReportCandidateFinished(TRunKind kind, int done, int count);
     void BenchmarkEachCandidate(int first, int step, int count, TBatchProgressScope& progress);
     TLogHeader ComposeLogHeader();
@@ -175,4 +177,5 @@ private:
     std::optional<TLogHeader> LastLogHeader_;
     bool FromCommandLine = false;
     bool RefusalSaid = false;
+    bool CountersRefusalSaid = false;
 };

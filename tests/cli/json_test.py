@@ -126,3 +126,14 @@ def test_benchmark(headless, work):
         assert candidate["validation"] is None, candidate
     assert sorted(p.name for p in work.iterdir()) == sorted([log.name, "results.json"]), \
         "the log and the document, nothing beside them"
+    # A refusal of the counters is said once on standard error, in the
+    # program's own form, and then no run has counts; without a PMU, as in
+    # these virtual machines, the kernel refuses them.
+    refusals = [line for line in errors.splitlines() if "No performance counters" in line]
+    assert len(refusals) <= 1, errors
+    if refusals:
+        assert all(run["countedCyclesPerCall"] is None for c in candidates for run in c["runs"])
+    if not Path("/sys/bus/event_source/devices/cpu").exists():
+        assert refusals == ["kestle-bv: No performance counters: the kernel offers no hardware "
+                            "performance counters here, as in most virtual machines; cycles come "
+                            "from the calibration slices alone."], errors

@@ -180,6 +180,33 @@ TEST_F(SessionTest, ACommandLineBatchTellsEveryCandidateAndARefusedPriorityOnce)
     EXPECT_EQ(Console.str(), "");
 }
 
+TEST_F(SessionTest, ACommandLineBatchSaysOnceWhyTheKernelRefusedTheCounters) {
+    Counters.Refusal =
+        "the kernel offers no hardware performance counters here, as in most virtual machines";
+    Session.RunBatchFromCommandLine(TRunKind::rkBenchmark);
+    const std::string log = LogFiles.Files.at("Benchmark.txt");
+    Session.RunBatchFromCommandLine(TRunKind::rkBenchmark);
+    const std::vector<std::string> lines = ConsoleLines();
+    ASSERT_EQ(lines.size(), 1u + 24 + 24);
+    EXPECT_EQ(lines[0], "kestle-bv: No performance counters: the kernel offers no hardware "
+                        "performance counters here, as in most virtual machines; cycles come "
+                        "from the calibration slices alone.");
+    // The progress lines, the report and the log are those of a batch with counters.
+    EXPECT_EQ(lines[1], "[1/24] Max_RTL_IA32_1_a: 1000 ms");
+    EXPECT_EQ(lines[24], "[24/24] Max_Ulk_Pas_1_d: 1023 ms");
+    EXPECT_EQ(lines[25], "[1/24] Max_RTL_IA32_1_a: 1024 ms");
+    EXPECT_THAT(log, testing::StartsWith(BenchmarkHeader + "Max_RTL_IA32_1_a\t0\t1000\r\n"));
+    EXPECT_THAT(log, testing::EndsWith("Max_Ulk_Pas_1_d\t8\t1023\r\n\r\n"));
+    EXPECT_EQ(log.find("counters"), std::string::npos);
+    for (const std::string& line : Session.Report().Lines())
+        EXPECT_EQ(line.find("counters"), std::string::npos) << line;
+
+    // The same batch from its button leaves it to the Insight window.
+    Console.str("");
+    Session.BenchmarkAll();
+    EXPECT_EQ(Console.str(), "");
+}
+
 TEST_F(SessionTest, ValidateAllAfterBenchmarkAllCompletesAndALaterBenchmarkFailsAtItsSort) {
     Session.BenchmarkAll();
     // Every candidate then disagrees at its first comparisons.
