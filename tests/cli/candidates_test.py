@@ -1,19 +1,12 @@
-"""Routines of the user's own, loaded with --candidates: validated and
-benchmarked headless after the 24, into logs of their own."""
+"""Routines of the user's own, loaded with --candidates: benchmarked
+headless after the 24, into logs of their own. Their validation shares the
+Validate All of cli_test.test_validate."""
 
 import json
 from pathlib import Path
 
 from common import CANDIDATES, crlf_lines
-
-# cmp %edx,%eax; cmovl %edx,%eax; ret; and one that takes EBX for its own.
-LISTING = ("# mine\n"
-           "MyMax: 39 d0 0f 4c c2 c3\n"
-           "WritesEbx: 89d3 39d0 0f4cc2 c3\n"
-           "Max_ZRN_IA32_1: c3\n")
-COPIES = ["MyMax_a", "MyMax_b", "MyMax_c", "MyMax_d"]
-REFUSED = ('kestle-bv: Routine "Max_ZRN_IA32_1" of file "mine.txt" is not loaded: '
-           "a built-in candidate has that name.")
+from own_routines import BROKEN_COPIES, COPIES, LISTING
 
 
 def blocks(path):
@@ -49,20 +42,8 @@ def test_a_file_that_loads_nothing_runs_nothing(headless, work):
     assert [p.name for p in work.iterdir()] == ["none.txt"], "nothing ran"
 
 
-def test_validate_then_benchmark_with_json(headless, work):
+def test_benchmark_with_json(headless, work):
     (work / "mine.txt").write_text(LISTING)
-    code, _, errors = headless.run(work, "-V", "--candidates=mine.txt")
-    assert code == 0, f"-V exit {code}: {errors}"
-    assert REFUSED in errors, errors
-    assert "WritesEbx_a failed: it changed EBX" in errors, errors
-    log, own = logs(work, "Validation")
-    assert own.name == log.name[:-4] + "_Own.txt", own.name
-    [block] = blocks(log)
-    assert block[2:] == [f"{name}\tPassed" for name in CANDIDATES], "the 24 alone"
-    [own_block] = blocks(own)
-    assert own_block[2:] == [f"{name}\tPassed" for name in COPIES] + \
-        [f"WritesEbx_{copy}\tFailed" for copy in "abcd"], own_block
-
     code, _, errors = headless.run(work, "-B", "--candidates=mine.txt", "--json=out.json")
     assert code == 0, f"-B exit {code}: {errors}"
     assert "[1/8] MyMax_a: " in errors and "[8/8] WritesEbx_d: not benchmarked: it changed EBX" \
@@ -75,7 +56,7 @@ def test_validate_then_benchmark_with_json(headless, work):
     result = json.loads((work / "out.json").read_text())
     assert [c["name"] for c in result["candidates"]] == CANDIDATES
     loaded = result["loaded"]
-    assert [c["name"] for c in loaded] == COPIES + [f"WritesEbx_{copy}" for copy in "abcd"]
+    assert [c["name"] for c in loaded] == COPIES + BROKEN_COPIES
     lines = {line.split("\t")[0]: line.split("\t") for line in own_block[2:]}
     for copy in loaded[:4]:
         assert (copy["file"], copy["routine"], copy["bytes"]) == ("mine.txt", "MyMax",
@@ -90,5 +71,5 @@ def test_validate_then_benchmark_with_json(headless, work):
         assert copy["runs"] == [] and copy["milliseconds"] is None, copy
     for copy in loaded[4:]:
         assert copy["failure"] == "it changed EBX", copy
-    assert len([p for p in work.iterdir() if p.name.startswith("Kestle_")]) == 4, \
-        "two logs of the 24, two of their own"
+    assert len([p for p in work.iterdir() if p.name.startswith("Kestle_")]) == 2, \
+        "the log of the 24 and one of their own"

@@ -10,6 +10,7 @@ from pathlib import Path
 import pytest
 
 from common import CANDIDATE_DIGITS, CANDIDATES, crlf_lines
+from own_routines import BROKEN_COPIES, COPIES, LISTING, REFUSED
 
 HEADER1 = re.compile(
     r'^\[\S.* \S.*\] Running "kestle-bv" (benchmark|validation) version \d+\.\d+\.\d+ '
@@ -104,14 +105,27 @@ def test_benchmark_twice_then_clear(headless, launch, children, work):
 
 
 def test_validate(headless, work):
+    """One Validate All, with routines of --candidates loaded: the 24 go to
+    their log as they would alone, the loaded copies after them to one of
+    their own."""
     (work / "Kestle_sentinel.txt").write_bytes(b"x\r\n")
-    code, _, errors = headless.run(work, "-V")
+    (work / "mine.txt").write_text(LISTING)
+    code, _, errors = headless.run(work, "-V", "--candidates=mine.txt")
     assert code == 0, f"-V exit {code}: {errors}"
+    assert REFUSED in errors, errors
+    assert "WritesEbx_a failed: it changed EBX" in errors, errors
     assert logs(work, "Benchmark") == [], "no benchmark log"
-    [log] = logs(work, "Validation")
+    found = logs(work, "Validation")
+    [log] = [path for path in found if not path.name.endswith("_Own.txt")]
+    [own] = [path for path in found if path != log]
+    assert own.name == log.name[:-4] + "_Own.txt", own.name
     [block] = read_blocks(log)
     check_header(block, "validation")
     assert block[2:] == [f"{name}\tPassed" for name in CANDIDATES], block[2:]
+    [own_block] = read_blocks(own)
+    check_header(own_block, "validation")
+    assert own_block[2:] == [f"{name}\tPassed" for name in COPIES] + \
+        [f"{name}\tFailed" for name in BROKEN_COPIES], own_block
 
 
 def test_benchmark_before_validate(headless, work):
