@@ -282,7 +282,10 @@ def test_qt_option_then_closed_progress_pipe(headless, work):
     process.stderr.close()
     code = process.wait(timeout=900)
     assert code == 0, f"exit {code}"
-    assert "/24] " in first or "priority" in first, f"first line {first!r}"
+    # Before the progress: where the kernel gives no counters, as on most
+    # virtual machines, the notice that says so.
+    assert any(said in first for said in ("/24] ", "priority", "No performance counters")), \
+        f"first line {first!r}"
     [log] = logs(work, "Benchmark")
     [block] = read_blocks(log)
     check_benchmark_block(block, 1)
