@@ -61,11 +61,16 @@ def test_files(package):
     assert files == FILES, f"unexpected files {sorted(files ^ FILES)}"
 
 
-def test_lintian_finds_no_error(package):
+def test_lintian_finds_no_error(package, tmp_path):
     # Debian's own checks of the package: no error, only what may be left.
     assert shutil.which("lintian"), "lintian is not installed (scripts/setup.sh --test installs it)"
+    # Lintian leaves its ELF caches (mldbm-elf-*) in the temporary folder:
+    # they go to the test's own, which the run removes.
+    scratch = tmp_path / "lintian"
+    scratch.mkdir()
     result = subprocess.run(["lintian", "--fail-on", "error", "--tag-display-limit", "0",
-                             str(package)], capture_output=True, text=True, timeout=300)
+                             str(package)], capture_output=True, text=True, timeout=300,
+                            env=dict(os.environ, TMPDIR=str(scratch)))
     errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
     assert result.returncode == 0 and not errors, \
         f"lintian found errors (exit {result.returncode}):\n{result.stdout}{result.stderr}"
