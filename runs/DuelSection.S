@@ -51,12 +51,7 @@ RunDuelSection:
         testl %edx, %edx
         jle .Ldone
         movl %edx, SLICES_LEFT
-        movl DATA, %esi
-        movl %esi, FIRST_STEP
-        /* The last step starts at element count - 2; the loop ends when ESI
-           reaches element count - 1. */
-        leal -4(%esi,%ecx,4), %ecx
-        movl %ecx, LAST_STEP
+        STEP_BOUNDS
         movl ORDER, %ecx
         movl %ecx, NEXT_ORDER
         movl STAMPS, %ecx
@@ -71,13 +66,7 @@ RunDuelSection:
         movl PASSES_PER_SLICE, %ecx
         movl %ecx, SLICE_PASSES_LEFT
 .Lpass:
-        movl FIRST_STEP, %esi
-        .p2align 6
-.Lstep:
-        THREE_CALLS
-        addl $4, %esi
-        cmpl LAST_STEP, %esi
-        jne .Lstep
+        ONE_PASS
         decl SLICE_PASSES_LEFT
         jnz .Lpass
         STAMP
@@ -85,10 +74,7 @@ RunDuelSection:
         jnz .Lslice
 
 .Ldone:
-        movl RESULTS, %ecx
-        movl %ebx, (%ecx)
-        movl %ebp, 4(%ecx)
-        movl %eax, 8(%ecx)
+        STORE_RESULTS
         LEAVE_CALLEE_SAVED_FRAME LOCALS
         ret
         .cfi_endproc

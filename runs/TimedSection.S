@@ -95,12 +95,7 @@ RunTimedSection:
         testl %edx, %edx
         jle .Ldone
         movl %edx, PASSES_LEFT
-        movl DATA, %esi
-        movl %esi, FIRST_STEP
-        /* The last step starts at element count - 2; the loop ends when ESI
-           reaches element count - 1. */
-        leal -4(%esi,%ecx,4), %ecx
-        movl %ecx, LAST_STEP
+        STEP_BOUNDS
         movl FUNCTION, %edi
         /* Without a stamp table the slice count starts beyond the passes and
            never runs out. */
@@ -131,13 +126,7 @@ RunTimedSection:
         movl %edx, SLICE_PASSES_LEFT
 
 .Lpass:
-        movl FIRST_STEP, %esi
-        .p2align 6
-.Lstep:
-        THREE_CALLS
-        addl $4, %esi
-        cmpl LAST_STEP, %esi
-        jne .Lstep
+        ONE_PASS
         decl SLICE_PASSES_LEFT
         jnz .Lsliced
         decl SLICES_TO_CALIBRATION
@@ -159,10 +148,7 @@ RunTimedSection:
         STAMP
 
 .Ldone:
-        movl RESULTS, %ecx
-        movl %ebx, (%ecx)
-        movl %ebp, 4(%ecx)
-        movl %eax, 8(%ecx)
+        STORE_RESULTS
         LEAVE_CALLEE_SAVED_FRAME LOCALS
         ret
         .cfi_endproc
