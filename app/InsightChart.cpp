@@ -24,7 +24,7 @@ namespace {
 // Copies stand side by side in their implementation's column.
 constexpr double CopySpacing = 0.2;
 constexpr double MedianHalfWidth = 0.09;
-constexpr double LabelAngle = -30;
+constexpr double LabelAngle = -90;
 constexpr double AxisMargin = 0.05;
 // Ticks 1, 2, 2.5 or 5 times a power of ten apart: the axis's own division
 // put them on odd values such as 1.019, 1.370 and 1.721.
@@ -91,6 +91,9 @@ TInsightChartView::TInsightChartView(const IUserLocale& locale, QWidget* parent)
     // The first column's own span: from 0 a grid line would split its copies.
     Implementations->setStartValue(-0.5);
     Implementations->setLabelsAngle(LabelAngle);
+    // Upright names fit their columns whole; slanted, they were cut, and
+    // no longer told apart, once routines were loaded.
+    Implementations->setTruncateLabels(false);
     // Marks of its own, so that they fall on round values and carry the
     // user's decimal separator.
     ValueAxis = new QCategoryAxis;

@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
@@ -39,6 +40,7 @@ constexpr QSize DesignedSize{1040, 900};
 // Tall enough for all 24 candidates.
 constexpr int CandidateGridHeight = 440;
 constexpr int ColumnPadding = 16;
+constexpr int MillisecondsDecimals = 1;
 
 enum TColumn {
     coName,
@@ -130,6 +132,9 @@ void ShowLines(QListWidget& list, const QStringList& lines) {
         return;
     list.clear();
     list.addItems(lines);
+    // The view lays its items out on a timer, which a batch, delivering only
+    // repaints, never lets run: the list would paint blank until it ends.
+    list.doItemsLayout();
 }
 
 QString PlacementText(TBlockPlacement placement) {
@@ -155,6 +160,50 @@ QString VerdictHeading(const QString& what, const IUserLocale& locale) {
 
 bool EndsWith(const QString& fileName, const char* suffix) {
     return fileName.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+}
+
+// The duel's texts write their figures with a point, as its JSON and the
+// command line do; the window writes them as its other figures.
+QString WithLocalDecimals(const std::string& text, const IUserLocale& locale) {
+    static const QRegularExpression pointBetweenDigits(QStringLiteral("(?<=\\d)\\.(?=\\d)"));
+    return FromLocalText(text).replace(pointBetweenDigits,
+                                       FromLocalText(locale.DecimalSeparator()));
+}
+
+// A pane of notes under its heading, for the splitter beside the chart.
+QWidget* NotesPane(const QString& heading, QListWidget* list, QWidget* parent) {
+    auto* pane = new QWidget(parent);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(heading, pane);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    layout->addWidget(list, 1);
+    return pane;
+}
+
+// Until another candidate is selected the library's own routine is active,
+// so the first benchmark of a start, Benchmark All's first one included, is
+// filed under it and counts for none of the copies whose name its line carries.
+std::map<std::string, int> LibraryRunsByReportedName(const TInsightSnapshot& snapshot) {
+    std::map<std::string, int> counts;
+    for (const TRunRecord& run : snapshot.Runs)
+        if (run.CandidateIndex == NotACandidate && run.BlockPlacement == snapshot.BlockPlacement)
+            ++counts[run.ReportedName];
+    return counts;
+}
+
+QString LibraryRunsNote(const std::string& reportedName, int runs) {
+    const QString name = FromLocalText(reportedName);
+    const QString why = QObject::tr("the library's own routine (LibraryMax), which is active "
+                                    "until another candidate is selected");
+    return runs == 1
+               ? QObject::tr("%1: its benchmark timed %2; it counts for no copy").arg(name, why)
+               : QObject::tr("%1: %2 benchmarks under this name timed %3; they count for "
+                             "no copy")
+                     .arg(name)
+                     .arg(runs)
+                     .arg(why);
 }
 
 } // namespace
@@ -216,6 +265,12 @@ void TInsightForm::CreateControls() {
                               tr("Bytes"),
                               tr("Validation")};
     CandidateGrid->setHorizontalHeaderLabels(headers);
+    CandidateGrid->horizontalHeaderItem(coClock)->setToolTip(
+        tr("The core's clock during the run, from its calibration slices. The MHz of the "
+           "processor description (the logs' header, the exports) is the time-stamp counter's "
+           "rate, which the core may run above or below."));
+    CandidateGrid->horizontalHeaderItem(coTicksPerCall)
+        ->setToolTip(tr("Time-stamp counter ticks per call, at the counter's rate"));
     // Columns are sized once for their widest text: sizing them to their
     // contents would measure every cell at every change, which took hundreds
     // of milliseconds per refresh.
@@ -225,8 +280,8 @@ void TInsightForm::CreateControls() {
                                   CrossingText({0, 0, 0, false, true}),
                                   QStringLiteral("9999"),
                                   QStringLiteral("99999.9"),
-                                  QStringLiteral("99999"),
-                                  QStringLiteral("99999"),
+                                  QStringLiteral("99999.9"),
+                                  QStringLiteral("99999.9"),
                                   QStringLiteral("99.999"),
                                   QStringLiteral("100.0"),
                                   QStringLiteral("999.99"),
@@ -246,6 +301,8 @@ void TInsightForm::CreateControls() {
     CandidateGrid->verticalHeader()->hide();
     CandidateGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CandidateGrid->setSelectionMode(QAbstractItemView::NoSelection);
+    // Tab leaves the table for the next control, instead of walking its cells.
+    CandidateGrid->setTabKeyNavigation(false);
     // In list order until a header is clicked.
     CandidateGrid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     CandidateGrid->setSortingEnabled(true);
@@ -305,24 +362,21 @@ void TInsightForm::CreateControls() {
     LoadDialog->setNameFilters({tr("Objects and listings (*.o *.txt)"), tr("All files (*)")});
     setAcceptDrops(true);
 
-    auto* notes = new QWidget(this);
-    auto* notesLayout = new QVBoxLayout(notes);
-    notesLayout->setContentsMargins(0, 0, 0, 0);
-    for (const auto& [heading, list] : {std::pair{tr("Ranking"), RankingList},
-                                        {tr("Copies of each implementation"), VerdictList}}) {
-        auto* label = new QLabel(VerdictHeading(heading, Locale), notes);
-        label->setWordWrap(true);
-        notesLayout->addWidget(label);
-        notesLayout->addWidget(list, 3);
-    }
-    notesLayout->addWidget(new QLabel(tr("Crossing a 64-byte line"), notes));
-    notesLayout->addWidget(CrossingList, 2);
-    notesLayout->addWidget(new QLabel(tr("Warnings"), notes));
-    notesLayout->addWidget(WarningList, 2);
+    // Each pane of notes can be given the room its lines need.
+    auto* notes = new QSplitter(Qt::Vertical, this);
+    notes->setObjectName(QStringLiteral("NotesSplitter"));
+    notes->setChildrenCollapsible(false);
+    notes->addWidget(NotesPane(VerdictHeading(tr("Ranking"), Locale), RankingList, notes));
+    notes->addWidget(
+        NotesPane(VerdictHeading(tr("Copies of each implementation"), Locale), VerdictList, notes));
+    notes->addWidget(NotesPane(tr("Crossing a 64-byte line"), CrossingList, notes));
+    notes->addWidget(NotesPane(tr("Warnings"), WarningList, notes));
+    for (const auto& [pane, stretch] : {std::pair{0, 3}, {1, 3}, {2, 2}, {3, 2}})
+        notes->setStretchFactor(pane, stretch);
     auto* lower = new QSplitter(Qt::Horizontal, this);
     lower->addWidget(ChartView);
     lower->addWidget(notes);
-    lower->setStretchFactor(0, 3);
+    lower->setStretchFactor(0, 1);
     lower->setStretchFactor(1, 1);
     auto* split = new QSplitter(Qt::Vertical, this);
     split->addWidget(CandidateGrid);
@@ -374,10 +428,24 @@ void TInsightForm::CreateControls() {
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &QWidget::close);
     LetEnterPressFocusedButtons(*this);
+    SetTabOrder();
     connect(PlacementBox, &QComboBox::activated, this,
             [this] { RunGuarded([this] { PlacementBoxChange(); }); });
     connect(ChartUnitBox, &QComboBox::activated, this,
             [this] { RunGuarded([this] { ChartUnitBoxChange(); }); });
+}
+
+// Tab follows the layout, row by row from the top, left to right.
+void TInsightForm::SetTabOrder() {
+    const QList<QWidget*> order{
+        PlacementBox,       ChartUnitBox,        CandidateGrid,        ChartView,
+        RankingList,        VerdictList,         CrossingList,         WarningList,
+        DuelFirstBox,       DuelSecondBox,       DuelButton,           LoadedCopyBox,
+        ValidateCopyButton, BenchmarkCopyButton, ValidateLoadedButton, BenchmarkLoadedButton,
+        LoadRoutinesButton, UnloadButton,        ExportChartButton,    ExportRunsButton,
+        CompareButton,      CloseButton};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 QLayout* TInsightForm::CreateLoadedRow() {
@@ -549,12 +617,13 @@ void TInsightForm::DuelButtonClick() {
     DuelLabel->setText(tr("Running"));
     DuelLabel->repaint();
     DuelPace.Restart();
-    DuelLabel->setText(FromLocalText(
-        DuelLine(RunNamedDuel(names, Candidates, Loaded.Copies(), Clock, *this, DuelSection))));
+    DuelLabel->setText(WithLocalDecimals(
+        DuelLine(RunNamedDuel(names, Candidates, Loaded.Copies(), Clock, *this, DuelSection)),
+        Locale));
 }
 
 void TInsightForm::BetweenBlocks(const TDuelProgress& progress) {
-    DuelLabel->setText(FromLocalText(DuelProgressText(progress)));
+    DuelLabel->setText(WithLocalDecimals(DuelProgressText(progress), Locale));
     DuelPace.AnswerWhenDue();
 }
 
@@ -595,6 +664,8 @@ void TInsightForm::ShowSnapshot(const TInsightSnapshot& snapshot) {
     QStringList warnings;
     for (const TWarning& warning : snapshot.Warnings)
         warnings << FromLocalText(warning.Text);
+    for (const auto& [reportedName, runs] : LibraryRunsByReportedName(snapshot))
+        warnings << LibraryRunsNote(reportedName, runs);
     ShowLines(*WarningList, warnings);
     ChartView->ShowSnapshot(snapshot);
 }
@@ -665,6 +736,7 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
         CandidateGrid->setSortingEnabled(true);
     }
     const TCrossingCostKind crossingShown = snapshot.LineCrossings.Kind;
+    const std::map<std::string, int> libraryRuns = LibraryRunsByReportedName(snapshot);
     bool countersShown = false;
     for (std::size_t index = 0; index < snapshot.Candidates.size(); ++index) {
         const TCandidateInsight& candidate = snapshot.Candidates[index];
@@ -694,10 +766,19 @@ void TInsightForm::ShowCandidates(const TInsightSnapshot& snapshot) {
                                    : QBrush());
         crosses->setToolTip(placement.CrossesLine ? CrossingToolTip(crossingShown) : QString());
         SetCell(index, coRuns, QString::number(candidate.Runs), candidate.Runs);
+        const auto library = libraryRuns.find(candidate.Name);
+        CandidateGrid->item(CandidateGrid->row(NameCells[index]), coRuns)
+            ->setToolTip(library == libraryRuns.end()
+                             ? QString()
+                             : LibraryRunsNote(library->first, library->second));
+        // A median of two runs may fall on a half: all three keep its decimal.
         const auto& ms = candidate.Milliseconds;
-        SetFigure(index, coMillisecondsMedian, ms ? std::optional(ms->Median) : std::nullopt, 1);
-        SetFigure(index, coMillisecondsMin, ms ? std::optional(ms->Min) : std::nullopt, 0);
-        SetFigure(index, coMillisecondsMax, ms ? std::optional(ms->Max) : std::nullopt, 0);
+        SetFigure(index, coMillisecondsMedian, ms ? std::optional(ms->Median) : std::nullopt,
+                  MillisecondsDecimals);
+        SetFigure(index, coMillisecondsMin, ms ? std::optional(ms->Min) : std::nullopt,
+                  MillisecondsDecimals);
+        SetFigure(index, coMillisecondsMax, ms ? std::optional(ms->Max) : std::nullopt,
+                  MillisecondsDecimals);
         SetFigure(index, coBestSlice, candidate.BestSliceNsPerCallMedian, 3);
         const auto percent = candidate.InterferenceMedian
                                  ? std::optional(100 * *candidate.InterferenceMedian)

@@ -107,6 +107,7 @@ protected:
 
 private:
     void CreateControls();
+    void SetTabOrder();
     QLayout* CreateLoadedRow();
     void ShowLoadedCopies();
     void ChooseLoadedCopyRun(TRunKind kind);

@@ -361,6 +361,13 @@ void TSingleRuns::SortReport() {
         Report.Reorder(ExchangeSortOrder(values));
 }
 
+bool TSingleRuns::EveryLineHasAFigure() const {
+    for (int i = 0; i < Report.Count(); ++i)
+        if (!ReadNumber(Locale, ValueField(Report.Get(i))))
+            return false;
+    return true;
+}
+
 void TSingleRuns::ShowMaxSpread() {
     ShowLargestSpread(
         Report, Locale, Display, Clock,

@@ -172,12 +172,21 @@ TLoadedCopyOutcome TSession::ValidateLoadedCopy(std::size_t copyIndex) {
 
 TLoadedCopyOutcome TSession::BenchmarkLoadedCopy(std::size_t copyIndex) {
     TLoadedCopyOutcome outcome = NoteFailure(LoadedRuns_.Benchmark(LoadedCopyAt(copyIndex)));
-    if (outcome.Milliseconds) {
-        SingleRuns_.SortReport();
-        SingleRuns_.ShowMaxSpread();
-        SingleRuns_.ShowAlignmentSpread();
-    }
+    if (outcome.Milliseconds)
+        AnalyseAfterLoadedCopy();
     return outcome;
+}
+
+// A loaded copy's run is recorded before the sort; where the report holds
+// lines without a figure, such as the copy's own validation, the report
+// stays as it is rather than the recorded run ending in the sort's error,
+// and the spreads, which would count those lines as 0, stay too.
+void TSession::AnalyseAfterLoadedCopy() {
+    if (!SingleRuns_.EveryLineHasAFigure())
+        return;
+    SingleRuns_.SortReport();
+    SingleRuns_.ShowMaxSpread();
+    SingleRuns_.ShowAlignmentSpread();
 }
 
 std::vector<TLoadedCopyOutcome> TSession::RunLoadedCopies(TRunKind kind) {
@@ -201,9 +210,7 @@ std::vector<TLoadedCopyOutcome> TSession::RunLoadedCopies(TRunKind kind) {
             TLoadedCopyOutcome outcome = NoteFailure(LoadedRuns_.Benchmark(copy));
             if (outcome.Milliseconds)
                 ReportCandidateFinished(kind, i + 1, count);
-            SingleRuns_.SortReport();
-            SingleRuns_.ShowMaxSpread();
-            SingleRuns_.ShowAlignmentSpread();
+            AnalyseAfterLoadedCopy();
             outcomes.push_back(std::move(outcome));
         } else {
             outcomes.push_back(ValidateLoadedCopy(static_cast<std::size_t>(i)));

@@ -154,6 +154,7 @@ private:
     const TLoadedCopy& LoadedCopyAt(std::size_t copyIndex) const;
     std::vector<TLoadedCopyOutcome> RunLoadedCopies(TRunKind kind);
     const TLoadedCopyOutcome& NoteFailure(const TLoadedCopyOutcome& outcome);
+    void AnalyseAfterLoadedCopy();
     void TellBreach(const TLoadedCopyOutcome& outcome, TRunKind kind, int done, int count);
 
     IRunDisplay& Display;

@@ -95,6 +95,9 @@ public:
 
     // Ranking and spreads
     void SortReport();
+    // Whether every line of the report carries a figure the sort can read:
+    // validation and alignment-check lines do not.
+    bool EveryLineHasAFigure() const;
     void ShowMaxSpread();
     void ShowAlignmentSpread();
 

@@ -7,6 +7,7 @@
 #include "tests/support/FakeSystemTexts.h"
 #include "tests/support/FakeUserLocale.h"
 
+#include <QApplication>
 #include <QCategoryAxis>
 #include <QComboBox>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <QScatterSeries>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -133,8 +135,8 @@ TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
     EXPECT_EQ(Cell(ZrnC, "Crosses"), QStringLiteral("64-byte line"));
     EXPECT_EQ(Cell(ZrnC, "Runs"), QStringLiteral("3"));
     EXPECT_EQ(Cell(ZrnC, "ms median"), QStringLiteral("1032.0"));
-    EXPECT_EQ(Cell(ZrnC, "ms min"), QStringLiteral("1020"));
-    EXPECT_EQ(Cell(ZrnC, "ms max"), QStringLiteral("1040"));
+    EXPECT_EQ(Cell(ZrnC, "ms min"), QStringLiteral("1020.0"));
+    EXPECT_EQ(Cell(ZrnC, "ms max"), QStringLiteral("1040.0"));
     EXPECT_EQ(Cell(ZrnC, "Best slice ns/call"), QStringLiteral("0.448"));
     EXPECT_EQ(Cell(ZrnC, "Interference %"), QStringLiteral("12.5"));
     EXPECT_EQ(Cell(ZrnC, "Ticks/call"), QStringLiteral("1.34"));
@@ -184,13 +186,13 @@ TEST_F(InsightFormTest, TheTableSortsByAColumnsValuesAndKeepsRowsWithTheirCandid
     QTest::mouseClick(
         grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
         QPoint(grid->horizontalHeader()->sectionViewportPosition(column("ms min")) + 5, 5));
-    EXPECT_EQ(top(4, "ms min"), (QStringList{"Max_ZRN_IA32_1_a 812", "Max_ZRN_IA32_1_c 1032",
-                                             "Max_RTL_IA32_1_a 1930", "Max_RTL_IA32_1_b "}));
+    EXPECT_EQ(top(4, "ms min"), (QStringList{"Max_ZRN_IA32_1_a 812.0", "Max_ZRN_IA32_1_c 1032.0",
+                                             "Max_RTL_IA32_1_a 1930.0", "Max_RTL_IA32_1_b "}));
 
     Records.Add(RunOf(ZrnC, 0.440, 700));
     Form.Sync();
-    EXPECT_EQ(top(4, "ms min"), (QStringList{"Max_ZRN_IA32_1_c 700", "Max_ZRN_IA32_1_a 812",
-                                             "Max_RTL_IA32_1_a 1930", "Max_RTL_IA32_1_b "}));
+    EXPECT_EQ(top(4, "ms min"), (QStringList{"Max_ZRN_IA32_1_c 700.0", "Max_ZRN_IA32_1_a 812.0",
+                                             "Max_RTL_IA32_1_a 1930.0", "Max_RTL_IA32_1_b "}));
     EXPECT_EQ(top(3, "Runs"),
               (QStringList{"Max_ZRN_IA32_1_c 2", "Max_ZRN_IA32_1_a 1", "Max_RTL_IA32_1_a 1"}));
 
@@ -604,9 +606,11 @@ void SteadyDuelSection(const std::int32_t*, std::int32_t, const TMaxFunction* co
 // An Insight window whose duels run through `section`, on a clock that
 // passes a second for five blocks.
 struct TDuelWindow {
-    explicit TDuelWindow(TDuelSectionRoutine section)
-        : Form{Records, Candidates, Loaded, System, Clock, {Locale, Reading, SystemWholeFiles()},
-               nullptr, section} {}
+    explicit TDuelWindow(TDuelSectionRoutine section, std::string decimalSeparator = ".")
+        : Locale(std::move(decimalSeparator)), Form{Records, Candidates,
+                                                    Loaded,  System,
+                                                    Clock,   {Locale, Reading, SystemWholeFiles()},
+                                                    nullptr, section} {}
     TWithApplication Application;
     TFakeUserLocale Locale;
     TInsightRecords Records{Locale};
@@ -696,6 +700,24 @@ TEST(InsightFormDuelTest, BetweenBlocksTheLabelSaysWhereTheDuelStands) {
               QStringLiteral("29 blocks, 5.8 of 30 s: interval 0.00% either side, target 0.5%"));
     EXPECT_TRUE(WatchedDuelLabel->text().endsWith(QStringLiteral("a tie: within 3% either way")))
         << WatchedDuelLabel->text().toStdString();
+}
+
+TEST(InsightFormDuelTest, TheDuelsFiguresCarryTheUsersSeparator) {
+    TDuelWindow window(LabelWatchingSection, ",");
+    WatchedDuelLabel = window.Form.findChild<QLabel*>(QStringLiteral("DuelLabel"));
+    DuelLabelAtBlocks.clear();
+    SlowDuelFunction = nullptr;
+    QTest::mouseClick(window.Form.findChild<QPushButton*>(QStringLiteral("DuelButton")),
+                      Qt::LeftButton);
+    ASSERT_EQ(DuelLabelAtBlocks.size(), 30);
+    EXPECT_EQ(DuelLabelAtBlocks[29],
+              QStringLiteral("29 blocks, 5,8 of 30 s: interval 0,00% either side, target 0,5%"));
+    const QString line = WatchedDuelLabel->text();
+    EXPECT_TRUE(line.contains(QStringLiteral("1,0000"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QRegularExpression(QStringLiteral("\\d\\.\\d"))))
+        << line.toStdString();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Max_RTL_IA32_1_a against Max_RTL_IA32_1_b")))
+        << "names keep their own text";
 }
 
 TEST_F(InsightFormTest, EnterPressesTheFocusedButtonAndEscapeCloses) {
@@ -917,6 +939,111 @@ TEST_F(InsightFormTest, ShowsWhatTheRunsOfLoadedCopiesCameTo) {
     Records.PlaceLoadedCopies(LoadedAt48());
     Form.Sync();
     EXPECT_EQ(Cell(CandidateCount, "Validation"), QString());
+}
+
+// Tab leaves the table for the next control, and the order runs down the
+// window row by row, each from left to right.
+TEST_F(InsightFormTest, TabLeavesTheTableAndFollowsTheLayout) {
+    Records.PlaceLoadedCopies(LoadedAt48());
+    Form.show();
+    Form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
+    EXPECT_FALSE(grid->tabKeyNavigation());
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), grid);
+
+    QStringList visited;
+    auto* first = Form.findChild<QWidget*>(QStringLiteral("PlacementBox"));
+    first->setFocus();
+    for (int step = 0; step < 40 && (visited.isEmpty() || QApplication::focusWidget() != first);
+         ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        visited << focused->objectName();
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    const QStringList expected{
+        "PlacementBox",        "ChartUnitBox",         "CandidateGrid",
+        "RankingList",         "VerdictList",          "CrossingList",
+        "WarningList",         "DuelFirstBox",         "DuelSecondBox",
+        "DuelButton",          "LoadedCopyBox",        "ValidateCopyButton",
+        "BenchmarkCopyButton", "ValidateLoadedButton", "BenchmarkLoadedButton",
+        "LoadRoutinesButton",  "UnloadButton",         "ExportChartButton",
+        "ExportRunsButton",    "CompareButton",        "CloseButton"};
+    QStringList named = visited;
+    named.removeAll(QStringLiteral("ChartView"));
+    EXPECT_EQ(named, expected);
+}
+
+// A batch delivers repaints only; the lists lay their lines out at once
+// instead of waiting for the event loop, and keep them in panes the user
+// can give room.
+TEST_F(InsightFormTest, TheNotesShowTheirLinesDuringABatchInPanesOfASplitter) {
+    Form.show();
+    QCoreApplication::processEvents();
+    AddBenchRuns();
+    Records.SetBatchProgress(TBatchProgress{"Max_TQW_IA32_1_b", 17, std::nullopt});
+    Form.Sync();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    const auto* notes = Form.findChild<QSplitter*>(QStringLiteral("NotesSplitter"));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->orientation(), Qt::Vertical);
+    for (const char* name : {"RankingList", "VerdictList", "CrossingList", "WarningList"}) {
+        auto* list = Form.findChild<QListWidget*>(QLatin1String(name));
+        EXPECT_TRUE(notes->isAncestorOf(list)) << name;
+        ASSERT_GT(list->count(), 0) << name;
+        const QImage shown = list->viewport()->grab().toImage();
+        int inked = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                inked += qGray(shown.pixel(x, y)) < 128;
+        EXPECT_GT(inked, 100) << name << " painted blank";
+    }
+}
+
+// Upright, the names of the implementations stay whole however many
+// columns the loaded routines add.
+TEST_F(InsightFormTest, TheChartNamesEveryImplementationWholeWithRoutinesLoaded) {
+    Records.PlaceLoadedCopies(LoadedAt48());
+    Form.show();
+    QCoreApplication::processEvents();
+    QStringList shown;
+    for (const QGraphicsItem* item : Chart().scene()->items())
+        if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item))
+            if (text->isVisible())
+                shown << text->toPlainText();
+    for (const char* name : {"RTL_IA32_1", "TQW_IA32_1", "ZRN_IA32_1", "TQW_Pas_1", "Ulk_IA32_1",
+                             "Ulk_Pas_1", "MyMax", "Wide"})
+        EXPECT_TRUE(shown.contains(QLatin1String(name)))
+            << name << " in " << shown.join(u'|').toStdString();
+}
+
+// The library's routine, active until another candidate is chosen, takes
+// the first benchmark under the selected copy's name: the window says why
+// that copy has no run.
+TEST_F(InsightFormTest, SaysWhyACopyHasNoRunWhereTheLibrarysRoutineWasTimed) {
+    TRunRecord library = RunOf(0, 1.25, 1930);
+    library.CandidateIndex = NotACandidate;
+    library.CandidateName = std::string(LibraryRoutineName);
+    library.ReportedName = "Max_TQW_IA32_1_a";
+    Records.Add(library);
+    Records.Add(RunOf(ZrnA, 0.362, 812));
+    Form.show();
+    const int tqwA = 4;
+    ASSERT_EQ(Cell(tqwA, "Candidate"), QStringLiteral("Max_TQW_IA32_1_a"));
+    EXPECT_EQ(Cell(tqwA, "Runs"), QStringLiteral("0"));
+    const QString note = QStringLiteral(
+        "Max_TQW_IA32_1_a: its benchmark timed the library's own routine (LibraryMax), which is "
+        "active until another candidate is selected; it counts for no copy");
+    EXPECT_TRUE(Lines("WarningList").contains(note))
+        << Lines("WarningList").join(u'|').toStdString();
+    const auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
+    EXPECT_EQ(grid->item(tqwA, 4)->toolTip(), note);
+    EXPECT_EQ(grid->item(ZrnA, 4)->toolTip(), QString());
+    EXPECT_TRUE(grid->horizontalHeaderItem(12)->toolTip().contains(
+        QStringLiteral("time-stamp counter's rate")));
 }
 
 } // namespace

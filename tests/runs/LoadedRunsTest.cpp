@@ -194,6 +194,22 @@ TEST_F(LoadedRunsTest, ABenchmarkReportsAndRecordsTheCopyAsABuiltInsAndAFaultWri
     EXPECT_EQ(snapshot.Ranking.Entries.at(0).Implementation, "MyMax");
 }
 
+// Validated first, a copy's benchmark still ends well: the report keeps the
+// validation line unsorted and the side panel as it was, alone or in turn.
+TEST_F(LoadedRunsTest, ABenchmarkAfterAValidationOfTheCopyLeavesTheReportUnsorted) {
+    Session.LoadRoutines("mine.txt");
+    const std::size_t copy = CopyIndex("MyMax_a");
+    Session.Report().Add("MyMax_a\tPassed"); // as its validation leaves it
+    const TLoadedCopyOutcome single = Session.BenchmarkLoadedCopy(copy);
+    EXPECT_TRUE(single.Milliseconds);
+    const std::vector<TLoadedCopyOutcome> all = Session.BenchmarkLoadedCopies();
+    EXPECT_TRUE(all.at(0).Milliseconds);
+    EXPECT_EQ(Session.Report().Get(0), "MyMax_a\tPassed");
+    EXPECT_EQ(Session.Report().Count(), 6) << "the validation, one benchmark, then MyMax's four";
+    EXPECT_EQ(Session.Insight().Runs().size(), 5u);
+    EXPECT_EQ(Display.Text(TInfoBox::MaxSpreadBenchPercentage), "");
+}
+
 // Their lines go to their own log; the log of the 24 takes none of them.
 TEST_F(LoadedRunsTest, TheLoadedCopiesBlockGoesToTheirOwnLogAndTheDocumentListsThem) {
     Files.Listings["one.txt"] = "MyMax: 39 d0 0f 4c c2 c3\nWritesEbx: 89 d3 39 d0 0f 4c c2 c3\n";
