@@ -157,6 +157,14 @@ const std::vector<TDamagedObject> DamagedObjects = {
          Put<Elf32_Word>(bytes, SectionAt(header, symbols) + offsetof(Elf32_Shdr, sh_link), 999);
      },
      "a symbol table's string table is missing"},
+    // The first index past the last section: one more would read past them.
+    {"StringTableOneBeyondTheSections",
+     [](auto& bytes, const Elf32_Ehdr& header) {
+         const std::size_t symbols = FirstOfType(bytes, header, SHT_SYMTAB);
+         Put<Elf32_Word>(bytes, SectionAt(header, symbols) + offsetof(Elf32_Shdr, sh_link),
+                         header.e_shnum);
+     },
+     "a symbol table's string table is missing"},
     {"NameOutsideItsTable",
      [](auto& bytes, const Elf32_Ehdr& header) {
          const Elf32_Shdr symbols =
@@ -182,6 +190,15 @@ const std::vector<TDamagedObject> DamagedObjects = {
          for (std::size_t at = symbols.sh_offset + sizeof(Elf32_Sym);
               at < symbols.sh_offset + symbols.sh_size; at += sizeof(Elf32_Sym))
              Put<Elf32_Half>(bytes, at + offsetof(Elf32_Sym, st_shndx), 0xfeff);
+     },
+     "the symbol AsmMax lies in no section of the file"},
+    {"SymbolOneBeyondTheSections",
+     [](auto& bytes, const Elf32_Ehdr& header) {
+         const Elf32_Shdr symbols =
+             SectionOf(bytes, header, FirstOfType(bytes, header, SHT_SYMTAB));
+         for (std::size_t at = symbols.sh_offset + sizeof(Elf32_Sym);
+              at < symbols.sh_offset + symbols.sh_size; at += sizeof(Elf32_Sym))
+             Put<Elf32_Half>(bytes, at + offsetof(Elf32_Sym, st_shndx), header.e_shnum);
      },
      "the symbol AsmMax lies in no section of the file"},
 };

@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         TRuleCase{KESTLE_ROUTINES_OBJECT, "WrongMax", "it returned 1 for the maximum of 1 and 2"},
         TRuleCase{KESTLE_ROUTINES_OBJECT, "WritesEbx", "it changed EBX"},
         TRuleCase{KESTLE_ROUTINES_OBJECT, "WritesEbp", "it changed EBP"},
+        TRuleCase{KESTLE_KEPT_REGISTERS_OBJECT, "WritesEsi", "it changed ESI"},
+        TRuleCase{KESTLE_KEPT_REGISTERS_OBJECT, "WritesEdi", "it changed EDI"},
         TRuleCase{KESTLE_ROUTINES_OBJECT, "SetsDirection", "it changed the direction flag"},
         TRuleCase{KESTLE_ROUTINES_OBJECT, "PopsItsCaller", "it changed ESP"},
         TRuleCase{KESTLE_ROUTINES_OBJECT, "Faults", "it stopped with an invalid instruction"},
