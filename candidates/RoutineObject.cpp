@@ -55,16 +55,18 @@ public:
     }
 
     std::size_t SectionCount() const { return Sections.size(); }
-    const Elf32_Shdr& Section(std::size_t index) const { return Sections[index]; }
+    // Bounds are checked where an index is read from the file; at() stops a
+    // miss there short of reading past the headers.
+    const Elf32_Shdr& Section(std::size_t index) const { return Sections.at(index); }
     std::span<const unsigned char> Bytes(const Elf32_Shdr& section) const {
         return Content.subspan(section.sh_offset, section.sh_size);
     }
 
     const Elf32_Shdr& LinkedSection(const Elf32_Shdr& section, Elf32_Word type,
                                     const char* what) const {
-        if (section.sh_link >= Sections.size() || Sections[section.sh_link].sh_type != type)
+        if (section.sh_link >= Sections.size() || Section(section.sh_link).sh_type != type)
             Damaged(std::string("a symbol table's ") + what + " is missing");
-        return Sections[section.sh_link];
+        return Section(section.sh_link);
     }
 
     // The entries of a table section, each checked to be of its record's size.
