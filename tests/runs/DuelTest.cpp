@@ -121,6 +121,16 @@ TEST_F(DuelTest, SteadyCostsGiveTheirRatioAndTheVerdictAfterTheLeastBlocks) {
     }
 }
 
+TEST_F(DuelTest, AgreeingBlocksLastTheLeastStretches) {
+    // Ten blocks a second: the least blocks end after 3 s, the least
+    // stretches of a second after 6 s.
+    const TDuelResult result = Duel({1000}, {1100}, 100'000'000);
+    EXPECT_TRUE(result.ReachedTarget);
+    EXPECT_EQ(result.Stretches, 6);
+    EXPECT_EQ(result.BlockRatios.size(), 60u);
+    EXPECT_EQ(result.Nanoseconds, 6'000'000'000);
+}
+
 TEST_F(DuelTest, SlicesRunInAbbaOrderAfterOneWarmUpSliceEach) {
     Duel({1000}, {1000});
     ASSERT_EQ(SliceOrder.size(), 2u + 4u * 32u);
