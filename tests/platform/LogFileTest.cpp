@@ -252,6 +252,25 @@ TEST_F(LogFileTest, LinkIsFollowedOnlyWhenItsOwnerIsTheUserOrTheFoldersOwner) {
     }
 }
 
+TEST_F(LogFileTest, EveryLinkOfAChainIsHeldToTheRule) {
+    if (!RunningAsRoot())
+        GTEST_SKIP() << "a link of another user can only be planted by root";
+    // The user's own link leads to one another user planted in a shared folder.
+    const std::string shared = Folder + "/shared";
+    const std::string config = Folder + "/config";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    WriteFile(config, "key=value\n");
+    ASSERT_EQ(symlink(config.c_str(), (shared + "/Benchmark.txt").c_str()), 0);
+    ASSERT_EQ(lchown((shared + "/Benchmark.txt").c_str(), OtherUser, OtherUser), 0);
+    ASSERT_EQ(symlink("shared/Benchmark.txt", LogName.c_str()), 0);
+    EXPECT_EQ(FailingAppend(LogName),
+              "Cannot write the log file \"" + LogName +
+                  "\": it is a symbolic link of another user (uid 65534), which is not followed.");
+    EXPECT_EQ(ReadFile(config), "key=value\n");
+    std::system(("rm -rf '" + shared + "'").c_str());
+}
+
 TEST_F(LogFileTest, BareNameMeansTheCurrentFolder) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
