@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Puts each fault of faults.txt back, one at a time, into a scratch copy of
 the tree, builds it and runs the fast suite; a fault is caught when the suite
-fails. Reports each fault caught or missed and ends with 1 when any was missed.
+fails. A test that failed is run again on the tree put back: one that fails
+there too is flaky, and no catch. Reports each fault caught, missed or caught
+only by flaky tests, and ends with 1 when any was not caught.
 
     tests/known-faults/run.py [--jobs N] [--keep] [NAME ...]
 
@@ -21,6 +23,9 @@ TOP = HERE.parent.parent
 LEFT_OUT = {"build", ".git"}
 # A fault may make a test loop forever.
 TEST_TIMEOUT_SECONDS = 120
+# How often a test that failed with a fault runs again without it: a flaky
+# test that fails now and then has to pass each time to count as a catch.
+RERUNS = 3
 
 
 class Fault:
@@ -64,6 +69,21 @@ def failed_tests(tree):
     if not failed.exists():
         return []
     return [line.partition(":")[2] for line in failed.read_text().splitlines() if line]
+
+
+def shown(tests):
+    return ", ".join(tests[:3]) + (", ..." if len(tests) > 3 else "")
+
+
+def flaky_tests(tree, log, env, build, fast):
+    """The failed tests of the last run that fail again on the unchanged tree,
+    each run up to RERUNS times until it fails."""
+    rerun_log = log.with_suffix(".rerun.log")
+    if run(build, tree, rerun_log, env) != 0:
+        sys.exit(f"the unchanged tree no longer builds: see {rerun_log}")
+    if run(fast + ["--rerun-failed", "--repeat", f"until-fail:{RERUNS}"], tree, rerun_log, env) == 0:
+        return []
+    return failed_tests(tree)
 
 
 def main():
@@ -116,8 +136,12 @@ def main():
                     results.append((fault, "no build", f"see {log}"))
                 elif run(fast, tree, log, env) != 0:
                     failed = failed_tests(tree)
-                    shown = ", ".join(failed[:3]) + (", ..." if len(failed) > 3 else "")
-                    results.append((fault, "caught", f"{len(failed)} failed: {shown}"))
+                    source.write_bytes(original)
+                    flaky = flaky_tests(tree, log, env, build, fast)
+                    catches = [test for test in failed if test not in flaky]
+                    results.append((fault, "caught" if catches else "flaky",
+                                    f"{len(catches)} failed: {shown(catches)}"
+                                    + (f"; flaky: {shown(flaky)}" if flaky else "")))
                 else:
                     results.append((fault, "missed", fault.breaks))
                 source.write_bytes(original)
