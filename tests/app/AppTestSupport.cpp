@@ -4,6 +4,8 @@
 #include "tests/support/InstantTimedSection.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -30,6 +32,15 @@ void EnsureApplication() {
     static char* argv[] = {name, nullptr};
     if (TApplicationEnvironment::Application)
         return;
+    // The dialogs keep their history in the toolkit's settings file: each test
+    // process has a config home of its own, inside the one the suite gives
+    // (never the user's), so that no test sees what another chose.
+    const QString suiteHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    static QTemporaryDir configHome(suiteHome.isEmpty() ? QDir::tempPath() + "/app_test-XXXXXX"
+                                                        : suiteHome + "/XXXXXX");
+    if (!configHome.isValid())
+        ADD_FAILURE() << "no config home: " << configHome.errorString().toStdString();
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     TApplicationEnvironment::Application = std::make_unique<QApplication>(argc, argv);
     // What the About box reads, as the program's entry chooses it.
     static const TFakeSystemTexts texts;
