@@ -1,5 +1,6 @@
 #pragma once
 #include "runs/ExportTexts.h"
+#include "runs/Utf8Text.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,34 +10,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-// The length of the well-formed UTF-8 sequence at the start of `text`; 0 where
-// it is none.
-inline std::size_t Utf8SequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    }
-    if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF)
-            return 0;
-    return length;
-}
 
 // JSON text written as it goes, in the layout of a document indented by four
 // blanks: the one writer of the program's JSON documents.

@@ -1,6 +1,6 @@
 #pragma once
 #include "candidates/CandidatePlacement.h"
-#include "platform/BatchDocument.h"
+#include "runs/BatchDocument.h"
 #include "platform/LogReading.h"
 #include "runs/LogComparison.h"
 #include "runs/LogReader.h"

@@ -1,4 +1,4 @@
-#include "platform/BatchDocument.h"
+#include "runs/BatchDocument.h"
 #include "runs/ComparisonExport.h"
 #include "runs/LogComparison.h"
 

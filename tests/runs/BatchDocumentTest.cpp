@@ -1,4 +1,4 @@
-#include "platform/BatchDocument.h"
+#include "runs/BatchDocument.h"
 
 #include "platform/KestleError.h"
 
@@ -68,6 +68,57 @@ TEST(BatchDocumentTest, WhatIsNoJsonIsNamedWithTheByteWhereItWasFound) {
           std::string("[1 2]"), std::string("tru"), std::string()})
         EXPECT_THAT(ReadingFails(bad), ::testing::MatchesRegex("it is no JSON: .+ at byte [0-9]+"))
             << bad;
+}
+
+// Recorded answers: the library's reason, and the byte counted from 1 in
+// the document's own bytes, also after a byte that is no UTF-8.
+TEST(BatchDocumentTest, TheReasonAndTheByteAreTheLibrarysInTheDocumentsBytes) {
+    const struct {
+        std::string Content, Message;
+    } cases[] = {
+        {"{\"os\": \"ab\" x}",
+         "it is no JSON: syntax error while parsing object - invalid literal at byte 13"},
+        {"{\"os\": \"\xE9\xE9\" x}",
+         "it is no JSON: syntax error while parsing object - invalid literal at byte 13"},
+        {"tru", "it is no JSON: syntax error while parsing value - invalid literal at byte 4"},
+        {"{\"a\": 1e400}", "it is no JSON: a number out of range"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadingFails(c.Content), c.Message) << c.Content;
+}
+
+// The library refuses such bytes; the reader has always taken them, and
+// takes each as U+FFFD, as the writer puts it.
+TEST(BatchDocumentTest, AByteThatIsNoPartOfAUtf8CharacterIsReadAsTheReplacementCharacter) {
+    const struct {
+        std::string Json, Text;
+    } cases[] = {
+        {"\"caf\xE9\"", "caf\xEF\xBF\xBD"},
+        {"\"\xED\xA0\x80 \xF0\x9F\x98\"",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\"\xC3\xA9 \xF0\x9F\x98\x80\"", "\xC3\xA9 \xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadBatchDocument(Document(c.Json)).Os, c.Text) << c.Json;
+}
+
+// A batch document nests four deep; far deeper nesting is refused before it
+// is built, whatever the brackets.
+TEST(BatchDocumentTest, NestingDeeperThan64IsRefused) {
+    const auto nested = [](std::size_t depth, const std::string& open, const std::string& close) {
+        std::string text = "{\"a\": ";
+        for (std::size_t level = 1; level < depth; ++level)
+            text += open;
+        for (std::size_t level = 1; level < depth; ++level)
+            text += close;
+        return text + "}";
+    };
+    const std::string tooDeep = "it is no JSON: it nests deeper than 64 levels";
+    EXPECT_EQ(ReadingFails(nested(64, "[", "]")), "\"format\" is missing or not a number");
+    EXPECT_EQ(ReadingFails(nested(65, "[", "]")), tooDeep);
+    EXPECT_EQ(ReadingFails(nested(100000, "[", "]")), tooDeep);
+    EXPECT_EQ(ReadingFails(nested(100000, "{\"a\": ", "}")), tooDeep);
+    EXPECT_EQ(ReadingFails(std::string(100000, '[')), tooDeep);
 }
 
 TEST(BatchDocumentTest, ADocumentThatIsNoObjectIsRefused) {

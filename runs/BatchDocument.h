@@ -7,7 +7,8 @@
 
 // A batch's JSON document (docs/batch-json.md) read back as plain values,
 // its texts in the program's 8-bit encoding as the log block of the same run
-// holds them. Only the form is checked here, which key holds which type;
+// holds them (a byte that is no part of a UTF-8 character reads as U+FFFD,
+// as the writer writes it). Only the form is checked here, which key holds which type;
 // what the values mean is the caller's to check.
 
 struct TBatchDocumentCandidate {
