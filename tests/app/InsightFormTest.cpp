@@ -461,7 +461,10 @@ TEST_F(InsightFormTest, TheExportDialogOffersTheChartAtTwiceTheSize) {
         const QStringList filters = dialog->nameFilters();
         EXPECT_EQ(filters.size(), 3);
         dialog->selectNameFilter(filters.filter(QStringLiteral("twice")).value(0));
-        dialog->selectFile(png);
+        // As typed: selectFile leaves the name box alone once the dialog has
+        // been activated and the box holds the focus, which a loaded machine
+        // may have done before this answer runs.
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(png);
         static_cast<QDialog*>(dialog)->accept();
     });
     Form.ExportChartButtonClick();
