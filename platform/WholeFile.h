@@ -11,7 +11,8 @@ public:
     virtual void CheckReplaceable(const std::string& fileName) = 0;
     // Puts `content` in the place of the file, or creates it. Raises
     // KestleError with the file's name and the reason; an earlier file then
-    // stays as it was where the folder takes a new file.
+    // stays as it was. Where that could not be kept, such as in a folder
+    // that takes no new file, nothing is written and the check raises too.
     virtual void Replace(const std::string& fileName, std::string_view content) = 0;
     // Whether the two names lead to one file, existing or still to be created.
     virtual bool SameFile(const std::string& left, const std::string& right) = 0;

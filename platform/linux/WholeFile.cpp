@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <unistd.h>
@@ -22,7 +23,27 @@ TFileSubject WholeFileSubject(const std::string& fileName) {
     return TFileSubject("file \"" + fileName + "\"");
 }
 
+// Why the folder takes no new entry, 0 where it does. Root could write
+// there all the same, but its owner asked for no writes.
+int FolderRefusal(const TFileEntry& entry, struct stat& folder) {
+    if (fstat(entry.Folder.Get(), &folder) != 0)
+        return errno;
+    if ((folder.st_mode & 0222) == 0)
+        return EACCES;
+    return faccessat(entry.Folder.Get(), ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// A file is replaced only by a new one renamed over it, so that a write that
+// fails half-way, at a full disk or a file-size limit, leaves it whole; what
+// would stop that is found before anything is written.
 void CheckReplaceableEntry(const TFileSubject& subject, const TFileEntry& entry) {
+    struct stat folder;
+    const int folderRefusal = FolderRefusal(entry, folder);
+    if (!entry.Exists) {
+        if (folderRefusal != 0)
+            subject.RaiseSystem("create", folderRefusal);
+        return;
+    }
     if (S_ISDIR(entry.Status.st_mode))
         subject.RaiseSystem("write", EISDIR);
     // A device or a pipe replaced by a regular file would be lost to its users.
@@ -32,6 +53,19 @@ void CheckReplaceableEntry(const TFileSubject& subject, const TFileEntry& entry)
     if ((entry.Status.st_mode & 0222) == 0 ||
         faccessat(entry.Folder.Get(), entry.Name.c_str(), W_OK, AT_EACCESS) != 0)
         subject.RaiseSystem("write", (entry.Status.st_mode & 0222) == 0 ? EACCES : errno);
+    if (folderRefusal != 0)
+        subject.Raise("write", std::string("its folder takes no new file (") +
+                                   std::strerror(folderRefusal) +
+                                   "), and the file is only replaced by a new one, so that a "
+                                   "failed write cannot lose it");
+    // In a sticky folder only the owners of the file or of the folder may
+    // rename over it.
+    const uid_t user = geteuid();
+    if ((folder.st_mode & S_ISVTX) != 0 && user != 0 && entry.Status.st_uid != user &&
+        folder.st_uid != user)
+        subject.Raise("write", "it lies in a shared folder and belongs to another user (uid " +
+                                   std::to_string(entry.Status.st_uid) +
+                                   "), so it cannot be replaced by a new file");
 }
 
 void WriteAll(const TFileSubject& subject, int descriptor, std::string_view content) {
@@ -87,46 +121,21 @@ private:
     bool Kept = false;
 };
 
-// Where the folder takes no new file: the existing file, checked to be the
-// one that was looked at, is cut and written again.
-void WriteInPlace(const TFileSubject& subject, const TFileEntry& entry, std::string_view content) {
-    const TDescriptor file(openat(entry.Folder.Get(), entry.Name.c_str(),
-                                  O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.Valid())
-        subject.RaiseSystem("write", errno);
-    struct stat opened;
-    if (fstat(file.Get(), &opened) != 0)
-        subject.RaiseSystem("write", errno);
-    if (!SameFile(opened, entry.Status) || !S_ISREG(opened.st_mode))
-        subject.Raise("write", "it was replaced while it was written");
-    if (ftruncate(file.Get(), 0) != 0)
-        subject.RaiseSystem("write", errno);
-    WriteAll(subject, file.Get(), content);
-}
-
 class TSystemWholeFiles final : public IWholeFiles {
 public:
     void CheckReplaceable(const std::string& fileName) override {
         const TFileSubject subject = WholeFileSubject(fileName);
-        const TFileEntry entry = ResolveFileLinks(fileName, subject);
-        if (entry.Exists)
-            CheckReplaceableEntry(subject, entry);
-        else if (faccessat(entry.Folder.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
-            subject.RaiseSystem("create", errno);
+        CheckReplaceableEntry(subject, ResolveFileLinks(fileName, subject));
     }
 
+    // The earlier file stays as it was whenever this raises.
     void Replace(const std::string& fileName, std::string_view content) override {
         const TFileSubject subject = WholeFileSubject(fileName);
         const TFileEntry entry = ResolveFileLinks(fileName, subject);
-        if (entry.Exists)
-            CheckReplaceableEntry(subject, entry);
+        CheckReplaceableEntry(subject, entry);
         TTemporaryFile temporary(entry);
-        if (!temporary.Valid()) {
-            const int reason = errno;
-            if (entry.Exists && (reason == EACCES || reason == EPERM || reason == EROFS))
-                return WriteInPlace(subject, entry, content);
-            subject.RaiseSystem("create", reason);
-        }
+        if (!temporary.Valid())
+            subject.RaiseSystem(entry.Exists ? "write" : "create", errno);
         WriteAll(subject, temporary.Get(), content);
         // The new file keeps the rights of the one it replaces.
         if (entry.Exists && fchmod(temporary.Get(), entry.Status.st_mode & 07777) != 0)

@@ -10,13 +10,19 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sched.h>
 #include <sstream>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +47,35 @@ std::vector<std::string> Entries(const std::string& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// What `work` returns, run in a child process, whose limits and mounts go
+// with it.
+std::string InChild(const std::function<std::string()>& work) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        std::string text;
+        try {
+            text = work();
+        } catch (const std::exception& error) {
+            text = std::string("raised: ") + error.what();
+        }
+        const ssize_t written = write(pipeEnds[1], text.data(), text.size());
+        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t count; (count = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(count));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return text;
 }
 
 class WholeFileTest : public ::testing::Test {
@@ -125,6 +160,63 @@ TEST_F(WholeFileTest, OnlyARegularFileThatMayBeWrittenIsReplaced) {
     EXPECT_EQ(Refusal(tooLong), "Cannot write file \"" + tooLong + "\": File name too long.");
     EXPECT_EQ(Entries(Folder),
               (std::vector<std::string>{"fifo", "folder", "full", "run.json", "socket"}));
+}
+
+// A write that fails half-way leaves the earlier file as it was, and nothing beside it.
+TEST_F(WholeFileTest, AWriteThatFailsKeepsTheEarlierFile) {
+    WriteFile(Name, "the earlier document");
+    const std::string content(64 * 1024, 'x');
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{8192}}) {
+        const std::string outcome = InChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit fileSize{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &fileSize);
+            Files.Replace(Name, content);
+            return std::string("replaced");
+        });
+        EXPECT_EQ(outcome, "raised: Cannot write file \"" + Name + "\": File too large.")
+            << "limit " << limit;
+        EXPECT_EQ(ReadFile(Name), "the earlier document") << "limit " << limit;
+        EXPECT_EQ(Entries(Folder), std::vector<std::string>{"run.json"}) << "limit " << limit;
+    }
+
+    // A full device: a file system of its own, 64 KiB small, in a mount
+    // namespace of the child's.
+    const std::string full = InChild([&]() -> std::string {
+        if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return "no mount namespace";
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", Folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return "no tmpfs";
+        WriteFile(Name, "the earlier document");
+        try {
+            Files.Replace(Name, std::string(256 * 1024, 'x'));
+            return "replaced";
+        } catch (const KestleError& error) {
+            return error.what() + std::string(" | ") + ReadFile(Name) + " | " +
+                   std::to_string(Entries(Folder).size());
+        }
+    });
+    if (full == "no mount namespace" || full == "no tmpfs")
+        GTEST_SKIP() << full;
+    EXPECT_EQ(full, "Cannot write file \"" + Name +
+                        "\": No space left on device. | the earlier document | 1");
+}
+
+// Where the folder takes no new file, a file in it that may be written is
+// still not written in place, where a failed write would lose it.
+TEST_F(WholeFileTest, AFileInAFolderThatTakesNoNewFileIsRefused) {
+    WriteFile(Name, "kept");
+    ASSERT_EQ(chmod(Folder.c_str(), 0555), 0);
+    EXPECT_EQ(Refusal(Name), "Cannot write file \"" + Name +
+                                 "\": its folder takes no new file (Permission denied), and the "
+                                 "file is only replaced by a new one, so that a failed write "
+                                 "cannot lose it.");
+    const std::string created = Folder + "/new.json";
+    EXPECT_EQ(Refusal(created), "Cannot create file \"" + created + "\": Permission denied.");
+    ASSERT_EQ(chmod(Folder.c_str(), 0700), 0);
+    EXPECT_EQ(ReadFile(Name), "kept");
+    EXPECT_EQ(Entries(Folder), std::vector<std::string>{"run.json"});
 }
 
 // The logs' rule: a link is followed only when it is the user's or the
