@@ -64,7 +64,7 @@ constexpr const char* LineEnd = "\r\n";
 const QKeySequence InsightShortcut(Qt::CTRL | Qt::Key_I);
 
 // As for a command line that asks for what cannot be.
-constexpr int NothingToRunExitCode = 2;
+constexpr int BadCommandLineExitCode = 2;
 
 // A filter "description|pattern" in the dialog's own form; the description is
 // shown as it stands, even where it holds parentheses of its own.
@@ -583,17 +583,24 @@ bool TMainForm::event(QEvent* event) {
 
 void TMainForm::AutomationMessageReceived() {
     std::optional<TRunKind> batch;
+    bool refusedRequest = false;
     // A document that could not be written is found before the logs are
     // deleted or anything runs.
     const bool ready = RunShowingResults([&] {
-        if (Switches.JsonFileName)
-            CheckBatchJsonTarget(*Switches.JsonFileName, Session_->FileNames(),
-                                 WindowServices.WholeFiles);
+        if (Switches.JsonFileName) {
+            try {
+                CheckBatchJsonTarget(*Switches.JsonFileName, Session_->FileNames(),
+                                     WindowServices.WholeFiles);
+            } catch (const TRefusedRequest&) {
+                refusedRequest = true;
+                throw;
+            }
+        }
         batch = Session_->ClearLogsAndChooseBatch(Switches);
     });
     if (!ready) {
         if (NoWindowReason)
-            QCoreApplication::exit(1);
+            QCoreApplication::exit(refusedRequest ? BadCommandLineExitCode : 1);
         return;
     }
     if (!batch) {
@@ -601,7 +608,7 @@ void TMainForm::AutomationMessageReceived() {
         // here instead of waiting unseen.
         if (NoWindowReason) {
             ShowErrorMessage(*NoWindowReason);
-            QCoreApplication::exit(NothingToRunExitCode);
+            QCoreApplication::exit(BadCommandLineExitCode);
         }
         return;
     }

@@ -15,6 +15,7 @@
 #include "runs/CommandLineSwitches.h"
 #include "runs/CompareCommand.h"
 #include "runs/Duel.h"
+#include "runs/GuardedWholeFiles.h"
 #include "runs/Session.h"
 #include "sysinfo/CpuClock.h"
 #include "sysinfo/ResultNames.h"
@@ -24,8 +25,10 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
@@ -36,9 +39,21 @@ namespace {
 // A command line that asks for what cannot be: said on standard error, and nothing runs.
 constexpr int BadCommandLineExitCode = 2;
 
+// Prints the whole answer to a question such as --help: one that could not
+// be printed, to a closed or full standard output, is said and fails.
+int PrintAnswer(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "%s: Cannot write to standard output: %s.\n",
+                     ProgramFileBareName().c_str(), std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 // The application object, the windows and the message loop.
 int RunWindow(int& argc, char** argv, const TCommandLineSwitches& switches,
-              const TPlatformChoice& platform, const ISystemTexts& systemTexts) {
+              const TPlatformChoice& platform, const ISystemTexts& systemTexts,
+              IWholeFiles& wholeFiles) {
     QApplication application(argc, argv);
     application.setWindowIcon(QIcon(ProgramIconPixmap()));
     // Chosen or fallen back to, a platform that shows no window leaves a
@@ -60,7 +75,7 @@ int RunWindow(int& argc, char** argv, const TCommandLineSwitches& switches,
                                                   .Counters = SystemThreadCounters()},
                                      .System = systemTexts,
                                      .LogReading = SystemLogReading(),
-                                     .WholeFiles = SystemWholeFiles(),
+                                     .WholeFiles = wholeFiles,
                                      .TimedSection = RunTimedSection};
     TMainForm mainForm(services, switches, noWindowReason);
     MainForm = &mainForm;
@@ -105,6 +120,8 @@ int main(int argc, char** argv) {
     UseSystemTexts(systemTexts);
     // Read before the application object takes its own options out of them.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Every whole-file write of the program, none of which replaces a log.
+    TGuardedWholeFiles wholeFiles(SystemWholeFiles(), SystemLogReading());
     TCommandLineSwitches switches;
     try {
         switches = ReadCommandLineSwitches(arguments);
@@ -117,17 +134,11 @@ int main(int argc, char** argv) {
     IdentifyProcessor();
     ClassifyTuningTarget();
     // Answered before any window or display is needed.
-    if (switches.Help) {
-        std::fputs(CommandLineHelpText(ProgramFileBareName(), ProgramVersionText(),
-                                       TuningTargetText(TuningTarget, CpuIdentity))
-                       .c_str(),
-                   stdout);
-        return 0;
-    }
-    if (switches.Version) {
-        std::printf("%s %s\n", ProgramFileBareName().c_str(), ProgramVersionText().c_str());
-        return 0;
-    }
+    if (switches.Help)
+        return PrintAnswer(CommandLineHelpText(ProgramFileBareName(), ProgramVersionText(),
+                                               TuningTargetText(TuningTarget, CpuIdentity)));
+    if (switches.Version)
+        return PrintAnswer(ProgramFileBareName() + " " + ProgramVersionText() + "\n");
     if (switches.CompareFiles)
         return RunCompareCommand(*switches.CompareFiles, std::cout, std::cerr, SystemLogReading(),
                                  TLocalStampForm(SystemUserLocale(), systemTexts.CpuMachineText()));
@@ -135,12 +146,12 @@ int main(int argc, char** argv) {
         // A duel needs no window: it runs before any display is looked for.
         InitializeCandidateLibrary();
         try {
-            RunDuelCommand(switches, {SystemClock(), std::cout, std::cerr, SystemWholeFiles(),
+            RunDuelCommand(switches, {SystemClock(), std::cout, std::cerr, wholeFiles,
                                       SystemExecutableMemory(), SystemBoundedFiles()});
             return 0;
         } catch (const KestleError& error) {
             std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());
-            return 1;
+            return dynamic_cast<const TRefusedRequest*>(&error) ? BadCommandLineExitCode : 1;
         }
     }
     // Where the toolkit would abort, say why instead.
@@ -165,7 +176,7 @@ int main(int argc, char** argv) {
     InitializeCandidateLibrary();
 
     try {
-        return RunWindow(argc, argv, switches, platform, systemTexts);
+        return RunWindow(argc, argv, switches, platform, systemTexts, wholeFiles);
     } catch (const std::bad_alloc&) {
         // Memory that ran out outside the handlers, which report it themselves.
         std::fprintf(stderr, "%s: Not enough memory to go on.\n", ProgramFileBareName().c_str());

@@ -195,13 +195,14 @@ std::string BatchJson(const TBatchResult& result) {
 
 void CheckBatchJsonTarget(const std::string& fileName, const TResultFileNames& logs,
                           IWholeFiles& files) {
-    files.CheckReplaceable(fileName);
+    // The run's own logs, named, also where a link leads to one still to be made.
     for (const std::string& log : {logs.BenchmarkFileName, logs.ValidationFileName,
                                    OwnRoutinesFileName(logs.BenchmarkFileName),
                                    OwnRoutinesFileName(logs.ValidationFileName)})
         if (files.SameFile(fileName, log))
-            throw KestleError("Cannot write file \"" + fileName + "\": it is the log file \"" +
-                              log + "\", whose blocks the document would replace.");
+            throw TRefusedRequest("Cannot write file \"" + fileName + "\": it is the log file \"" +
+                                  log + "\", whose blocks the document would replace.");
+    files.CheckReplaceable(fileName);
 }
 
 void RunBatchWithJson(TSession& session, TRunKind kind,

@@ -55,7 +55,7 @@ TBatchResult BatchResultOf(const TSession& session, TRunKind kind);
 std::string BatchJson(const TBatchResult& result);
 
 // Raises, before anything runs, where the document could not be written to
-// `fileName` or would replace one of the `logs`.
+// `fileName` or would replace one of the `logs`, TRefusedRequest for the latter.
 void CheckBatchJsonTarget(const std::string& fileName, const TResultFileNames& logs,
                           IWholeFiles& files);
 

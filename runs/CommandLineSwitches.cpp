@@ -31,9 +31,12 @@ TBlockPlacement LineOffsetPlacement(std::string_view argument) {
     const std::string_view value = argument.substr(LineOffsetOption.size() + 1);
     unsigned offset = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), offset);
+    // "032" is no offset the logs' names carry: it might be meant as octal.
+    const bool leadingZero = value.size() > 1 && value.front() == '0';
     const std::optional<TBlockPlacement> placement =
-        error == std::errc() && end == value.data() + value.size() ? PlacementAtLineOffset(offset)
-                                                                   : std::nullopt;
+        error == std::errc() && end == value.data() + value.size() && !leadingZero
+            ? PlacementAtLineOffset(offset)
+            : std::nullopt;
     if (!placement)
         throw KestleError(std::string(LineOffsetTakes) + ", not \"" + std::string(value) + "\"");
     return *placement;
@@ -63,7 +66,11 @@ std::pair<std::string, std::string> DuelNames(std::string_view argument) {
     if (comma == std::string_view::npos || comma == 0 || comma + 1 == names.size() ||
         names.find(',', comma + 1) != std::string_view::npos)
         throw KestleError(std::string(DuelWritten) + ", not \"" + std::string(names) + "\"");
-    return {std::string(names.substr(0, comma)), std::string(names.substr(comma + 1))};
+    std::pair<std::string, std::string> pair{names.substr(0, comma), names.substr(comma + 1)};
+    if (pair.first == pair.second)
+        throw KestleError(std::string(DuelWritten) + ", not one twice: \"" + std::string(names) +
+                          "\" would time a candidate against itself");
+    return pair;
 }
 
 // A duel writes no log and runs alone: a batch, a deletion of the logs or a
@@ -185,14 +192,25 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
         } else if (IsJsonOption(*argument)) {
             if (argument->size() <= JsonOption.size() + 1)
                 throw KestleError(std::string(JsonWritten) + ": the file name is missing");
-            switches.JsonFileName = argument->substr(JsonOption.size() + 1);
+            std::string fileName = argument->substr(JsonOption.size() + 1);
+            if (switches.JsonFileName && *switches.JsonFileName != fileName)
+                throw KestleError(std::string(JsonWritten) + ", and only one FILE: \"" +
+                                  *switches.JsonFileName + "\" and \"" + fileName +
+                                  "\" were given");
+            switches.JsonFileName = std::move(fileName);
         } else if (*argument == CandidatesOption || (argument->starts_with(CandidatesOption) &&
                                                      (*argument)[CandidatesOption.size()] == '=')) {
             if (argument->size() <= CandidatesOption.size() + 1)
                 throw KestleError(std::string(CandidatesWritten) + ": the file name is missing");
             switches.CandidateFiles.push_back(argument->substr(CandidatesOption.size() + 1));
-        } else if (argument->starts_with(DuelOption) || *argument == "--duel")
-            switches.Duel = DuelNames(*argument == "--duel" ? DuelOption : *argument);
+        } else if (argument->starts_with(DuelOption) || *argument == "--duel") {
+            auto names = DuelNames(*argument == "--duel" ? DuelOption : *argument);
+            if (switches.Duel && *switches.Duel != names)
+                throw KestleError(std::string(DuelWritten) + ", and only one pair: \"" +
+                                  switches.Duel->first + "," + switches.Duel->second + "\" and \"" +
+                                  names.first + "," + names.second + "\" were given");
+            switches.Duel = std::move(names);
+        }
         const char letter = SwitchLetter(*argument);
         if (letter == 'C' || letter == 'B' || letter == 'V')
             notWithADuel.push_back(*argument);

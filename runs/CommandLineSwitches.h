@@ -34,9 +34,10 @@ struct TCommandLineSwitches {
 
 // The arguments after the program's name. Raises KestleError, saying how it is
 // written, for an option given wrongly: a --line-offset whose value is not 0,
-// 16, 32 or 48 or that is given twice with two values, a --json without its
-// file name or without B, V or --duel, a --duel without two candidates' names
-// or given with B, V, C or --compare.
+// 16, 32 or 48, written so, or that is given twice with two values, a --json
+// without its file name, without B, V or --duel or given twice with two files,
+// a --duel without two candidates' names, with one name twice, given twice
+// with two pairs or given with B, V, C or --compare.
 TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arguments);
 
 // The batch run that the switches start, if any: B before V.

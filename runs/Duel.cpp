@@ -340,8 +340,8 @@ namespace {
         names += (names.empty() ? "" : ", ") + std::string(candidate.DisplayName);
     for (const TLoadedCopy& copy : loaded)
         names += ", " + copy.DisplayName;
-    throw KestleError("--duel: there is no candidate \"" + name + "\"; the candidates are " +
-                      names);
+    throw TRefusedRequest("--duel: there is no candidate \"" + name + "\"; the candidates are " +
+                          names);
 }
 
 TDuelCandidate DuelCandidateOf(const std::string& name, const TCandidatePlacement& candidates,
@@ -397,7 +397,14 @@ void RunDuelCommand(const TCommandLineSwitches& switches, const TDuelCommandServ
     TConsoleDuelProgress progress(services.Console);
     const TDuelResult result = RunNamedDuel(switches.Duel.value(), candidates, loaded.Copies(),
                                             services.Clock, progress, section);
-    services.Output << DuelLine(result) << '\n' << std::flush;
+    // A closed standard output, or a full one, took nothing: the line may be the only result.
+    const bool printed = static_cast<bool>(services.Output << DuelLine(result) << '\n'
+                                                           << std::flush);
     if (switches.JsonFileName)
         services.WholeFiles.Replace(*switches.JsonFileName, DuelJson(result));
+    if (!printed)
+        throw KestleError("Cannot write the duel's line to standard output." +
+                          (switches.JsonFileName ? " The document \"" + *switches.JsonFileName +
+                                                       "\" holds its result."
+                                                 : std::string()));
 }

@@ -157,6 +157,26 @@ TDocumentRun DocumentRun(const TBatchDocument& document) {
     return {ComposeLogBlock(*kind, header, ReportLinesOf(document, *kind)), *placement};
 }
 
+bool HoldsLogBlock(ILogSource& source) {
+    // Only the file's beginning is read: a log of many blocks costs no more.
+    class TFirstBytes final : public ILogSource {
+    public:
+        explicit TFirstBytes(ILogSource& whole) : Whole(whole) {}
+        std::size_t Read(char* buffer, std::size_t capacity) override {
+            const std::size_t count = Whole.Read(buffer, std::min(capacity, Left));
+            Left -= count;
+            return count;
+        }
+
+    private:
+        ILogSource& Whole;
+        std::size_t Left = LogBlockSearchBytes;
+    } firstBytes(source);
+    TLogReadCounts counts;
+    ReadLogBlocks(firstBytes, counts, [](const TLogBlock&) {});
+    return counts.Blocks + counts.TruncatedBlocks + counts.OtherVersionBlocks > 0;
+}
+
 std::string RunIdentity(const TLogBlock& block, std::optional<TBlockPlacement> placement) {
     const TLogBlockHeader& header = block.Header;
     std::string identity = header.RunKind == TRunKind::rkBenchmark ? "benchmark\n" : "validation\n";

@@ -29,6 +29,12 @@ TDocumentRun DocumentRun(const TBatchDocument& document);
 // block a run appended to its log and its document have the same.
 std::string RunIdentity(const TLogBlock& block, std::optional<TBlockPlacement> placement);
 
+// Whether the first `LogBlockSearchBytes` of a file hold a block of a log
+// of this program, of any version, whole or cut short: a file that a
+// whole-file write must not replace, whatever its name.
+constexpr std::size_t LogBlockSearchBytes = 64 * 1024;
+bool HoldsLogBlock(ILogSource& source);
+
 // Reads the files and hands each run on once, in the order given, with its
 // placement: a log's from its file name, a document's from its content. A
 // run that a document holds and a log or another document holds again is

@@ -298,3 +298,12 @@ def test_platform_option_without_name(headless, work):
         assert code == 1, f"{arguments}: exit {code}: {errors}"
         assert "-platform" in errors and "name of a platform" in errors, errors
     assert list(work.iterdir()) == [], "nothing written"
+
+
+@pytest.mark.parametrize("argument", ["--help", "--version"])
+def test_answer_that_cannot_be_printed(headless, work, argument):
+    # The answer is all that was asked for: one lost to a full standard output is said.
+    code, _, errors = headless.run(work, argument, timeout=60, full_output=True)
+    assert code == 1, f"{argument}: exit {code}: {errors}"
+    assert errors == "kestle-bv: Cannot write to standard output: No space left on device.\n", \
+        errors

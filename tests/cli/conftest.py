@@ -36,10 +36,10 @@ class Headless:
         return env
 
     def run(self, folder, *arguments, timeout=900, platform=None, display=None, file_size=None,
-            address_space=None, closed_output=False):
+            address_space=None, closed_output=False, full_output=False):
         """Runs the program to its end: under limits of its own on the size
         of a file (ulimit -f) and of its address space (ulimit -v) when they
-        are given, with standard output closed when asked."""
+        are given, with standard output closed, or on /dev/full, when asked."""
         def before_start():
             for limit, value in ((resource.RLIMIT_FSIZE, file_size),
                                  (resource.RLIMIT_AS, address_space)):
@@ -47,10 +47,14 @@ class Headless:
                     resource.setrlimit(limit, (value, resource.RLIM_INFINITY))
             if closed_output:
                 os.close(1)
-        result = subprocess.run([self.executable, *arguments], cwd=folder,
-                                env=self.env(platform, display), stdin=subprocess.DEVNULL,
-                                capture_output=True, timeout=timeout, preexec_fn=before_start)
-        return Outcome(result.returncode, result.stdout, result.stderr.decode(errors="replace"))
+        with open("/dev/full", "wb") if full_output else open(os.devnull, "rb") as full:
+            result = subprocess.run([self.executable, *arguments], cwd=folder,
+                                    env=self.env(platform, display), stdin=subprocess.DEVNULL,
+                                    stdout=full if full_output else subprocess.PIPE,
+                                    stderr=subprocess.PIPE, timeout=timeout,
+                                    preexec_fn=before_start)
+        return Outcome(result.returncode, result.stdout or b"",
+                       result.stderr.decode(errors="replace"))
 
     def start(self, folder, *arguments, stderr=subprocess.DEVNULL):
         return self.children.spawn([self.executable, *arguments], cwd=folder,

@@ -31,10 +31,16 @@ def test_usage(headless, work, arguments, message):
     assert list(work.iterdir()) == [], "nothing ran and nothing was written"
 
 
+# Two lines of a block of this program, as a log under a name of the user's holds them.
+BLOCK = (b'[22.12.2026 00:00:01] Running "kestle-bv" benchmark version 1.8.1 with compiler '
+         b'settings: "O2 i686".\r\nOS: "Linux 6.1". CPU :"AMD EPYC / MMX SSE SSE2".\r\n\r\n')
+
+
 def test_refused_targets(headless, work):
     # A document that could not be written is found before anything runs, the
     # deletion of the logs included; nothing that is not the user's own
-    # regular file is replaced, nor one of the logs.
+    # regular file is replaced, nor any log of this program: a command line
+    # that names one asks for what cannot be.
     log, validation_log = headless.log_names(work)
     (work / log).write_bytes(b"history\r\n")
     (work / "folder").mkdir()
@@ -44,27 +50,57 @@ def test_refused_targets(headless, work):
     os.mkfifo(work / "fifo")
     os.symlink("/dev/full", work / "full")
     os.symlink(log, work / "link-to-log")
+    (work / "renamed.txt").write_bytes(BLOCK)
     long_name = "J" * 256
+    stem = log[:-len(".txt")]
+    other_logs = [f"{stem}_L32.txt", f"{stem}_L16.txt",
+                  validation_log.replace(".txt", "_L32.txt"), f"{stem}_L32_Own.txt",
+                  "Kestle_0.9.0_Benchmark_Dothan.txt"]
     before = sorted(p.name for p in work.iterdir())
-    for target, message in [
-            ("gone/run.json", 'Cannot write file "gone/run.json": No such file or directory.'),
-            ("folder", 'Cannot write file "folder": Is a directory.'),
-            ("read-only.json", 'Cannot write file "read-only.json": Permission denied.'),
-            ("fifo", 'Cannot write file "fifo": it is not a regular file.'),
-            ("full", 'Cannot write file "full": it is not a regular file.'),
-            (long_name, f'Cannot write file "{long_name}": File name too long.'),
+    for target, message, expected_code in [
+            ("gone/run.json", 'Cannot write file "gone/run.json": No such file or directory.', 1),
+            ("folder", 'Cannot write file "folder": Is a directory.', 1),
+            ("read-only.json", 'Cannot write file "read-only.json": Permission denied.', 1),
+            ("fifo", 'Cannot write file "fifo": it is not a regular file.', 1),
+            ("full", 'Cannot write file "full": it is not a regular file.', 1),
+            (long_name, f'Cannot write file "{long_name}": File name too long.', 1),
             (log, f'Cannot write file "{log}": it is the log file "{log}", whose blocks the '
-                  'document would replace.'),
+                  'document would replace.', 2),
             ("link-to-log", f'Cannot write file "link-to-log": it is the log file "{log}", '
-                            'whose blocks the document would replace.'),
+                            'whose blocks the document would replace.', 2),
             (validation_log, f'Cannot write file "{validation_log}": it is the log file '
-                             f'"{validation_log}", whose blocks the document would replace.')]:
+                             f'"{validation_log}", whose blocks the document would replace.', 2),
+            ("renamed.txt", 'Cannot write file "renamed.txt": it holds the blocks of a log of '
+                            'this program, which the write would replace.', 2),
+            *[(name, f'Cannot write file "{name}": its name is that of a log of this program, '
+                     'whose blocks the write would replace.', 2) for name in other_logs]]:
         code, _, errors = headless.run(work, "/C", "-B", f"--json={target}", timeout=60)
-        assert code == 1, f"{target}: exit {code}: {errors}"
+        assert code == expected_code, f"{target}: exit {code}: {errors}"
         assert errors == message + "\n", f"{target}: {errors}"
         assert sorted(p.name for p in work.iterdir()) == before, f"{target}: changed"
     assert (work / log).read_bytes() == b"history\r\n", "the log was kept"
     assert read_only.read_text() == "kept", "the read-only file was kept"
+    assert (work / "renamed.txt").read_bytes() == BLOCK, "the renamed log was kept"
+
+
+def test_folder_that_takes_no_new_file(headless, work):
+    # Only a new file renamed over the earlier one keeps it whole should the
+    # write fail: where the folder takes none, the document is refused before
+    # anything runs, and the file in it is left as it was.
+    locked = work / "locked"
+    locked.mkdir()
+    (locked / "run.json").write_text("the earlier document")
+    locked.chmod(0o555)
+    try:
+        code, _, errors = headless.run(work, "-B", "--json=locked/run.json", timeout=60)
+    finally:
+        locked.chmod(0o755)
+    assert code == 1, f"exit {code}: {errors}"
+    assert errors == ('Cannot write file "locked/run.json": its folder takes no new file '
+                      '(Permission denied), and the file is only replaced by a new one, so that a '
+                      'failed write cannot lose it.\n'), errors
+    assert (locked / "run.json").read_text() == "the earlier document"
+    assert sorted(p.name for p in work.iterdir()) == ["locked"], "nothing ran"
 
 
 def test_log_refused(headless, work):

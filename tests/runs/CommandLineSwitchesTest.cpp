@@ -65,6 +65,8 @@ TEST(CommandLineSwitchesTest, JsonGoesWithABatchAndNamesItsFile) {
     EXPECT_EQ(ReadCommandLineSwitches({"-B", "--json=run.json"}).JsonFileName, "run.json");
     EXPECT_EQ(ReadCommandLineSwitches({"--json=a=b.json", "/v"}).JsonFileName, "a=b.json");
     EXPECT_FALSE(ReadCommandLineSwitches({"-B", "--jsonx=run.json"}).JsonFileName);
+    EXPECT_EQ(ReadCommandLineSwitches({"--json=a.json", "-B", "--json=a.json"}).JsonFileName,
+              "a.json");
     const std::pair<std::vector<std::string>, const char*> mistakes[] = {
         {{"-B", "--json"},
          "--json=FILE writes the results of -B or -V to FILE: the file name is missing"},
@@ -72,6 +74,9 @@ TEST(CommandLineSwitchesTest, JsonGoesWithABatchAndNamesItsFile) {
          "--json=FILE writes the results of -B or -V to FILE: the file name is missing"},
         {{"--json=run.json", "/C"},
          "--json=FILE writes the results of -B or -V to FILE, and neither was given"},
+        {{"-B", "--json=a.json", "--json=b.json"},
+         "--json=FILE writes the results of -B or -V to FILE, and only one FILE: \"a.json\" and "
+         "\"b.json\" were given"},
     };
     for (const auto& [arguments, message] : mistakes) {
         try {
@@ -140,6 +145,8 @@ TEST(CommandLineSwitchesTest, LineOffsetPlacesTheBlockAndRejectsWhatIsNoOffset) 
         {{"--line-offset= 16"}, ", not \" 16\""},
         {{"--line-offset="}, ", not \"\""},
         {{"--line-offset=99999999999999"}, ", not \"99999999999999\""},
+        {{"--line-offset=032"}, ", not \"032\""},
+        {{"--line-offset=00"}, ", not \"00\""},
         {{"--line-offset"}, ", written as --line-offset=32"},
         {{"--line-offset=16", "--line-offset=32"}, ", and only one of them: 16 and 32 were given"},
     };

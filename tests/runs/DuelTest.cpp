@@ -3,10 +3,14 @@
 #include "platform/KestleError.h"
 #include "platform/linux/SystemServices.h"
 #include "runs/CommandLineSwitches.h"
+#include "runs/GuardedWholeFiles.h"
+#include "runs/ResultLog.h"
 #include "runs/SingleRuns.h"
 #include "runs/Statistics.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FixedLogHeader.h"
 #include "tests/support/MemoryBoundedFiles.h"
+#include "tests/support/MemoryLogReading.h"
 #include "tests/support/MemoryWholeFiles.h"
 #include "tests/support/RefusingExecutableMemory.h"
 
@@ -320,6 +324,30 @@ TEST(DuelCommandTest, AnUnwritableDocumentOrRefusedPagesStopTheDuelBeforeItRuns)
     EXPECT_EQ(out.str(), "");
 }
 
+// A log named as the duel's document is refused before anything runs, by
+// name or by content.
+TEST(DuelCommandTest, ALogAsTheDocumentStopsTheDuelBeforeItRuns) {
+    TMemoryWholeFiles files;
+    TMemoryLogReading reading;
+    reading.Files["renamed.txt"] =
+        ComposeLogBlock(TRunKind::rkBenchmark, FixedLogHeader(), {"Max_ZRN_IA32_1_a  4  812"});
+    TGuardedWholeFiles guarded(files, reading);
+    TMemoryBoundedFiles routines;
+    TFakeClock clock(0, 200'000'000);
+    std::ostringstream out;
+    FakeBlocks = 0;
+    for (const char* json : {"--json=Kestle_1.8.1_Benchmark_Dothan.txt", "--json=renamed.txt"})
+        EXPECT_THROW(
+            RunDuelCommand(
+                ReadCommandLineSwitches({"--duel=Max_ZRN_IA32_1_a,Max_ZRN_IA32_1_b", json}),
+                {clock, out, out, guarded, SystemExecutableMemory(), routines}, FakeDuelSection),
+            TRefusedRequest)
+            << json;
+    EXPECT_EQ(FakeBlocks, 0);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_TRUE(files.Files.empty());
+}
+
 // The copies that ran, as the fake section saw them.
 std::set<std::uintptr_t> CalledAddresses;
 void SteadyRecordingSection(const std::int32_t*, std::int32_t, const TMaxFunction* const* order,
@@ -330,6 +358,34 @@ void SteadyRecordingSection(const std::int32_t*, std::int32_t, const TMaxFunctio
         CalledAddresses.insert(reinterpret_cast<std::uintptr_t>(*order[k]));
         stamps[k + 1] = stamps[k] + 1000;
     }
+}
+
+// Without --json the line is the duel's only result: one that standard
+// output did not take is said, after the document, where there is one, is written.
+TEST(DuelCommandTest, ALineThatCannotBePrintedIsSaid) {
+    TMemoryWholeFiles files;
+    TMemoryBoundedFiles routines;
+    TFakeClock clock(0, 200'000'000);
+    std::ostringstream console;
+    for (const bool json : {false, true}) {
+        std::ostringstream closed;
+        closed.setstate(std::ios::badbit);
+        std::vector<std::string> arguments{"--duel=Max_ZRN_IA32_1_a,Max_ZRN_IA32_1_b"};
+        if (json)
+            arguments.push_back("--json=d.json");
+        try {
+            RunDuelCommand(ReadCommandLineSwitches(arguments),
+                           {clock, closed, console, files, SystemExecutableMemory(), routines},
+                           SteadyRecordingSection);
+            ADD_FAILURE() << "the lost line went unsaid";
+        } catch (const KestleError& error) {
+            EXPECT_STREQ(error.what(),
+                         json ? "Cannot write the duel's line to standard output. The document "
+                                "\"d.json\" holds its result."
+                              : "Cannot write the duel's line to standard output.");
+        }
+    }
+    EXPECT_EQ(files.Files.count("d.json"), 1u);
 }
 
 TEST(DuelCommandTest, ALineOffsetRunsTheCopiesThereAndSaysSo) {
@@ -430,8 +486,10 @@ TEST(DuelCommandTest, LoadedCopiesDuelByNameWhereTheBlockLies) {
                     "ReturnsB_c, ReturnsB_d"))
             << error.what();
     }
-    // Without --candidates only the 24 are known.
-    EXPECT_THROW(ReadCommandLineSwitches({"--duel=MyMax_b,Max_ZRN_IA32_1_a"}), KestleError);
+    // Without --candidates only the 24 are known. An unknown name is a
+    // request that cannot be, with or without them.
+    EXPECT_THROW(ReadCommandLineSwitches({"--duel=MyMax_b,Max_ZRN_IA32_1_a"}), TRefusedRequest);
+    EXPECT_THROW(duel("MyMax_e,Max_ZRN_IA32_1_a"), TRefusedRequest);
 }
 
 void FaultingSection(const std::int32_t*, std::int32_t, const TMaxFunction* const*, std::int32_t,
@@ -471,6 +529,28 @@ TEST(DuelCommandTest, TheSwitchTakesTwoKnownNamesAndAllowsJson) {
           "--duel=,Max_ZRN_IA32_1_a", "--duel=Max_ZRN_IA32_1_a,Max_ZRN_IA32_1_b,Max_ZRN_IA32_1_c",
           "--duel=Max_ZRN_IA32_1_a,Max_Nothing"})
         EXPECT_THROW(ReadCommandLineSwitches({wrong}), KestleError) << wrong;
+    // The same pair twice is one duel.
+    EXPECT_EQ(ReadCommandLineSwitches({"--duel=Max_ZRN_IA32_1_a,Max_RTL_IA32_1_b",
+                                       "--duel=Max_ZRN_IA32_1_a,Max_RTL_IA32_1_b"})
+                  .Duel->second,
+              "Max_RTL_IA32_1_b");
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"--duel=Max_ZRN_IA32_1_a,Max_ZRN_IA32_1_a"},
+         "--duel=NAME,NAME takes the names of two candidates, not one twice: "
+         "\"Max_ZRN_IA32_1_a,Max_ZRN_IA32_1_a\" would time a candidate against itself"},
+        {{"--duel=Max_ZRN_IA32_1_a,Max_RTL_IA32_1_b", "--duel=Max_ZRN_IA32_1_a,Max_RTL_IA32_1_c"},
+         "--duel=NAME,NAME takes the names of two candidates, and only one pair: "
+         "\"Max_ZRN_IA32_1_a,Max_RTL_IA32_1_b\" and \"Max_ZRN_IA32_1_a,Max_RTL_IA32_1_c\" were "
+         "given"},
+    };
+    for (const auto& [arguments, message] : refused) {
+        try {
+            ReadCommandLineSwitches(arguments);
+            ADD_FAILURE() << testing::PrintToString(arguments) << " was accepted";
+        } catch (const KestleError& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
+    }
 }
 
 TEST(DuelCommandTest, ABatchALogDeletionOrAComparisonBesideItIsRefused) {
