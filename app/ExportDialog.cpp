@@ -1,8 +1,12 @@
 #include "app/ExportDialog.h"
 
+#include "app/FormLook.h"
+
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QRegularExpression>
+#include <QTreeView>
 
 namespace {
 
@@ -15,6 +19,18 @@ QString FilterSuffix(const QString& filter) {
 
 } // namespace
 
+void ShowFileColumnsWhole(QFileDialog& dialog) {
+    constexpr QSize DesignedSize{760, 440};
+    dialog.setViewMode(QFileDialog::Detail);
+    if (auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    ResizeWithinScreen(dialog, DesignedSize);
+}
+
 QFileDialog* MakeExportDialog(QWidget* parent) {
     auto* dialog = new QFileDialog(parent);
     dialog->setObjectName(QStringLiteral("ExportDialog"));
@@ -22,6 +38,7 @@ QFileDialog* MakeExportDialog(QWidget* parent) {
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDirectory(QDir::currentPath());
+    ShowFileColumnsWhole(*dialog);
     return dialog;
 }
 

@@ -9,6 +9,10 @@ class QWidget;
 // everywhere and tests can answer it, opening in the working folder.
 QFileDialog* MakeExportDialog(QWidget* parent);
 
+// The dialog opens wide enough for the columns of its detail view, the
+// name's taking what is left, within the screen.
+void ShowFileColumnsWhole(QFileDialog& dialog);
+
 // The chosen file name, with the suffix of the chosen filter when it has
 // none of the offered ones; empty when cancelled. Filters are written
 // "Description (*.ext)". A `proposedName` stands in the dialog with the

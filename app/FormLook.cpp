@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 constexpr int FormFontPixelSize = 11;
 // The frame and title bar that a window manager adds around a window.
@@ -51,4 +53,27 @@ void ResizeWithinScreen(QWidget& form, QSize designed) {
     }
     const QSize room = screen->availableGeometry().size() - WindowFrameAllowance;
     form.resize(designed.boundedTo(room));
+}
+
+TSideBySide PlaceBeside(const QRect& mainFrame, const QMargins& frame, QSize wanted, int least,
+                        const QRect& free) {
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = frame.top() + frame.bottom();
+    const int leastWidth = least + frameWidth;
+    const int freeRight = free.left() + free.width();
+    QPoint main = mainFrame.topLeft();
+    int left = mainFrame.left() + mainFrame.width();
+    if (freeRight - left < leastWidth) {
+        const int shift = std::max(0, mainFrame.left() - free.left());
+        main.setX(main.x() - shift);
+        left -= shift;
+        // Where the screen is narrower still, the new window covers as
+        // little of the main window as its least width allows.
+        left = std::max(free.left(), std::min(left, freeRight - leastWidth));
+    }
+    const int width = std::min(wanted.width() + frameWidth, freeRight - left);
+    const int height = std::min(wanted.height() + frameHeight, free.height());
+    const int top = std::clamp(mainFrame.top(), free.top(), free.top() + free.height() - height);
+    return {main, QRect(left + frame.left(), top + frame.top(), width - frameWidth,
+                        height - frameHeight)};
 }

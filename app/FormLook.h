@@ -1,5 +1,7 @@
 #pragma once
+#include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 class QLineEdit;
@@ -24,3 +26,16 @@ void ApplyInfoColours(QWidget& box);
 
 // A read-only result box in tooltip colours that the Tab key passes by.
 QLineEdit* MakeInfoBox(QWidget* parent, QPoint place);
+
+// Where a window opens beside the main window, so that the two sit side by
+// side on the free part of the screen: `Main` is where the main window's
+// frame goes (moved to the screen's left edge where the room right of it is
+// too small), `Beside` the new window's geometry, its frame taken to be as
+// wide as `frame`: right of the main window, `wanted` or as much as fits,
+// never narrower than `least` where the screen is that wide.
+struct TSideBySide {
+    QPoint Main;
+    QRect Beside;
+};
+TSideBySide PlaceBeside(const QRect& mainFrame, const QMargins& frame, QSize wanted, int least,
+                        const QRect& free);

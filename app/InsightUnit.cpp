@@ -360,6 +360,7 @@ void TInsightForm::CreateControls() {
     LoadDialog->setFileMode(QFileDialog::ExistingFiles);
     // Either form is told by its content, so any name may hold one.
     LoadDialog->setNameFilters({tr("Objects and listings (*.o *.txt)"), tr("All files (*)")});
+    ShowFileColumnsWhole(*LoadDialog);
     setAcceptDrops(true);
 
     // Each pane of notes can be given the room its lines need.
@@ -472,13 +473,18 @@ QLayout* TInsightForm::CreateLoadedRow() {
     LoadNoteLabel->setObjectName(QStringLiteral("LoadNoteLabel"));
     LoadNoteLabel->setWordWrap(true);
 
-    auto* row = new QHBoxLayout;
-    row->addWidget(copyLabel);
-    row->addWidget(LoadedCopyBox);
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(copyLabel);
+    controls->addWidget(LoadedCopyBox);
     for (QPushButton* button :
          {ValidateCopyButton, BenchmarkCopyButton, ValidateLoadedButton, BenchmarkLoadedButton})
-        row->addWidget(button);
-    row->addWidget(LoadNoteLabel, 1);
+        controls->addWidget(button);
+    controls->addStretch();
+    // Its own line, so that the window fits beside the main one on a
+    // screen 1366 pixels wide.
+    auto* row = new QVBoxLayout;
+    row->addLayout(controls);
+    row->addWidget(LoadNoteLabel);
 
     const auto guarded = [this](void (TInsightForm::*handler)()) {
         return [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); };

@@ -2,6 +2,7 @@
 
 #include "app/AboutUnit.h"
 #include "app/EnterPressesButton.h"
+#include "app/ExportDialog.h"
 #include "app/FormLook.h"
 #include "app/Glyphs.h"
 #include "app/HandlerGuard.h"
@@ -35,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QTextDocument>
@@ -62,6 +64,12 @@ constexpr const char* PrintJobTitle = "Max Results";
 constexpr const char* LineEnd = "\r\n";
 
 const QKeySequence InsightShortcut(Qt::CTRL | Qt::Key_I);
+const QKeySequence SaveShortcut(Qt::CTRL | Qt::Key_S);
+const QKeySequence PrintShortcut(Qt::CTRL | Qt::Key_P);
+
+QString WithShortcut(const QString& tip, const QKeySequence& shortcut) {
+    return QStringLiteral("%1 (%2)").arg(tip, shortcut.toString(QKeySequence::NativeText));
+}
 
 // As for a command line that asks for what cannot be.
 constexpr int BadCommandLineExitCode = 2;
@@ -223,8 +231,8 @@ void TMainForm::CreateControls() {
     AlignCheckEdit->setFocusPolicy(Qt::StrongFocus);
 
     InsightSpeedButton = MakeToolButton(TopPanel, InsightGlyphPath, {112, 8});
-    InsightSpeedButton->setToolTip(
-        QStringLiteral("Insight (%1)").arg(InsightShortcut.toString(QKeySequence::NativeText)));
+    InsightSpeedButton->setToolTip(WithShortcut(QStringLiteral("Insight"), InsightShortcut));
+    SetToolTips();
 
     ArrangeAlignedControls();
     for (const auto& [control, name] : {KESTLE_NAMED(BenchmarkButton),
@@ -298,6 +306,27 @@ void TMainForm::CreateFunctionSelection() {
     for (QRadioButton* item : items)
         item->setStyle(compact);
     FunctionSelectionItems->button(0)->setChecked(true);
+}
+
+void TMainForm::SetToolTips() {
+    SaveResultsSpeedButton->setToolTip(
+        WithShortcut(QStringLiteral("Save the report as a text file"), SaveShortcut));
+    PrintResultsSpeedButton->setToolTip(
+        WithShortcut(QStringLiteral("Print the report on the default printer"), PrintShortcut));
+    AboutSpeedButton->setToolTip(QStringLiteral("About this program"));
+    const std::pair<QAbstractButton*, const char*> tips[] = {
+        {ValidateButton, "Check the selected candidate against the caller's maximum"},
+        {BenchmarkButton, "Time the selected candidate: about 600 million calls"},
+        {AlignCheckButton,
+         "Check that the four copies of each implementation lie at four alignments"},
+        {ClearButton, "Empty the report; the logs stay"},
+        {ValidateAllButton, "Validate all 24 candidates and add the report to the validation log"},
+        {BenchmarkAllButton, "Benchmark all 24 candidates and add the report to the benchmark log"},
+        {SpreadTestButton, "Benchmark the selected candidate 21 times"},
+        {BenchTestButton, "Benchmark all candidates forwards and backwards: 147 runs"},
+        {CloseBitBtn, "End the program (Alt+C)"}};
+    for (const auto& [button, tip] : tips)
+        button->setToolTip(QString::fromLatin1(tip));
 }
 
 void TMainForm::SetTabOrder() {
@@ -382,6 +411,10 @@ void TMainForm::ConnectHandlers() {
     ConnectHandler(InsightSpeedButton, &TMainForm::InsightSpeedButtonClick);
     connect(new QShortcut(InsightShortcut, this), &QShortcut::activated, this,
             [this] { RunHandler(&TMainForm::InsightSpeedButtonClick); });
+    connect(new QShortcut(SaveShortcut, this), &QShortcut::activated, this,
+            [this] { RunHandler(&TMainForm::SaveResultsSpeedButtonClick); });
+    connect(new QShortcut(PrintShortcut, this), &QShortcut::activated, this,
+            [this] { RunHandler(&TMainForm::PrintResultsSpeedButtonClick); });
     connect(CloseBitBtn, &QAbstractButton::clicked, this, &QWidget::close);
     connect(FunctionSelectionItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (!checked)
@@ -447,6 +480,7 @@ void TMainForm::CreateSaveDialog() {
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->setOption(QFileDialog::HideNameFilterDetails);
+    ShowFileColumnsWhole(*SaveDialog);
 }
 
 void TMainForm::SaveResultsSpeedButtonClick() {
@@ -515,10 +549,26 @@ void TMainForm::InsightSpeedButtonClick() {
         connect(InsightForm, &TInsightForm::LoadedCopiesRunChosen, this, [this](TRunKind kind) {
             RunHandler([this, kind] { InsightLoadedCopiesRunChosen(kind); });
         });
+        PlaceInsightForm();
     }
     InsightForm->show();
     InsightForm->raise();
     InsightForm->activateWindow();
+}
+
+void TMainForm::PlaceInsightForm() {
+    const QScreen* shownOn = screen();
+    if (shownOn == nullptr)
+        return;
+    const QRect frame = frameGeometry();
+    const QRect inside = geometry();
+    const QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(),
+                           frame.right() - inside.right(), frame.bottom() - inside.bottom());
+    const TSideBySide places =
+        PlaceBeside(frame, margins, InsightForm->size(), InsightForm->minimumSizeHint().width(),
+                    shownOn->availableGeometry());
+    move(places.Main);
+    InsightForm->setGeometry(places.Beside);
 }
 
 void TMainForm::InsightPlacementChosen(TBlockPlacement placement) {

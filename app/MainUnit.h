@@ -127,6 +127,9 @@ private:
     void CreateControls();
     void CreateFunctionSelection();
     void CreateSaveDialog();
+    void SetToolTips();
+    // The Insight window opens beside this one.
+    void PlaceInsightForm();
     void SetTabOrder();
     void KeepTabStopOnSelectedItem();
     void ConnectHandlers();

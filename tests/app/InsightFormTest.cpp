@@ -1049,4 +1049,13 @@ TEST_F(InsightFormTest, SaysWhyACopyHasNoRunWhereTheLibrarysRoutineWasTimed) {
         QStringLiteral("time-stamp counter's rate")));
 }
 
+// On a screen 1366 pixels wide the window fits beside the main window,
+// whose frame is 753 pixels wide.
+TEST_F(InsightFormTest, FitsBesideTheMainWindowOnAScreen1366Wide) {
+    Records.PlaceLoadedCopies(LoadedAt48());
+    Form.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(Form.minimumSizeHint().width() + 16, 1366 - 753);
+}
+
 } // namespace

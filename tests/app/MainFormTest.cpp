@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include "app/FormLook.h"
 #include "app/Glyphs.h"
 #include "app/HandlerGuard.h"
 #include "app/InsightUnit.h"
@@ -516,6 +517,42 @@ TEST_F(MainFormTest, TheInsightButtonAfterAboutOpensOneNonModalWindow) {
     QTest::keyClick(&Form, Qt::Key_I, Qt::ControlModifier);
     EXPECT_TRUE(insight->isVisible());
     EXPECT_EQ(Form.findChildren<TInsightForm*>().size(), 1);
+}
+
+// The Insight window opens right of the main one, which moves to the
+// screen's left edge where the room right of it is too small; on a screen
+// narrower still it covers as little of the main window as it can.
+TEST(PlaceBesideTest, TheTwoWindowsSitSideBySideWhereTheScreenAllows) {
+    const QRect mainFrame(90, 82, 745, 524);
+    const QMargins frame(4, 26, 4, 4);
+    const QSize insight(1040, 900);
+    const struct {
+        QRect Free;
+        QPoint Main;
+        QRect Beside;
+    } cases[] = {
+        {{0, 0, 1920, 1050}, {90, 82}, {839, 108, 1040, 900}},
+        {{0, 0, 1366, 740}, {0, 82}, {749, 26, 613, 710}},
+        {{0, 0, 1024, 740}, {0, 82}, {430, 26, 590, 710}},
+        {{0, 0, 560, 740}, {0, 82}, {4, 26, 552, 710}},
+    };
+    for (const auto& c : cases) {
+        const TSideBySide places = PlaceBeside(mainFrame, frame, insight, 590, c.Free);
+        EXPECT_EQ(places.Main, c.Main) << c.Free.width();
+        EXPECT_EQ(places.Beside, c.Beside) << c.Free.width();
+    }
+}
+
+// Opened, the Insight window takes its place beside the main one.
+TEST_F(MainFormTest, TheInsightWindowOpensBesideTheMainWindow) {
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    Control<QToolButton>(Form, "InsightSpeedButton")->click();
+    auto* insight = Form.findChild<TInsightForm*>();
+    const QRect free = Form.screen()->availableGeometry();
+    EXPECT_GT(insight->frameGeometry().left(), Form.frameGeometry().left());
+    EXPECT_NE(insight->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_TRUE(free.contains(insight->frameGeometry()));
 }
 
 // A benchmark shows in the open window when the window repaints, as during a

@@ -7,18 +7,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +148,59 @@ TEST(SaveDialogSettingsTest, OnlyAWindowThatShowedTheSaveDialogWritesItsHistory)
     Control<QToolButton>(*shown->Main, "SaveResultsSpeedButton")->click();
     shown.reset();
     EXPECT_TRUE(QFile::exists(settingsFile));
+}
+
+// The dialog opens in its detail view with every column's title whole and
+// all columns inside the view; Ctrl+S opens it as the button does.
+TEST_F(ReportOutputTest, CtrlSOpensTheSaveDialogWithItsColumnsWhole) {
+    Form.show();
+    Form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    bool opened = false;
+    AnswerNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        opened = true;
+        EXPECT_EQ(dialog->viewMode(), QFileDialog::Detail);
+        auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(files, nullptr);
+        QCoreApplication::processEvents();
+        const QHeaderView* header = files->header();
+        int total = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            const QString title = files->model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_GE(header->sectionSize(column), header->fontMetrics().horizontalAdvance(title))
+                << title.toStdString();
+            total += header->sectionSize(column);
+        }
+        EXPECT_LE(total, files->viewport()->width());
+        dialog->reject();
+    });
+    QTest::keyClick(&Form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(opened);
+}
+
+// Every button says what it does; the glyph buttons name their keys.
+TEST_F(ReportOutputTest, EveryButtonHasATipAndCtrlPPrints) {
+    for (const QAbstractButton* button : Form.findChildren<QAbstractButton*>())
+        if (qobject_cast<const QRadioButton*>(button) == nullptr) {
+            EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
+        }
+    EXPECT_EQ(Control<QToolButton>(Form, "SaveResultsSpeedButton")->toolTip(),
+              QStringLiteral("Save the report as a text file (Ctrl+S)"));
+    EXPECT_EQ(Control<QToolButton>(Form, "PrintResultsSpeedButton")->toolTip(),
+              QStringLiteral("Print the report on the default printer (Ctrl+P)"));
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        GTEST_SKIP() << "this machine has a default printer";
+    Form.show();
+    Form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    testing::internal::CaptureStderr();
+    QTest::keyClick(&Form, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "There is no default printer currently selected\n");
 }
 
 TEST_F(ReportOutputTest, PrintingWithoutADefaultPrinterIsAnError) {
