@@ -28,6 +28,7 @@
 #include <QLegendMarker>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
@@ -57,6 +58,12 @@ void WriteTextFile(IWholeFiles& files, const QString& fileName, const std::strin
     const auto size = static_cast<qint64>(content.size());
     WriteWholeFile(files, fileName,
                    [&](QIODevice& file) { return file.write(content.data(), size) == size; });
+}
+
+void ReplaceChart(QChartView& view, QChart* chart) {
+    QChart* old = view.chart();
+    view.setChart(chart);
+    delete old;
 }
 
 } // namespace
@@ -118,16 +125,20 @@ void TCompareForm::CreateControls() {
     OpenDialog->setNameFilters(
         {tr("Logs and batch documents (*.txt *.json)"), tr("All files (*)")});
     OpenDialog->setDirectory(QDir::currentPath());
+    ShowFileColumnsWhole(*OpenDialog);
     FolderDialog = new QFileDialog(this, tr("Open Folder"));
     FolderDialog->setObjectName(QStringLiteral("FolderDialog"));
     FolderDialog->setOption(QFileDialog::DontUseNativeDialog);
     FolderDialog->setFileMode(QFileDialog::Directory);
     FolderDialog->setOption(QFileDialog::ShowDirsOnly);
     FolderDialog->setDirectory(QDir::currentPath());
+    ShowFileColumnsWhole(*FolderDialog);
     ExportDialog = MakeExportDialog(this);
 
     auto* view = new QHBoxLayout;
-    view->addWidget(new QLabel(tr("Show:"), this));
+    auto* showLabel = new QLabel(tr("&Show:"), this);
+    showLabel->setBuddy(ReferenceBox);
+    view->addWidget(showLabel);
     view->addWidget(ReferenceBox, 1);
     Split = new QSplitter(Qt::Vertical, this);
     Split->addWidget(CompareGrid);
@@ -303,14 +314,41 @@ void TCompareForm::ShowTable() {
             static_cast<int>(table.Candidates.size()), static_cast<int>(column),
             new QTableWidgetItem(FromLocalText(FastestText(table.Columns[column]))));
     }
+    FitColumnsToWidth();
+    // Nothing read, nothing to write.
+    for (QPushButton* button : {ExportCsvButton, ExportMarkdownButton})
+        button->setEnabled(!table.Columns.empty());
+}
+
+void TCompareForm::FitColumnsToWidth() {
     CompareGrid->resizeColumnsToContents();
+    const int columns = CompareGrid->columnCount();
+    int used = 0;
+    for (int column = 0; column < columns; ++column)
+        used += CompareGrid->columnWidth(column);
+    const int spare = CompareGrid->viewport()->width() - used;
+    for (int column = 0; spare > 0 && column < columns; ++column)
+        CompareGrid->setColumnWidth(column, CompareGrid->columnWidth(column) + spare / columns +
+                                                (column < spare % columns ? 1 : 0));
     CompareGrid->resizeRowsToContents();
+}
+
+void TCompareForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitColumnsToWidth();
 }
 
 void TCompareForm::ShowChart() {
     const TComparisonTable& table = Comparison.Table;
     auto* chart = new QChart;
     chart->setMargins(QMargins());
+    if (table.Columns.empty()) {
+        // No axes without anything on them.
+        chart->setTitle(tr("The chart shows the logs' medians once logs are read"));
+        chart->legend()->hide();
+        ReplaceChart(*ChartView, chart);
+        return;
+    }
     auto* series = new QBarSeries(chart);
     series->setBarWidth(BarWidth);
     // Relative to a column, bars start at 1, where a candidate is as fast
@@ -389,9 +427,7 @@ void TCompareForm::ShowChart() {
                                                    QLatin1Char('\n') + ColumnLabel(column, u"; ") +
                                                    QStringLiteral(": ") + FromLocalText(text));
         });
-    QChart* old = ChartView->chart();
-    ChartView->setChart(chart);
-    delete old;
+    ReplaceChart(*ChartView, chart);
 }
 
 void TCompareForm::ExportCsvButtonClick() {

@@ -49,12 +49,15 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
     void ShowComparison();
     void ShowTable();
     void ShowChart();
+    // Columns as wide as their contents, widened alike to fill the table.
+    void FitColumnsToWidth();
     // "2: AMD EPYC, family 0AF; line offset 32", the run after `beforeRun`.
     QString ColumnLabel(std::size_t column, QStringView beforeRun) const;
 

@@ -1,7 +1,5 @@
 #include "app/ExportDialog.h"
 
-#include "app/FormLook.h"
-
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -20,7 +18,6 @@ QString FilterSuffix(const QString& filter) {
 } // namespace
 
 void ShowFileColumnsWhole(QFileDialog& dialog) {
-    constexpr QSize DesignedSize{760, 440};
     dialog.setViewMode(QFileDialog::Detail);
     if (auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         QHeaderView* header = files->header();
@@ -28,7 +25,6 @@ void ShowFileColumnsWhole(QFileDialog& dialog) {
         header->setSectionResizeMode(QHeaderView::ResizeToContents);
         header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
-    ResizeWithinScreen(dialog, DesignedSize);
 }
 
 QFileDialog* MakeExportDialog(QWidget* parent) {

@@ -9,8 +9,8 @@ class QWidget;
 // everywhere and tests can answer it, opening in the working folder.
 QFileDialog* MakeExportDialog(QWidget* parent);
 
-// The dialog opens wide enough for the columns of its detail view, the
-// name's taking what is left, within the screen.
+// The dialog's detail view shows every column whole inside it: the size,
+// type and date as wide as they need, the name in what is left.
 void ShowFileColumnsWhole(QFileDialog& dialog);
 
 // The chosen file name, with the suffix of the chosen filter when it has

@@ -363,6 +363,49 @@ TEST_F(CompareFormTest, TheWindowFitsTheScreenAndAnswersEnterAndEscape) {
     EXPECT_FALSE(Form.isVisible());
 }
 
+// With nothing read there is nothing to chart or export; "Show" has its key.
+TEST_F(CompareFormTest, EmptyItShowsNoAxesAndOffersNoExport) {
+    for (const char* name : {"ExportCsvButton", "ExportMarkdownButton"})
+        EXPECT_FALSE(Form.findChild<QPushButton*>(QLatin1String(name))->isEnabled()) << name;
+    EXPECT_TRUE(Chart().axes().isEmpty());
+    EXPECT_TRUE(Chart().series().isEmpty());
+    QLabel* show = nullptr;
+    for (QLabel* label : Form.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("&Show:"))
+            show = label;
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->buddy(), Form.findChild<QComboBox*>(QStringLiteral("ReferenceBox")));
+
+    Form.AddLogs({Epyc, Northwood});
+    for (const char* name : {"ExportCsvButton", "ExportMarkdownButton"})
+        EXPECT_TRUE(Form.findChild<QPushButton*>(QLatin1String(name))->isEnabled()) << name;
+    EXPECT_FALSE(Chart().axes().isEmpty());
+}
+
+// The columns share the table's whole width, each at least as wide as its
+// contents, wide or narrow.
+TEST_F(CompareFormTest, TheTableFillsItsWidth) {
+    Form.AddLogs({Epyc, Northwood});
+    Form.show();
+    QCoreApplication::processEvents();
+    const int opened = 1300;
+    for (const int width : {opened, 700}) {
+        Form.resize(width, Form.height());
+        QCoreApplication::processEvents();
+        QTableWidget& grid = Grid();
+        int used = 0;
+        for (int column = 0; column < grid.columnCount(); ++column) {
+            EXPECT_GE(grid.columnWidth(column),
+                      static_cast<QAbstractItemView&>(grid).sizeHintForColumn(column));
+            used += grid.columnWidth(column);
+        }
+        EXPECT_GE(used, grid.viewport()->width() - 1) << width;
+        if (width == opened) {
+            EXPECT_LE(used, grid.viewport()->width()) << "no wider than the table at first";
+        }
+    }
+}
+
 TEST(CompareFromInsightTest, TheInsightWindowOpensOneCompareWindow) {
     TWithApplication application;
     const TFakeUserLocale locale;
