@@ -2,16 +2,13 @@
 
 #include "candidates/KestleUnit.h"
 #include "platform/KestleError.h"
-#include "runs/JsonText.h"
+#include "runs/JsonDocument.h"
 #include "runs/RunFields.h"
 #include "runs/RunTexts.h"
 #include "runs/Session.h"
 #include "sysinfo/ResultNames.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -27,58 +24,37 @@ std::optional<std::string_view> ValidationOutcome(const std::vector<std::string>
     return outcome;
 }
 
-// The keys that a built-in candidate and a loaded copy share, in an open object.
-void WriteCopyFields(TJsonText& json, const TBatchResult& result, const std::string& name,
-                     const TLinePlacement& place) {
+// The keys that a built-in candidate and a loaded copy share, added to `copy`.
+void AddCopyFields(TJson& copy, const TBatchResult& result, const std::string& name,
+                   const TLinePlacement& place) {
     // Runs go with the name of their report line, as in the log; each says
     // what it timed.
     std::optional<std::int64_t> milliseconds;
-    for (const TRunRecord& run : result.Runs)
-        if (run.ReportedName == name)
-            milliseconds = run.Milliseconds;
-    json.Key("name");
-    json.String(name);
-    json.Key("address");
-    json.String(AddressText(place.Address));
-    json.Key("offsetMod64");
-    json.Integer(place.OffsetInLine);
-    json.Key("crosses64ByteLine");
-    json.Boolean(place.CrossesLine);
-    json.Key("milliseconds");
-    if (milliseconds)
-        json.Integer(*milliseconds);
-    else
-        json.Null();
-    json.Key("runs");
-    json.BeginArray();
+    TJson runs = TJson::array();
     for (const TRunRecord& run : result.Runs) {
         if (run.ReportedName != name)
             continue;
-        json.BeginObject();
-        json.Key("address");
-        json.String(AddressText(run.Address));
-        for (const TRunField& field : RunFields) {
-            json.Key(field.JsonKey);
-            if (const auto value = field.Value(run))
-                json.Number(*value);
-            else
-                json.Null();
-        }
-        json.EndObject();
+        milliseconds = run.Milliseconds;
+        TJson figures = {{"address", AddressText(run.Address)}};
+        for (const TRunField& field : RunFields)
+            figures[std::string(field.JsonKey)] = JsonNumber(field.Value(run));
+        runs.push_back(std::move(figures));
     }
-    json.EndArray();
-    json.Key("validation");
-    if (const auto outcome = ValidationOutcome(result.ReportLines, name))
-        json.String(*outcome);
-    else
-        json.Null();
+    copy["name"] = name;
+    copy["address"] = AddressText(place.Address);
+    copy["offsetMod64"] = place.OffsetInLine;
+    copy["crosses64ByteLine"] = place.CrossesLine;
+    copy["milliseconds"] = milliseconds ? TJson(*milliseconds) : TJson(nullptr);
+    copy["runs"] = std::move(runs);
+    const auto outcome = ValidationOutcome(result.ReportLines, name);
+    copy["validation"] = outcome ? TJson(*outcome) : TJson(nullptr);
 }
 
-void WriteCandidate(TJsonText& json, const TBatchResult& result, const TCandidate& candidate) {
-    json.BeginObject();
-    WriteCopyFields(json, result, std::string(candidate.DisplayName),
-                    result.LineMap[static_cast<std::size_t>(candidate.Index)]);
-    json.EndObject();
+TJson CandidateJson(const TBatchResult& result, const TCandidate& candidate) {
+    TJson json = TJson::object();
+    AddCopyFields(json, result, std::string(candidate.DisplayName),
+                  result.LineMap[static_cast<std::size_t>(candidate.Index)]);
+    return json;
 }
 
 std::string HexBytes(const std::vector<unsigned char>& bytes) {
@@ -91,25 +67,15 @@ std::string HexBytes(const std::vector<unsigned char>& bytes) {
     return hex;
 }
 
-void WriteLoadedCopy(TJsonText& json, const TBatchResult& result, const TLoadedCopyResult& copy) {
-    json.BeginObject();
-    const std::pair<const char*, std::string> texts[] = {{"file", copy.SourceFile},
-                                                         {"routine", copy.RoutineName},
-                                                         {"bytes", HexBytes(copy.Bytes)},
-                                                         {"copy", std::string(1, copy.Copy)}};
-    for (const auto& [key, text] : texts) {
-        json.Key(key);
-        json.String(text);
-    }
-    json.Key("lineOffset");
-    json.Integer(copy.LineOffset);
-    WriteCopyFields(json, result, copy.Name, copy.Placement);
-    json.Key("failure");
-    if (copy.Failure)
-        json.String(*copy.Failure);
-    else
-        json.Null();
-    json.EndObject();
+TJson LoadedCopyJson(const TBatchResult& result, const TLoadedCopyResult& copy) {
+    TJson json = {{"file", copy.SourceFile},
+                  {"routine", copy.RoutineName},
+                  {"bytes", HexBytes(copy.Bytes)},
+                  {"copy", std::string(1, copy.Copy)},
+                  {"lineOffset", copy.LineOffset}};
+    AddCopyFields(json, result, copy.Name, copy.Placement);
+    json["failure"] = JsonText(copy.Failure);
+    return json;
 }
 
 void WriteBatchJson(const std::string& fileName, const TSession& session, TRunKind kind,
@@ -156,9 +122,8 @@ TBatchResult BatchResultOf(const TSession& session, TRunKind kind) {
 
 std::string BatchJson(const TBatchResult& result) {
     const TLogHeader& header = result.Header;
-    TJsonText json;
-    json.BeginObject();
-    const std::pair<const char*, std::string> texts[] = {
+    TJson document = {
+        {"format", BatchJsonFormat},
         {"run", result.RunKind == TRunKind::rkBenchmark ? "benchmark" : "validation"},
         {"date", header.ShortDate},
         {"time", header.LongTime},
@@ -170,27 +135,16 @@ std::string BatchJson(const TBatchResult& result) {
         {"features", header.CpuFeatures},
         {"placement", PlacementName(result.Placement)},
     };
-    json.Key("format");
-    json.Integer(BatchJsonFormat);
-    for (const auto& [key, text] : texts) {
-        json.Key(key);
-        json.String(text);
-    }
-    json.Key("candidates");
-    json.BeginArray();
+    TJson& candidates = document["candidates"] = TJson::array();
     for (const TCandidate& candidate : CandidateTable)
-        WriteCandidate(json, result, candidate);
-    json.EndArray();
+        candidates.push_back(CandidateJson(result, candidate));
     // A batch without loaded routines writes the document it always wrote.
     if (!result.LoadedCopies.empty()) {
-        json.Key("loaded");
-        json.BeginArray();
+        TJson& loaded = document["loaded"] = TJson::array();
         for (const TLoadedCopyResult& copy : result.LoadedCopies)
-            WriteLoadedCopy(json, result, copy);
-        json.EndArray();
+            loaded.push_back(LoadedCopyJson(result, copy));
     }
-    json.EndObject();
-    return json.Finish();
+    return JsonDocumentText(document);
 }
 
 void CheckBatchJsonTarget(const std::string& fileName, const TResultFileNames& logs,

@@ -141,6 +141,41 @@ TEST(BatchJsonTest, TextsAreEscapedAndKeptAsUtf8) {
     EXPECT_EQ(text.substr(text.size() - 8), "    ]\n}\n");
 }
 
+// A recorded case: the loaded copies follow the 24, each with where it
+// came from before the keys a candidate has, and why it failed after them.
+TEST(BatchJsonTest, ALoadedCopyGivesItsFileAndBytesAndWhyItFailed) {
+    TBatchResult result = RecordedBatch();
+    result.LoadedCopies.push_back({.SourceFile = "mine.txt",
+                                   .RoutineName = "MyMax",
+                                   .Bytes = {0x39, 0xd0, 0xc3},
+                                   .Name = "MyMax_b",
+                                   .Copy = 'b',
+                                   .LineOffset = 48,
+                                   .Placement = PlacementAt(0x08049104, 3),
+                                   .Failure = "it changed EBX"});
+    const std::string text = BatchJson(result);
+    EXPECT_TRUE(text.ends_with(R"(    ],
+    "loaded": [
+        {
+            "file": "mine.txt",
+            "routine": "MyMax",
+            "bytes": "39d0c3",
+            "copy": "b",
+            "lineOffset": 48,
+            "name": "MyMax_b",
+            "address": "08049104",
+            "offsetMod64": 4,
+            "crosses64ByteLine": false,
+            "milliseconds": null,
+            "runs": [],
+            "validation": null,
+            "failure": "it changed EBX"
+        }
+    ]
+}
+)")) << text;
+}
+
 // What the document says is what the log says: read back beside the log
 // block of the same batch, it is the same run.
 TEST(BatchJsonTest, ReadBackBesideItsLogBlockItIsTheSameRun) {
