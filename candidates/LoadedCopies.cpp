@@ -27,6 +27,11 @@ std::size_t SlotSize(const TLoadedRoutine& routine) {
 
 } // namespace
 
+// The filler follows every copy: a slot has room for the largest lead after the bytes.
+TStoppableCode CodeOf(const TLoadedCopy& copy) {
+    return {reinterpret_cast<const void*>(copy.Function), copy.Size + 1};
+}
+
 TLoadedRoutines::TLoadedRoutines(IExecutableMemory& memory)
     : Memory(memory), Offset(LineOffsetAt(TBlockPlacement::bpAsLinked)) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "candidates/CandidatePlacement.h"
 #include "candidates/RoutineFile.h"
+#include "platform/FaultGuard.h"
 
 #include <optional>
 #include <string>
@@ -19,6 +20,11 @@ struct TLoadedCopy {
 };
 
 constexpr unsigned LoadedCopyCount = 4;
+
+// Where a fault or a time limit stops the copy rather than the program: its
+// bytes and the breakpoint right after them, which a routine that runs off
+// its end meets.
+TStoppableCode CodeOf(const TLoadedCopy& copy);
 
 // The routines loaded from files, each placed four times as the built-in
 // copies are: at residues 0, 4, 8 and 12 modulo 16 of a 64-byte line that

@@ -1,6 +1,7 @@
 #include "platform/FaultGuard.h"
 
 #include <array>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <ctime>
@@ -32,11 +33,61 @@ struct TGuardFrame {
     timer_t Timer{};
 };
 
-bool InterruptedIn(const TStoppableCode& code, void* machineContext) {
-    const auto at = static_cast<std::uintptr_t>(
+std::uintptr_t InstructionAt(void* machineContext) {
+    return static_cast<std::uintptr_t>(
         static_cast<ucontext_t*>(machineContext)->uc_mcontext.gregs[REG_EIP]);
+}
+
+bool Within(const TStoppableCode& code, std::uintptr_t at) {
     const auto start = reinterpret_cast<std::uintptr_t>(code.Start);
     return at >= start && at - start < code.Size;
+}
+
+bool InterruptedIn(const TStoppableCode& code, void* machineContext) {
+    return Within(code, InstructionAt(machineContext));
+}
+
+bool FaultedIn(const TStoppableCode& code, int signalNumber, void* machineContext) {
+    const std::uintptr_t at = InstructionAt(machineContext);
+    return Within(code, signalNumber == SIGTRAP ? at - 1 : at);
+}
+
+// Async-signal-safe: the text is built in place and written in one call.
+void AppendText(char*& end, const char* text) {
+    while (*text)
+        *end++ = *text++;
+}
+
+void AppendNumber(char*& end, std::uintptr_t value, unsigned base, int digits) {
+    char reversed[16];
+    int count = 0;
+    do {
+        reversed[count++] = "0123456789abcdef"[value % base];
+        value /= base;
+    } while (value != 0 || count < digits);
+    while (count > 0)
+        *end++ = reversed[--count];
+}
+
+// A fault outside the code under test: said, then the fault's signal with
+// its default action, which the kernel delivers as the handler returns.
+void EndOnForeignFault(int signalNumber, void* machineContext) {
+    char message[256];
+    char* end = message;
+    AppendText(end, program_invocation_short_name);
+    AppendText(end, ": signal ");
+    AppendNumber(end, static_cast<unsigned>(signalNumber), 10, 1);
+    AppendText(end, " at 0x");
+    AppendNumber(end, InstructionAt(machineContext), 16, 8);
+    AppendText(end, ", outside the routine under test: the program cannot go on safely "
+                    "and ends.\n");
+    [[maybe_unused]] const ssize_t written =
+        write(STDERR_FILENO, message, static_cast<std::size_t>(end - message));
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signalNumber, &fallback, nullptr);
+    raise(signalNumber);
 }
 
 thread_local TGuardFrame* InnermostFrame = nullptr;
@@ -82,8 +133,11 @@ void OnFault(int signalNumber, siginfo_t* info, void* machineContext) {
         }
         siglongjmp(frame->Resume, signalNumber);
     }
-    if (TGuardFrame* frame = InnermostFrame)
+    if (TGuardFrame* frame = InnermostFrame) {
+        if (frame->Stoppable.Size > 0 && !FaultedIn(frame->Stoppable, signalNumber, machineContext))
+            return EndOnForeignFault(signalNumber, machineContext);
         siglongjmp(frame->Resume, signalNumber);
+    }
     ForwardToEarlierHandler(signalNumber, info, machineContext);
 }
 
@@ -217,11 +271,11 @@ int RunGuarded(void (*body)(void*), void* context, std::int64_t limitNanoseconds
         LimitedFrame = outerLimited;
         return faultSignal;
     }
+    frame.Stoppable = stoppable;
     InnermostFrame = &frame;
     if (limitNanoseconds > 0) {
         // The frame is the limit's before the timer can fire.
         limit.emplace();
-        frame.Stoppable = stoppable;
         frame.Timer = limit->Id();
         LimitedFrame = &frame;
         limit->Arm(limitNanoseconds);

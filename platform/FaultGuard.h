@@ -24,9 +24,15 @@ int RunFaultGuardedForSignal(void (*body)(void* context), void* context);
 // What RunFaultGuardedForSignal tells of a body that its time limit stopped.
 constexpr int TimeLimitSignal = SIGALRM;
 
-// Where a time limit may stop a body. Interrupted anywhere else, such as in
-// a library that the body called, it is stopped once it runs here again, so
-// that no library is left halfway. Empty: anywhere.
+// The code of a routine under test, which a guard with a time limit stands
+// for. The limit stops a body only there: interrupted anywhere else, such as
+// in a library that the body called, it is stopped once it runs there again,
+// so that no library is left halfway. And only a fault there is the body's:
+// a fault anywhere else, in the program's own code or a library's, is one
+// that nothing can carry on from, and it ends the program with a message on
+// standard error and the fault's signal. A breakpoint counts where its
+// instruction lies, the byte before where it stopped. Empty: anywhere, for
+// both.
 struct TStoppableCode {
     const void* Start = nullptr;
     std::size_t Size = 0;

@@ -11,8 +11,19 @@
 
 namespace {
 
-constexpr std::array<std::pair<std::int32_t, std::int32_t>, 6> TrialPairs{
-    {{1, 2}, {2, 1}, {-5, 3}, {7, 7}, {INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}}};
+// Each sign of either argument, equal ones, and the extremes.
+using TTrialPair = std::pair<std::int32_t, std::int32_t>;
+constexpr std::array<TTrialPair, 11> TrialPairs{{{1, 2},
+                                                 {2, 1},
+                                                 {-5, 3},
+                                                 {4, -6},
+                                                 {-8, -3},
+                                                 {-3, -8},
+                                                 {7, 7},
+                                                 {-7, -7},
+                                                 {INT_MIN, INT_MAX},
+                                                 {INT_MAX, INT_MIN},
+                                                 {INT_MIN, INT_MIN}}};
 
 constexpr std::array<std::pair<TChangedRegister, const char*>, 6> RegisterNames{
     {{crEbx, "EBX"},
@@ -50,15 +61,15 @@ std::string BreachOfEnding(int ending, std::int64_t limitNanoseconds) {
     return "it stopped with " + FaultName(ending);
 }
 
-namespace {
-
-std::string ChangedNames(std::uint32_t changed) {
+std::string ChangedRegistersBreach(std::uint32_t changed) {
     std::string names;
     for (const auto& [bit, name] : RegisterNames)
         if (changed & bit)
             names += (names.empty() ? "" : ", ") + std::string(name);
-    return names;
+    return "it changed " + names;
 }
+
+namespace {
 
 struct TTrial {
     TMaxFunction Function;
@@ -70,7 +81,7 @@ struct TTrial {
 
 } // namespace
 
-std::optional<std::string> CallingRuleBreach(TMaxFunction function) {
+std::optional<std::string> CallingRuleBreach(TMaxFunction function, TStoppableCode code) {
     for (const auto& [a, b] : TrialPairs) {
         TTrial trial{function, a, b};
         const int ending = RunFaultGuardedForSignal(
@@ -79,11 +90,11 @@ std::optional<std::string> CallingRuleBreach(TMaxFunction function) {
                 guarded.Changed =
                     CallUnderGuard(guarded.Function, guarded.A, guarded.B, &guarded.Result);
             },
-            &trial, TrialCallLimitNanoseconds);
+            &trial, TrialCallLimitNanoseconds, code);
         if (ending != 0)
             return BreachOfEnding(ending, TrialCallLimitNanoseconds);
         if (trial.Changed != 0)
-            return "it changed " + ChangedNames(trial.Changed);
+            return ChangedRegistersBreach(trial.Changed);
         if (trial.Result != std::max(a, b))
             return "it returned " + std::to_string(trial.Result) + " for the maximum of " +
                    std::to_string(a) + " and " + std::to_string(b);

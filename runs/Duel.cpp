@@ -351,7 +351,8 @@ TDuelCandidate DuelCandidateOf(const std::string& name, const TCandidatePlacemen
             return {name, candidates.Function(candidate)};
     for (const TLoadedCopy& copy : loaded)
         if (copy.DisplayName == name) {
-            if (const std::optional<std::string> breach = CallingRuleBreach(copy.Function))
+            if (const std::optional<std::string> breach =
+                    CallingRuleBreach(copy.Function, CodeOf(copy)))
                 throw KestleError("--duel: " + name + " breaks the calling rule: " + *breach);
             return {name, copy.Function, true};
         }

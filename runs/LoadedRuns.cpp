@@ -2,6 +2,7 @@
 
 #include "platform/FaultGuard.h"
 #include "runs/CallingRule.h"
+#include "runs/ValidationRow.h"
 
 #include <utility>
 
@@ -26,9 +27,9 @@ private:
 // own bytes, where a hang is, never in the display that validation repaints.
 template <class TStep>
 std::optional<std::string> GuardedStep(TStep& step, const TLoadedCopy& copy) {
-    const int ending = RunFaultGuardedForSignal(
-        [](void* context) { (*static_cast<TStep*>(context))(); }, &step, LoadedRunLimitNanoseconds,
-        {reinterpret_cast<const void*>(copy.Function), copy.Size});
+    const int ending =
+        RunFaultGuardedForSignal([](void* context) { (*static_cast<TStep*>(context))(); }, &step,
+                                 LoadedRunLimitNanoseconds, CodeOf(copy));
     if (ending == 0)
         return std::nullopt;
     return BreachOfEnding(ending, LoadedRunLimitNanoseconds);
@@ -37,21 +38,25 @@ std::optional<std::string> GuardedStep(TStep& step, const TLoadedCopy& copy) {
 } // namespace
 
 TLoadedCopyOutcome TLoadedCopyRuns::Validate(const TLoadedCopy& copy) {
-    TLoadedCopyOutcome outcome{copy.DisplayName, CallingRuleBreach(copy.Function), false, {}};
+    TLoadedCopyOutcome outcome{
+        copy.DisplayName, CallingRuleBreach(copy.Function, CodeOf(copy)), false, {}};
     Runs.BeginValidation();
     if (!outcome.Breach) {
         const TActiveCopy active(copy.Function);
-        bool passed = false;
-        auto ranges = [this, &passed] { passed = Runs.ValidateRanges(); };
+        std::uint32_t ended = RowDisagreed;
+        auto ranges = [this, &ended] { ended = Runs.ValidateRangesKeepingRule(); };
         outcome.Breach = GuardedStep(ranges, copy);
-        outcome.Passed = passed && !outcome.Breach;
+        if (!outcome.Breach && ended != 0 && ended != RowDisagreed)
+            outcome.Breach = ChangedRegistersBreach(ended);
+        outcome.Passed = !outcome.Breach && ended == 0;
     }
     Runs.FinishValidation(copy.DisplayName, outcome.Passed);
     return outcome;
 }
 
 TLoadedCopyOutcome TLoadedCopyRuns::Benchmark(const TLoadedCopy& copy) {
-    TLoadedCopyOutcome outcome{copy.DisplayName, CallingRuleBreach(copy.Function), false, {}};
+    TLoadedCopyOutcome outcome{
+        copy.DisplayName, CallingRuleBreach(copy.Function, CodeOf(copy)), false, {}};
     if (outcome.Breach)
         return outcome;
     const TActiveCopy active(copy.Function);

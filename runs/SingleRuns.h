@@ -109,6 +109,11 @@ public:
     // turns green or red and the line goes to the report.
     void BeginValidation();
     bool ValidateRanges();
+    // The same ranges for a routine loaded from a file, through the row that
+    // checks the calling rule after every call: 0 when all agreed, else the
+    // ValidateRowKeepingRule answer that ended them (a disagreement or the
+    // registers changed).
+    std::uint32_t ValidateRangesKeepingRule();
     void FinishValidation(const std::string& name, bool passed);
     bool ValidateSmallRange();
     bool ValidateWideRange();

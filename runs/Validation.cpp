@@ -17,45 +17,86 @@ constexpr std::int32_t WideRangeBound = WideRangeMax - WideRangeStep;
 constexpr std::int32_t WideRowLength =
     (WideRangeBound - WideRangeMin + WideRangeStep - 1) / WideRangeStep;
 
-} // namespace
-
-bool TSingleRuns::ValidateSmallRange() {
-    Display.SetProgressMin(SmallRangeMin);
-    Display.SetProgressMax(SmallRangeMax);
+// The three ranges' loops around a row, `row(i, firstJ, step, count)`, and
+// the top range's step, `top(i)`; either returns false to end the ranges.
+template <class TRow> bool SmallRange(IRunDisplay& display, TRow&& row) {
+    display.SetProgressMin(SmallRangeMin);
+    display.SetProgressMax(SmallRangeMax);
     for (std::int32_t i = SmallRangeMin; i <= SmallRangeMax; ++i) {
-        Display.SetProgressPosition(i);
-        Display.Repaint();
-        if (!ValidateRow(i, SmallRangeMin, 1, SmallRowLength, &ActiveMaxFunction))
+        display.SetProgressPosition(i);
+        display.Repaint();
+        if (!row(i, SmallRangeMin, 1, SmallRowLength))
             return false;
     }
     return true;
 }
 
-bool TSingleRuns::ValidateWideRange() {
-    Display.SetProgressMax(WideRangeMax);
-    Display.SetProgressMin(WideRangeMin);
+template <class TRow> bool WideRange(IRunDisplay& display, TRow&& row) {
+    display.SetProgressMax(WideRangeMax);
+    display.SetProgressMin(WideRangeMin);
     for (std::int32_t i = WideRangeMin; i < WideRangeBound; i += WideRangeStep) {
-        Display.SetProgressPosition(i);
-        Display.Repaint();
-        if (!ValidateRow(i, WideRangeMin, WideRangeStep, WideRowLength, &ActiveMaxFunction))
+        display.SetProgressPosition(i);
+        display.Repaint();
+        if (!row(i, WideRangeMin, WideRangeStep, WideRowLength))
             return false;
     }
     return true;
 }
 
-bool TSingleRuns::ValidateTopRange() {
-    Display.SetProgressMin(TopRangeMin);
-    Display.SetProgressMax(TopRangeMax);
+template <class TTop> bool TopRange(IRunDisplay& display, TTop&& top) {
+    display.SetProgressMin(TopRangeMin);
+    display.SetProgressMax(TopRangeMax);
     // Counted from the bottom, so that the last value is never followed by I + 1.
     constexpr std::int32_t Steps = TopRangeMax - TopRangeMin;
     for (std::int32_t step = 0; step <= Steps; ++step) {
         const std::int32_t i = TopRangeMin + step;
-        Display.SetProgressPosition(i);
-        Display.Repaint();
-        if (!Agrees(i, 0, 0 >= i ? 0 : i) || !Agrees(-i, 0, 0 >= -i ? 0 : -i))
+        display.SetProgressPosition(i);
+        display.Repaint();
+        if (!top(i))
             return false;
     }
     return true;
+}
+
+bool BuiltInRow(std::int32_t i, std::int32_t firstJ, std::int32_t step, std::int32_t count) {
+    return ValidateRow(i, firstJ, step, count, &ActiveMaxFunction) != 0;
+}
+
+bool BuiltInTopStep(std::int32_t i) {
+    return Agrees(i, 0, 0 >= i ? 0 : i) && Agrees(-i, 0, 0 >= -i ? 0 : -i);
+}
+
+// The checking row, which keeps what ended it.
+struct TRuleKeepingRow {
+    std::uint32_t Outcome = 0;
+    bool operator()(std::int32_t i, std::int32_t firstJ, std::int32_t step, std::int32_t count) {
+        Outcome = ValidateRowKeepingRule(i, firstJ, step, count, &ActiveMaxFunction);
+        return Outcome == 0;
+    }
+    // The top range's (I, 0) and (-I, 0) as a row of one J, 0, so that no
+    // call of the routine returns to compiled code.
+    bool operator()(std::int32_t i) { return (*this)(i, 0, 1, 1); }
+};
+
+} // namespace
+
+bool TSingleRuns::ValidateSmallRange() {
+    return SmallRange(Display, BuiltInRow);
+}
+
+bool TSingleRuns::ValidateWideRange() {
+    return WideRange(Display, BuiltInRow);
+}
+
+bool TSingleRuns::ValidateTopRange() {
+    return TopRange(Display, BuiltInTopStep);
+}
+
+std::uint32_t TSingleRuns::ValidateRangesKeepingRule() {
+    TRuleKeepingRow row;
+    if (SmallRange(Display, row) && WideRange(Display, row))
+        TopRange(Display, row);
+    return row.Outcome;
 }
 
 void TSingleRuns::BeginValidation() {

@@ -2,13 +2,16 @@
    like the benchmark's timed section: the candidate pointer is loaded into a
    register and called through it at each call, the references are formed with
    a comparison and a conditional move, and the loop body starts a 64-byte
-   line, so that its speed does not depend on where the compiler puts it. */
+   line, so that its speed does not depend on where the compiler puts it.
+   Two rows share the loop: the built-in candidates' and the checking row of
+   routines loaded from files, which looks at what the routine handed back
+   after every call. */
 
         .text
 
 #include "CalleeSavedFrame.inc"
 
-#define LOCALS 12
+#define LOCALS 28
 #define ARG_I ARGS(%esp)
 #define ARG_FIRST_J (ARGS + 4)(%esp)
 #define ARG_STEP (ARGS + 8)(%esp)
@@ -16,24 +19,73 @@
 #define ARG_FUNCTION (ARGS + 16)(%esp)
 #define LEFT 0(%esp)
 #define STEP 4(%esp)
+/* Of the checking row: what the loop's registers must be after each call. */
+#define KEPT_EBX 8(%esp)
+#define KEPT_ESI 12(%esp)
+#define KEPT_EBP 16(%esp)
+#define KEPT_EDI 20(%esp)
+
+/* The bits of CallingRuleGuard.h's TChangedRegister, and ValidationRow.h's
+   RowDisagreed. */
+#define CHANGED_EBX 1
+#define CHANGED_ESI 2
+#define CHANGED_EDI 4
+#define CHANGED_EBP 8
+#define CHANGED_ESP 16
+#define CHANGED_DIRECTION 32
+#define ROW_DISAGREED 0x100
+
+#define DIRECTION_FLAG 0x400
 
 /* One comparison: the candidate gets A in EAX and B in EDX; its result must
    equal the reference, formed afterwards in ECX from the registers that keep
    I (ESI), -I (EBP) and J (EDI). */
-#define CALL_CANDIDATE  movl (%ebx), %ecx; call *%ecx
+.macro CALL_BUILT_IN
+        movl (%ebx), %ecx
+        call *%ecx
+.endm
 
-        .globl ValidateRow
-        .hidden ValidateRow
-        .type ValidateRow, @function
+/* The same call, then the rule: ESP first, against the thread-local word,
+   since nothing on the stack is where it was when ESP moved; then the
+   direction flag, before the row reaches any code that is not its own; then
+   the four registers the loop keeps. Any of them wrong leaves the row at
+   .Lbroken_\name, which tells which. */
+.macro CALL_KEEPING_RULE name
+        movl (%ebx), %ecx
+        call *%ecx
+        cmpl %gs:StackAtCall@ntpoff, %esp
+        jne .Lbroken_\name
+        pushfl
+        popl %edx
+        testl $DIRECTION_FLAG, %edx
+        jnz .Lbroken_\name
+        cmpl KEPT_EBX, %ebx
+        jne .Lbroken_\name
+        cmpl KEPT_ESI, %esi
+        jne .Lbroken_\name
+        cmpl KEPT_EBP, %ebp
+        jne .Lbroken_\name
+        cmpl KEPT_EDI, %edi
+        jne .Lbroken_\name
+.endm
+
+#define MARK_IF_CHANGED(reg, kept, bit) cmpl kept, reg; je 1f; orl $bit, %eax; 1:
+
+/* The row's loop around `call`, the name of one of the macros above; the
+   checking row keeps its registers' values and the stack pointer first. */
+.macro ROW name, call, agreed, disagreed, keeping
+        .globl \name
+        .hidden \name
+        .type \name, @function
         .p2align 4
-ValidateRow:
+\name:
         .cfi_startproc
         ENTER_CALLEE_SAVED_FRAME LOCALS
 
-        movl $1, %eax
+        movl $\agreed, %eax
         movl ARG_COUNT, %ecx
         testl %ecx, %ecx
-        jle .Ldone
+        jle .Ldone_\name
         movl %ecx, LEFT
         movl ARG_STEP, %ecx
         movl %ecx, STEP
@@ -42,67 +94,113 @@ ValidateRow:
         negl %ebp
         movl ARG_FIRST_J, %edi
         movl ARG_FUNCTION, %ebx
-        jmp .Lpair
+.if \keeping
+        movl %ebx, KEPT_EBX
+        movl %esi, KEPT_ESI
+        movl %ebp, KEPT_EBP
+        movl %edi, KEPT_EDI
+        movl %esp, %gs:StackAtCall@ntpoff
+.endif
+        jmp .Lpair_\name
 
         .p2align 6
-.Lpair:
+.Lpair_\name:
         /* 1: (I, J); J when J >= I, else I. */
         movl %esi, %eax
         movl %edi, %edx
-        CALL_CANDIDATE
+        \call
         movl %edi, %ecx
         cmpl %esi, %edi
         cmovll %esi, %ecx
         cmpl %ecx, %eax
-        jne .Lfailed
+        jne .Lfailed_\name
 
         /* 2: (-I, -J); -J when -J >= -I, else -I. */
         movl %ebp, %eax
         movl %edi, %edx
         negl %edx
-        CALL_CANDIDATE
+        \call
         movl %edi, %ecx
         negl %ecx
         cmpl %ebp, %ecx
         cmovll %ebp, %ecx
         cmpl %ecx, %eax
-        jne .Lfailed
+        jne .Lfailed_\name
 
         /* 3: (-I, J); J when J >= -I, else -I. */
         movl %ebp, %eax
         movl %edi, %edx
-        CALL_CANDIDATE
+        \call
         movl %edi, %ecx
         cmpl %ebp, %edi
         cmovll %ebp, %ecx
         cmpl %ecx, %eax
-        jne .Lfailed
+        jne .Lfailed_\name
 
         /* 4: (I, -J); I when I > -J, else -J. */
         movl %esi, %eax
         movl %edi, %edx
         negl %edx
-        CALL_CANDIDATE
+        \call
         movl %edi, %edx
         negl %edx
         movl %esi, %ecx
         cmpl %edx, %esi
         cmovlel %edx, %ecx
         cmpl %ecx, %eax
-        jne .Lfailed
+        jne .Lfailed_\name
 
         addl STEP, %edi
+.if \keeping
+        movl %edi, KEPT_EDI
+.endif
         decl LEFT
-        jnz .Lpair
-        movl $1, %eax
-        jmp .Ldone
+        jnz .Lpair_\name
+        movl $\agreed, %eax
+        jmp .Ldone_\name
 
-.Lfailed:
+.if \keeping
+/* The stack pointer is put back before anything else touches the stack,
+   and the direction flag cleared before the frame's code runs on. */
+.Lbroken_\name:
+        movl %esp, %edx
+        movl %gs:StackAtCall@ntpoff, %esp
+        pushfl
+        popl %ecx
+        cld
         xorl %eax, %eax
-.Ldone:
+        cmpl %esp, %edx
+        je 1f
+        orl $CHANGED_ESP, %eax
+1:
+        testl $DIRECTION_FLAG, %ecx
+        jz 1f
+        orl $CHANGED_DIRECTION, %eax
+1:
+        MARK_IF_CHANGED(%ebx, KEPT_EBX, CHANGED_EBX)
+        MARK_IF_CHANGED(%esi, KEPT_ESI, CHANGED_ESI)
+        MARK_IF_CHANGED(%edi, KEPT_EDI, CHANGED_EDI)
+        MARK_IF_CHANGED(%ebp, KEPT_EBP, CHANGED_EBP)
+        jmp .Ldone_\name
+.endif
+
+.Lfailed_\name:
+        movl $\disagreed, %eax
+.Ldone_\name:
         LEAVE_CALLEE_SAVED_FRAME LOCALS
         ret
         .cfi_endproc
-        .size ValidateRow, . - ValidateRow
+        .size \name, . - \name
+.endm
+
+        ROW ValidateRow, CALL_BUILT_IN, 1, 0, 0
+        ROW ValidateRowKeepingRule, "CALL_KEEPING_RULE ValidateRowKeepingRule", 0, ROW_DISAGREED, 1
+
+        .section .tbss, "awT", @nobits
+        .p2align 2
+        .type StackAtCall, @object
+        .size StackAtCall, 4
+StackAtCall:
+        .zero 4
 
         .section .note.GNU-stack, "", @progbits

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// What ValidateRowKeepingRule returns for a disagreement; its other answers
+// are 0 or CallingRuleGuard.h's TChangedRegister bits.
+constexpr std::uint32_t RowDisagreed = 0x100;
+
 extern "C" {
 // The comparisons of one outer step of validation's first two ranges: for
 // `count` values of J from `firstJ` in steps of `step`, the four comparisons
@@ -11,4 +15,13 @@ extern "C" {
 // agreed, 0 at the first disagreement, which ends the row.
 int ValidateRow(std::int32_t i, std::int32_t firstJ, std::int32_t step, std::int32_t count,
                 const TMaxFunction* function);
+
+// The same row for a routine loaded from a file, which checks the calling
+// rule after every call: EBX, ESI, EDI, EBP and ESP as they were, and the
+// direction flag clear (it is cleared before the row goes on). Returns 0
+// when all agreed, RowDisagreed at the first disagreement, or the
+// TChangedRegister bits of the first call that broke the rule; either ends
+// the row.
+std::uint32_t ValidateRowKeepingRule(std::int32_t i, std::int32_t firstJ, std::int32_t step,
+                                     std::int32_t count, const TMaxFunction* function);
 }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <stdexcept>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -182,6 +184,51 @@ TEST(FaultGuardTimeLimitTest, StopsOnlyInsideTheStoppableCode) {
         &body, Limit, {page, sizeof Spin});
     EXPECT_EQ(ending, TimeLimitSignal);
     EXPECT_TRUE(body.OutsideDone) << "stopped before it reached its stoppable code";
+}
+
+// Bytes of a routine under test on a page of their own, called in the body.
+struct TCodeUnderTest {
+    void* Page;
+    static void Call(void* context) {
+        reinterpret_cast<void (*)()>(static_cast<TCodeUnderTest*>(context)->Page)();
+    }
+};
+
+TCodeUnderTest PlacedCode(std::initializer_list<unsigned char> bytes) {
+    void* const page = mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)),
+                            PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(page, MAP_FAILED);
+    std::copy(bytes.begin(), bytes.end(), static_cast<unsigned char*>(page));
+    return {page};
+}
+
+// Only a fault in the code under test is the body's, a breakpoint by the
+// instruction it stopped after.
+TEST(FaultGuardCodeUnderTestTest, CatchesFaultsInsideTheCode) {
+    constexpr std::int64_t Limit = 1'000'000'000;
+    TCodeUnderTest invalid = PlacedCode({0x90, 0x0f, 0x0b}); // nop; ud2
+    EXPECT_EQ(RunFaultGuardedForSignal(TCodeUnderTest::Call, &invalid, Limit, {invalid.Page, 3}),
+              SIGILL);
+    TCodeUnderTest breakpoint = PlacedCode({0xcc}); // int3
+    EXPECT_EQ(
+        RunFaultGuardedForSignal(TCodeUnderTest::Call, &breakpoint, Limit, {breakpoint.Page, 1}),
+        SIGTRAP);
+}
+
+// A fault in the program's own code, or past the code under test, leaves
+// nothing sound to go on from.
+TEST(FaultGuardCodeUnderTestDeathTest, AFaultOutsideTheCodeEndsTheProgramWithAMessage) {
+    constexpr std::int64_t Limit = 1'000'000'000;
+    TCodeUnderTest code = PlacedCode({0xc3, 0x0f, 0x0b}); // ret; ud2
+    EXPECT_EXIT(RunFaultGuardedForSignal([](void*) { ExecuteInvalidInstruction(); }, nullptr, Limit,
+                                         {code.Page, 1}),
+                testing::KilledBySignal(SIGILL),
+                ": signal 4 at 0x[0-9a-f]{8}, outside the routine under test: the program "
+                "cannot go on safely and ends.");
+    TCodeUnderTest pastItsEnd = PlacedCode({0x90, 0x0f, 0x0b}); // nop; ud2
+    EXPECT_EXIT(
+        RunFaultGuardedForSignal(TCodeUnderTest::Call, &pastItsEnd, Limit, {pastItsEnd.Page, 1}),
+        testing::KilledBySignal(SIGILL), "outside the routine under test");
 }
 
 TEST(FaultGuardRepeatTest, CatchesFaultAfterFault) {

@@ -28,7 +28,8 @@ TEST_P(CallingRuleTest, NamesWhatTheRoutineBroke) {
     ASSERT_EQ(SystemExecutableMemory().MapCode(routine->Bytes, 0, pages), 0);
     const auto function = reinterpret_cast<TMaxFunction>(pages->Start());
 
-    EXPECT_EQ(CallingRuleBreach(function).value_or(""), GetParam().Breach);
+    EXPECT_EQ(CallingRuleBreach(function, {pages->Start(), routine->Bytes.size()}).value_or(""),
+              GetParam().Breach);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -28,6 +28,8 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 
+constexpr std::uint32_t DirectionFlag = 0x400;
+
 // Files in memory; any other name is read from the disk, such as the
 // objects the suite assembles.
 class TListedFiles final : public IBoundedFiles {
@@ -164,6 +166,41 @@ TEST_F(LoadedRunsTest, ValidationFailsWithWhatBrokeTheRoutine) {
         EXPECT_EQ(ActiveMaxFunction, LibraryMax) << name;
     }
     EXPECT_EQ(Display.Colours[TInfoBox::Valid], clResultRed);
+}
+
+// Routines that break the rule only on some inputs: the trial meets those
+// of each sign, the checking row of validation the others, after any call.
+// Nothing they leave reaches the program: the direction flag is clear and
+// the next copy runs as before.
+TEST_F(LoadedRunsTest, ValidationNamesABreachOnSomeInputsAndTheProgramGoesOn) {
+    Files.Listings["some.txt"] = "EsiBothNegative: 89c121d17905be4000000039d00f4cc2c3\n"
+                                 "DirectionEqualNegative: 39d0750585c07901fd39d00f4cc2c3\n";
+    Session.LoadRoutines("some.txt");
+    Session.LoadRoutines(KESTLE_SOME_INPUTS_OBJECT);
+    Session.LoadRoutines(KESTLE_RUNAWAY_OBJECT);
+    const std::pair<const char*, const char*> cases[] = {
+        {"EsiBothNegative_a", "it changed ESI"},
+        {"DirectionEqualNegative_b", "it changed the direction flag"},
+        {"EbxAtMinus100_a", "it changed EBX"},
+        {"EsiAtMinus100_b", "it changed ESI"},
+        {"EdiAtMinus100_c", "it changed EDI"},
+        {"EbpAtMinus100_d", "it changed EBP"},
+        {"EspAtMinus100_a", "it changed ESP"},
+        {"DirectionAtMinus100_b", "it changed the direction flag"},
+        {"WrongAtIntMin_c", "it returned 0 for the maximum of -2147483648 and -2147483648"},
+    };
+    for (const auto& [name, breach] : cases) {
+        const TLoadedCopyOutcome outcome = Session.ValidateLoadedCopy(CopyIndex(name));
+        EXPECT_FALSE(outcome.Passed) << name;
+        EXPECT_EQ(outcome.Breach.value_or(""), breach) << name;
+        EXPECT_EQ(Session.Report().Get(Session.Report().Count() - 1),
+                  name + std::string("\tFailed"));
+        EXPECT_EQ(__builtin_ia32_readeflags_u32() & DirectionFlag, 0u) << name;
+        EXPECT_EQ(ActiveMaxFunction, LibraryMax) << name;
+    }
+    // A fault later in the ranges still ends only the copy.
+    EXPECT_EQ(Session.ValidateLoadedCopy(CopyIndex("FaultsLater_d")).Breach.value_or(""),
+              "it stopped with an invalid instruction");
 }
 
 TEST_F(LoadedRunsTest, ABenchmarkReportsAndRecordsTheCopyAsABuiltInsAndAFaultWritesNothing) {

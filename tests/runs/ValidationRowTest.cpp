@@ -17,6 +17,10 @@ TEST(ValidationRow, MakesTheFourComparisonsPerJInOrder) {
         {3, 8},  {-3, -8}, {-3, 8},  {3, -8}, // J = 8
     };
     EXPECT_EQ(Recorder.FirstCalls, expected);
+    RecordCallsTo(LibraryMax);
+    Recorder.KeepFirst = 100;
+    EXPECT_EQ(ValidateRowKeepingRule(3, -2, 5, 3, &function), 0u);
+    EXPECT_EQ(Recorder.FirstCalls, expected);
 }
 
 TEST(ValidationRow, StopsAtTheFirstDisagreement) {
@@ -36,6 +40,11 @@ TEST(ValidationRow, StopsAtTheFirstDisagreement) {
         RecordCallsTo(c.Routine);
         const TMaxFunction function = RecordingMax;
         EXPECT_EQ(ValidateRow(c.I, 0, 1, 100000, &function), 0);
+        EXPECT_EQ(Recorder.CallCount, c.Calls);
+        EXPECT_EQ(Recorder.LastCall, c.Last);
+        // The row that checks the rule makes the same calls.
+        RecordCallsTo(c.Routine);
+        EXPECT_EQ(ValidateRowKeepingRule(c.I, 0, 1, 100000, &function), RowDisagreed);
         EXPECT_EQ(Recorder.CallCount, c.Calls);
         EXPECT_EQ(Recorder.LastCall, c.Last);
     }
