@@ -656,6 +656,8 @@ void TInsightForm::ShowSnapshot(const TInsightSnapshot& snapshot) {
     QStringList ranking;
     for (const TRankedImplementation& entry : snapshot.Ranking.Entries)
         ranking << FromLocalText(entry.Text);
+    for (const std::string& failed : snapshot.Ranking.FailedValidation)
+        ranking << FromLocalText(failed);
     for (const std::string& implementation : snapshot.Ranking.WithoutRuns)
         ranking << tr("%1: no runs yet").arg(FromLocalText(implementation));
     ShowLines(*RankingList, ranking);

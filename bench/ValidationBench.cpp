@@ -4,18 +4,26 @@
 // range of the ratio over the rounds, the ratio of the fastest runs (slow
 // spells of the host only lengthen a run, so the fastest of each is the least
 // disturbed), and the longest the window let the window system wait during
-// its runs.
+// its runs. Then a loaded copy's validation, through the row that checks
+// the calling rule after every call, beside the same bare loop on the copy
+// and the built-in row on the copy, silent.
 //
 //   bench_validation [rounds]
 
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 
+#include "candidates/LoadedCopies.h"
+#include "candidates/RoutineFile.h"
+#include "runs/LoadedRuns.h"
+
 #include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -80,6 +88,68 @@ double BareSeconds() {
     return seconds;
 }
 
+// The copy of a cmov routine loaded from a listing.
+constexpr std::string_view Listing = "CmovMax: 39 d0 0f 4c c2 c3\n";
+
+void PrintRange(const char* what, const std::vector<double>& values) {
+    std::printf("%-34s %8.4f %8.4f %8.4f\n", what, Median(values),
+                *std::min_element(values.begin(), values.end()),
+                *std::max_element(values.begin(), values.end()));
+}
+
+// The loaded copy's validation as TLoadedCopyRuns runs it, trial included.
+void BenchLoadedCopy(int rounds) {
+    const auto bytes =
+        std::span(reinterpret_cast<const unsigned char*>(Listing.data()), Listing.size());
+    TLoadedRoutines loaded(RealServices().ExecutableMemory);
+    loaded.Add(ReadRoutines(bytes).Routines);
+    const TLoadedCopy& copy = loaded.Copies().front();
+    TSilentRuns runs;
+    TLoadedCopyRuns loadedRuns(runs.Runs);
+    std::vector<double> checking, bare, builtInRow, ratios, rowRatios;
+    for (int round = 0; round < rounds; ++round) {
+        double checkingSeconds = 0, bareSeconds = 0, builtInRowSeconds = 0;
+        for (int turn = 0; turn < 3; ++turn) {
+            ActiveMaxFunction = copy.Function;
+            switch ((round + turn) % 3) {
+            case 0: {
+                const std::int64_t start = Now();
+                const TLoadedCopyOutcome outcome = loadedRuns.Validate(copy);
+                checkingSeconds = ElapsedSeconds(start);
+                if (!outcome.Passed)
+                    std::fprintf(stderr, "the loaded copy failed: %s\n",
+                                 outcome.Breach.value_or("wrong").c_str());
+                break;
+            }
+            case 1:
+                bareSeconds = BareSeconds();
+                break;
+            default:
+                builtInRowSeconds = SilentSeconds(runs);
+            }
+        }
+        checking.push_back(checkingSeconds);
+        bare.push_back(bareSeconds);
+        builtInRow.push_back(builtInRowSeconds);
+        ratios.push_back(checkingSeconds / bareSeconds);
+        rowRatios.push_back(checkingSeconds / builtInRowSeconds);
+    }
+    ActiveMaxFunction = LibraryMax;
+    std::printf("\nloaded copy %s, silent: %d rounds, checking row, bare loop and built-in row "
+                "in turn\n",
+                copy.DisplayName.c_str(), rounds);
+    std::printf("%-34s %8s %8s %8s\n", "", "median", "min", "max");
+    PrintRange("checking row s", checking);
+    PrintRange("bare loop s", bare);
+    PrintRange("built-in row s", builtInRow);
+    PrintRange("checking / bare", ratios);
+    PrintRange("checking / built-in row", rowRatios);
+    std::printf("checking / bare, fastest of each: %.4f\n",
+                *std::min_element(checking.begin(), checking.end()) /
+                    *std::min_element(bare.begin(), bare.end()));
+    std::printf("target: checking / bare <= 1.10\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -137,5 +207,6 @@ int main(int argc, char** argv) {
             Median(windowShares), longestWait);
     }
     std::printf("target: ratio <= 1.10\n");
+    BenchLoadedCopy(rounds);
     return 0;
 }

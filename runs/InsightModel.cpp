@@ -470,11 +470,33 @@ std::string NeighbourText(const TComparison& next, const std::string& nextName,
     return "too few runs to tell it from " + nextName + ": " + ToShowText(runsOfEachToShow, "");
 }
 
+// "GuiWrong: not ranked: GuiWrong_a failed validation (it changed ESI)", or
+// nothing when no copy of `implementation` failed its last validation.
+std::optional<std::string> FailedValidationText(std::string_view implementation,
+                                                const TCopyTable& table,
+                                                const std::map<std::string, std::string>& failed) {
+    for (const TCopyEntry& copy : table) {
+        if (copy.Implementation != implementation)
+            continue;
+        const auto found = failed.find(std::string(copy.Name));
+        if (found != failed.end())
+            return std::string(implementation) + ": not ranked: " + found->first +
+                   " failed validation" + (found->second.empty() ? "" : " (" + found->second + ")");
+    }
+    return std::nullopt;
+}
+
 TRanking RankingOf(const std::vector<TImplementationVerdict>& verdicts, const TCopyTable& table,
-                   const std::vector<TRunRecord>& runs, const TFigures& figures) {
+                   const std::vector<TRunRecord>& runs, const TFigures& figures,
+                   const std::map<std::string, std::string>& failedValidations) {
     TRanking ranking;
     std::vector<TPooledRuns> pools;
     for (const TImplementationVerdict& verdict : verdicts) {
+        if (std::optional<std::string> failed =
+                FailedValidationText(verdict.Implementation, table, failedValidations)) {
+            ranking.FailedValidation.push_back(std::move(*failed));
+            continue;
+        }
         TPooledRuns pooled = PooledRuns(verdict, table, runs);
         if (pooled.Figures.empty())
             ranking.WithoutRuns.push_back(verdict.Implementation);
@@ -711,6 +733,20 @@ void TInsightRecords::PlaceLoadedCopies(std::vector<TLoadedCopyPlace> copies) {
     };
     std::erase_if(Records, std::not_fn(stillLoaded));
     Loaded = std::move(copies);
+    const TCopyTable table = CopyTable(Map, Loaded);
+    std::erase_if(FailedValidations, [&](const auto& failure) {
+        return std::none_of(table.begin(), table.end(),
+                            [&](const TCopyEntry& copy) { return copy.Name == failure.first; });
+    });
+    ++Revision_;
+}
+
+void TInsightRecords::SetValidationFailure(const std::string& copyName,
+                                           std::optional<std::string> failure) {
+    if (failure)
+        FailedValidations[copyName] = std::move(*failure);
+    else
+        FailedValidations.erase(copyName);
     ++Revision_;
 }
 
@@ -746,7 +782,7 @@ TInsightSnapshot TInsightRecords::Snapshot() const {
     const TFigures figures(Locale);
     for (std::string_view implementation : Implementations(table))
         snapshot.Verdicts.push_back(VerdictOf(implementation, table, runs, figures));
-    snapshot.Ranking = RankingOf(snapshot.Verdicts, table, runs, figures);
+    snapshot.Ranking = RankingOf(snapshot.Verdicts, table, runs, figures, FailedValidations);
     snapshot.LineCrossings = LineCrossingsOf(table, runs, figures);
     snapshot.Warnings = WarningsOf(Conditions, runs, figures);
     snapshot.Batch = Progress;

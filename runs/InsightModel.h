@@ -4,6 +4,7 @@
 #include "runs/Statistics.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -146,7 +147,10 @@ struct TRankedImplementation {
 struct TRanking {
     std::vector<TRankedImplementation> Entries; // the implementations with runs, fastest first
     std::vector<std::string> WithoutRuns;       // the others, in list order
-    int LeadersIndistinguishable = 1;           // how many at the top are a tie
+    // The implementations a copy of which failed its last validation, never
+    // ranked, in list order: one line each for the window, with the failure.
+    std::vector<std::string> FailedValidation;
+    int LeadersIndistinguishable = 1; // how many at the top are a tie
     // Runs of each implementation from which a difference of 5% can show
     // between neighbours, whatever the others show.
     int RunsOfEachToShow = 0;
@@ -272,6 +276,10 @@ public:
     // The runs of copies no longer loaded go with them.
     void PlaceLoadedCopies(std::vector<TLoadedCopyPlace> copies);
     const std::vector<TLoadedCopyPlace>& LoadedCopies() const { return Loaded; }
+    // How the last validation of copy `copyName` went: nothing when it
+    // passed, else why it failed. An implementation with a failed copy is
+    // never ranked. Kept over Clear, as long as the copy is there.
+    void SetValidationFailure(const std::string& copyName, std::optional<std::string> failure);
     void SetMachineConditions(TMachineConditions conditions);
     const TMachineConditions& MachineConditions() const { return Conditions; }
     void SetBatchProgress(std::optional<TBatchProgress> progress);
@@ -288,6 +296,7 @@ private:
     const IUserLocale& Locale;
     TLineMap Map;
     std::vector<TLoadedCopyPlace> Loaded;
+    std::map<std::string, std::string> FailedValidations; // by copy name
     TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
     std::vector<TRunRecord> Records;
     std::uint64_t Revision_ = 0;

@@ -50,7 +50,7 @@ TLoadedCopyOutcome TLoadedCopyRuns::Validate(const TLoadedCopy& copy) {
             outcome.Breach = ChangedRegistersBreach(ended);
         outcome.Passed = !outcome.Breach && ended == 0;
     }
-    Runs.FinishValidation(copy.DisplayName, outcome.Passed);
+    Runs.FinishValidation(copy.DisplayName, outcome.Passed, outcome.Breach);
     return outcome;
 }
 

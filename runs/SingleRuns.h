@@ -114,7 +114,9 @@ public:
     // ValidateRowKeepingRule answer that ended them (a disagreement or the
     // registers changed).
     std::uint32_t ValidateRangesKeepingRule();
-    void FinishValidation(const std::string& name, bool passed);
+    // A failure goes to the Insight records too, with `breach` where one is known.
+    void FinishValidation(const std::string& name, bool passed,
+                          const std::optional<std::string>& breach = std::nullopt);
     bool ValidateSmallRange();
     bool ValidateWideRange();
     bool ValidateTopRange();

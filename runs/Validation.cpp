@@ -1,3 +1,4 @@
+#include "runs/InsightModel.h"
 #include "runs/RunTexts.h"
 #include "runs/SingleRuns.h"
 #include "runs/ValidationRow.h"
@@ -108,7 +109,10 @@ bool TSingleRuns::ValidateRanges() {
     return ValidateSmallRange() && ValidateWideRange() && ValidateTopRange();
 }
 
-void TSingleRuns::FinishValidation(const std::string& name, bool passed) {
+void TSingleRuns::FinishValidation(const std::string& name, bool passed,
+                                   const std::optional<std::string>& breach) {
+    Insight.SetValidationFailure(name, passed ? std::nullopt
+                                              : std::optional<std::string>(breach.value_or("")));
     Display.SetColour(TInfoBox::Valid, passed ? clResultGreen : clResultRed);
     Report.Add(ValidationLine(name, passed));
     Display.Repaint();

@@ -534,6 +534,43 @@ TEST_F(InsightModelTest, LoadedCopiesAreJudgedAndRankedBesideTheCandidates) {
               "(16.1-24.1%, p = 0.0062)");
 }
 
+// A copy known to be wrong is shown with its failure, never ranked; a pass
+// or an unload takes the failure off.
+TEST_F(InsightModelTest, AnImplementationWithAFailedCopyIsNeverRanked) {
+    Records.PlaceLoadedCopies(MyMaxCopies());
+    AddRuns(ZrnA, {0.36, 0.37, 0.36, 0.35, 0.36});
+    for (const double figure : {0.30, 0.31, 0.30, 0.29, 0.30})
+        Records.Add(LoadedRunOf(0, figure));
+    Records.SetValidationFailure("MyMax_b", "it changed ESI");
+    Records.Clear();
+    AddRuns(ZrnA, {0.36, 0.37, 0.36, 0.35, 0.36});
+    for (const double figure : {0.30, 0.31, 0.30, 0.29, 0.30})
+        Records.Add(LoadedRunOf(0, figure));
+
+    TInsightSnapshot snapshot = Records.Snapshot();
+    ASSERT_EQ(snapshot.Ranking.Entries.size(), 1u);
+    EXPECT_EQ(snapshot.Ranking.Entries[0].Implementation, "Max_ZRN_IA32_1");
+    EXPECT_EQ(snapshot.Ranking.Conclusion, "Max_ZRN_IA32_1 alone has runs: 0.360 ns per call");
+    EXPECT_EQ(
+        snapshot.Ranking.FailedValidation,
+        std::vector<std::string>{"MyMax: not ranked: MyMax_b failed validation (it changed ESI)"});
+
+    Records.SetValidationFailure("Max_ZRN_IA32_1_c", "");
+    snapshot = Records.Snapshot();
+    EXPECT_TRUE(snapshot.Ranking.Entries.empty());
+    EXPECT_EQ(snapshot.Ranking.FailedValidation,
+              (std::vector<std::string>{
+                  "Max_ZRN_IA32_1: not ranked: Max_ZRN_IA32_1_c failed validation",
+                  "MyMax: not ranked: MyMax_b failed validation (it changed ESI)"}));
+
+    Records.SetValidationFailure("Max_ZRN_IA32_1_c", std::nullopt);
+    Records.PlaceLoadedCopies({});
+    Records.PlaceLoadedCopies(MyMaxCopies());
+    snapshot = Records.Snapshot();
+    EXPECT_TRUE(snapshot.Ranking.FailedValidation.empty());
+    EXPECT_EQ(snapshot.Ranking.Entries.size(), 1u);
+}
+
 TEST_F(InsightModelTest, UnloadedCopiesTakeTheirRunsWithThem) {
     Records.PlaceLoadedCopies(MyMaxCopies());
     AddRuns(ZrnA, {0.36});

@@ -201,6 +201,17 @@ TEST_F(LoadedRunsTest, ValidationNamesABreachOnSomeInputsAndTheProgramGoesOn) {
     // A fault later in the ranges still ends only the copy.
     EXPECT_EQ(Session.ValidateLoadedCopy(CopyIndex("FaultsLater_d")).Breach.value_or(""),
               "it stopped with an invalid instruction");
+
+    // Right on the benchmark's data, it runs; it is never ranked, after a Clear too.
+    Session.Clear();
+    EXPECT_TRUE(Session.BenchmarkLoadedCopy(CopyIndex("EdiAtMinus100_a")).Milliseconds);
+    const TRanking ranking = Session.Insight().Snapshot().Ranking;
+    EXPECT_TRUE(ranking.Entries.empty());
+    EXPECT_EQ(ranking.Conclusion, "No benchmark runs yet");
+    EXPECT_THAT(
+        ranking.FailedValidation,
+        testing::Contains(
+            "EdiAtMinus100: not ranked: EdiAtMinus100_c failed validation (it changed EDI)"));
 }
 
 TEST_F(LoadedRunsTest, ABenchmarkReportsAndRecordsTheCopyAsABuiltInsAndAFaultWritesNothing) {
