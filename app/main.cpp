@@ -87,6 +87,8 @@ int RunWindow(int& argc, char** argv, const TCommandLineSwitches& switches,
             return 1;
         }
     }
+    if (switches.TimeLimitNanoseconds)
+        mainForm.Session().SetLoadedRunLimit(*switches.TimeLimitNanoseconds);
     // Before the batch: a file that loads nothing leaves nothing to run.
     if (!LoadCandidateFiles(mainForm.Session(), switches.CandidateFiles, std::cerr,
                             ProgramFileBareName()))

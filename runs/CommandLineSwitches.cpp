@@ -90,8 +90,31 @@ constexpr std::string_view CandidatesOption = "--candidates";
 constexpr char CandidatesWritten[] =
     "--candidates=FILE loads the routines of FILE, an object or a text listing";
 
-constexpr std::string_view ProgramOptionNames[] = {"line-offset", "json", "compare",   "help",
-                                                   "version",     "duel", "candidates"};
+constexpr std::string_view TimeLimitOption = "--time-limit";
+constexpr std::int64_t LongestTimeLimitSeconds = 86400;
+constexpr char TimeLimitTakes[] = "--time-limit=S takes the seconds that one validation or "
+                                  "benchmark of a loaded copy may take, a whole number from 1 "
+                                  "to 86400";
+
+bool IsTimeLimitOption(std::string_view argument) {
+    return argument == TimeLimitOption ||
+           (argument.starts_with(TimeLimitOption) && argument[TimeLimitOption.size()] == '=');
+}
+
+std::int64_t TimeLimitNanoseconds(std::string_view argument) {
+    if (argument == TimeLimitOption)
+        throw KestleError(std::string(TimeLimitTakes) + ", written as --time-limit=300");
+    const std::string_view value = argument.substr(TimeLimitOption.size() + 1);
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (error != std::errc() || end != value.data() + value.size() || seconds < 1 ||
+        seconds > LongestTimeLimitSeconds)
+        throw KestleError(std::string(TimeLimitTakes) + ", not \"" + std::string(value) + "\"");
+    return seconds * 1'000'000'000;
+}
+
+constexpr std::string_view ProgramOptionNames[] = {
+    "line-offset", "json", "compare", "help", "version", "duel", "candidates", "time-limit"};
 // The toolkit reads its own options with one dash or two; those that take the
 // next argument as their value come first.
 constexpr std::string_view ToolkitOptionsWithValue[] = {"platform",
@@ -203,6 +226,13 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
             if (argument->size() <= CandidatesOption.size() + 1)
                 throw KestleError(std::string(CandidatesWritten) + ": the file name is missing");
             switches.CandidateFiles.push_back(argument->substr(CandidatesOption.size() + 1));
+        } else if (IsTimeLimitOption(*argument)) {
+            const std::int64_t limit = TimeLimitNanoseconds(*argument);
+            if (switches.TimeLimitNanoseconds && *switches.TimeLimitNanoseconds != limit)
+                throw KestleError(std::string(TimeLimitTakes) + ", and only one of them: " +
+                                  std::to_string(*switches.TimeLimitNanoseconds / 1'000'000'000) +
+                                  " and " + std::to_string(limit / 1'000'000'000) + " were given");
+            switches.TimeLimitNanoseconds = limit;
         } else if (argument->starts_with(DuelOption) || *argument == "--duel") {
             auto names = DuelNames(*argument == "--duel" ? DuelOption : *argument);
             if (switches.Duel && *switches.Duel != names)
@@ -258,6 +288,7 @@ std::string CommandLineHelpText(const std::string& programFileName,
     const std::string log = "Kestle_" + programVersion + "_";
     return "Usage: " + programFileName +
            " [/C] [/B | /V] [--line-offset=N] [--json=FILE] [--candidates=FILE]...\n"
+           "       [--time-limit=S]\n"
            "       " +
            programFileName +
            " --compare FILE...\n"
@@ -284,7 +315,12 @@ std::string CommandLineHelpText(const std::string& programFileName,
            "             load the Max routines of FILE (an i386 ELF object or a text\n"
            "             listing \"NAME: HEX BYTES\"); may be repeated; /B or /V then\n"
            "             runs their copies after the 24, into logs whose names end in\n"
-           "             _Own; a loaded routine runs inside this program with your rights\n"
+           "             _Own, which /C deletes only when --candidates is given too;\n"
+           "             a loaded routine runs inside this program with your rights\n"
+           "  --time-limit=S\n"
+           "             stop a loaded copy's validation or benchmark after S seconds\n"
+           "             (a whole number from 1 to 86400; 300 without it); once a copy\n"
+           "             has timed out, the batch skips the other copies of its routine\n"
            "  -h, --help show this text and end\n"
            "  --version  show the program's version and end\n"
            "  --line-offset=N\n"

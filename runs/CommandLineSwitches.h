@@ -2,6 +2,7 @@
 #include "candidates/CandidatePlacement.h"
 #include "runs/ResultLog.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +26,8 @@ struct TCommandLineSwitches {
     std::optional<std::pair<std::string, std::string>> Duel;
     // --candidates=FILE, repeatable: files of routines to load before the batch.
     std::vector<std::string> CandidateFiles;
+    // --time-limit=S: how long one validation or benchmark of a loaded copy may take.
+    std::optional<std::int64_t> TimeLimitNanoseconds;
     // --line-offset=N: the candidate block N bytes into a 64-byte line.
     TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
     // What to say of each argument written as a long option that is neither
@@ -37,7 +40,8 @@ struct TCommandLineSwitches {
 // 16, 32 or 48, written so, or that is given twice with two values, a --json
 // without its file name, without B, V or --duel or given twice with two files,
 // a --duel without two candidates' names, with one name twice, given twice
-// with two pairs or given with B, V, C or --compare.
+// with two pairs or given with B, V, C or --compare, a --time-limit that is
+// not a whole number of seconds from 1 to 86400 or given twice with two.
 TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arguments);
 
 // The batch run that the switches start, if any: B before V.

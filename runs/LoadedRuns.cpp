@@ -22,20 +22,21 @@ private:
     TMaxFunction Earlier;
 };
 
+} // namespace
+
 // Runs `step` under the fault guard with the run's limit; why it stopped, or
 // nothing when it ran to its end. The limit stops it only inside the copy's
 // own bytes, where a hang is, never in the display that validation repaints.
 template <class TStep>
-std::optional<std::string> GuardedStep(TStep& step, const TLoadedCopy& copy) {
-    const int ending =
-        RunFaultGuardedForSignal([](void* context) { (*static_cast<TStep*>(context))(); }, &step,
-                                 LoadedRunLimitNanoseconds, CodeOf(copy));
+std::optional<std::string> TLoadedCopyRuns::GuardedStep(TStep& step, const TLoadedCopy& copy,
+                                                        bool& timedOut) const {
+    const int ending = RunFaultGuardedForSignal(
+        [](void* context) { (*static_cast<TStep*>(context))(); }, &step, Limit, CodeOf(copy));
     if (ending == 0)
         return std::nullopt;
-    return BreachOfEnding(ending, LoadedRunLimitNanoseconds);
+    timedOut = ending == TimeLimitSignal;
+    return BreachOfEnding(ending, Limit);
 }
-
-} // namespace
 
 TLoadedCopyOutcome TLoadedCopyRuns::Validate(const TLoadedCopy& copy) {
     TLoadedCopyOutcome outcome{
@@ -45,7 +46,7 @@ TLoadedCopyOutcome TLoadedCopyRuns::Validate(const TLoadedCopy& copy) {
         const TActiveCopy active(copy.Function);
         std::uint32_t ended = RowDisagreed;
         auto ranges = [this, &ended] { ended = Runs.ValidateRangesKeepingRule(); };
-        outcome.Breach = GuardedStep(ranges, copy);
+        outcome.Breach = GuardedStep(ranges, copy, outcome.TimedOut);
         if (!outcome.Breach && ended != 0 && ended != RowDisagreed)
             outcome.Breach = ChangedRegistersBreach(ended);
         outcome.Passed = !outcome.Breach && ended == 0;
@@ -62,7 +63,7 @@ TLoadedCopyOutcome TLoadedCopyRuns::Benchmark(const TLoadedCopy& copy) {
     const TActiveCopy active(copy.Function);
     TPreparedBenchmark run = Runs.PrepareBenchmark(copy.DisplayName);
     auto timed = [this, &run] { Runs.TimeBenchmark(run); };
-    outcome.Breach = GuardedStep(timed, copy);
+    outcome.Breach = GuardedStep(timed, copy, outcome.TimedOut);
     if (!outcome.Breach)
         outcome.Milliseconds = Runs.FinishBenchmark(run);
     return outcome;

@@ -7,7 +7,8 @@
 #include <string>
 
 // A whole validation or benchmark of a loaded copy may take this long before
-// the copy counts as hung: far above what a Max routine needs for either.
+// the copy counts as hung, unless --time-limit sets another: far above what
+// a Max routine needs for either.
 constexpr std::int64_t LoadedRunLimitNanoseconds = 300'000'000'000;
 
 // What one validation or benchmark of a loaded copy came to.
@@ -21,6 +22,10 @@ struct TLoadedCopyOutcome {
     bool Passed = false;
     // Of a benchmark that ran to its end: its report line's figure.
     std::optional<std::int64_t> Milliseconds;
+    // The run's time limit stopped it.
+    bool TimedOut = false;
+    // Not run: another copy of its routine had timed out; Breach says which.
+    bool Skipped = false;
 };
 
 // The single tests run on a loaded copy as on a built-in one, through the
@@ -32,6 +37,10 @@ class TLoadedCopyRuns {
 public:
     explicit TLoadedCopyRuns(TSingleRuns& runs) : Runs(runs) {}
 
+    // How long a whole validation or benchmark of a copy may take.
+    std::int64_t LimitNanoseconds() const { return Limit; }
+    void SetLimitNanoseconds(std::int64_t limit) { Limit = limit; }
+
     // Its line, "MyMax_a<TAB>Passed" or "Failed", goes to the report;
     // failed also when it breaks the calling rule or faults.
     TLoadedCopyOutcome Validate(const TLoadedCopy& copy);
@@ -40,5 +49,10 @@ public:
     TLoadedCopyOutcome Benchmark(const TLoadedCopy& copy);
 
 private:
+    template <class TStep>
+    std::optional<std::string> GuardedStep(TStep& step, const TLoadedCopy& copy,
+                                           bool& timedOut) const;
+
     TSingleRuns& Runs;
+    std::int64_t Limit = LoadedRunLimitNanoseconds;
 };

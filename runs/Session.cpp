@@ -12,9 +12,13 @@
 #include "sysinfo/SystemTexts.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <numeric>
 #include <ostream>
 #include <span>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -23,7 +27,57 @@ constexpr const char* PriorityRefusedMessage =
     "The priority of this run could not be raised above normal: the user may not raise "
     "priorities. Benchmark All runs at normal priority.";
 
+// How often a loaded copy's long run says that it still runs.
+constexpr auto StillRunningInterval = std::chrono::seconds(30);
+
 } // namespace
+
+// From the command line, a loaded copy's run that lasts says every half
+// minute that it still runs and when its limit stops it, so that a hung
+// routine does not leave minutes of silence. The main thread is in the
+// copy meanwhile and writes nothing to the console.
+class TSession::TStillRunningNotice {
+public:
+    // `console` null: nothing is said.
+    TStillRunningNotice(std::ostream* console, std::string name, std::int64_t limitNanoseconds)
+        : Console(console), Name(std::move(name)), LimitSeconds(limitNanoseconds / 1'000'000'000) {
+        if (Console)
+            Watcher = std::thread([this] { Watch(); });
+    }
+    ~TStillRunningNotice() {
+        if (!Watcher.joinable())
+            return;
+        {
+            const std::lock_guard lock(Lock);
+            Done = true;
+        }
+        Woken.notify_one();
+        Watcher.join();
+    }
+    TStillRunningNotice(const TStillRunningNotice&) = delete;
+    TStillRunningNotice& operator=(const TStillRunningNotice&) = delete;
+
+private:
+    void Watch() {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock lock(Lock);
+        while (!Woken.wait_for(lock, StillRunningInterval, [this] { return Done; })) {
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count();
+            *Console << Name << ": still running after " << seconds << " s; the limit, "
+                     << LimitSeconds << " s, stops it" << std::endl;
+        }
+    }
+
+    std::ostream* const Console;
+    const std::string Name;
+    const std::int64_t LimitSeconds;
+    std::mutex Lock;
+    std::condition_variable Woken;
+    bool Done = false;
+    std::thread Watcher;
+};
 
 // While a batch runs, the records tell which candidate runs, how many follow
 // and how long they may take, judged by the runs so far of the candidates to
@@ -203,9 +257,29 @@ std::vector<TLoadedCopyOutcome> TSession::RunLoadedCopies(TRunKind kind) {
     std::iota(plan.begin(), plan.end(), CandidateCount);
     TBatchProgressScope progress(Insight_, plan);
     std::vector<TLoadedCopyOutcome> outcomes;
+    // Of each routine a copy of which timed out: that copy's name.
+    std::map<std::string, std::string> timedOut;
     for (int i = 0; i < count; ++i) {
         const TLoadedCopy& copy = copies[static_cast<std::size_t>(i)];
         progress.Starting(copy.DisplayName);
+        if (const auto found = timedOut.find(copy.RoutineName); found != timedOut.end()) {
+            // Its bytes are those that hung: another limit's wait would tell nothing new.
+            TLoadedCopyOutcome skipped{
+                copy.DisplayName,
+                found->second + ", a copy of the same routine, did not return within " +
+                    std::to_string(LoadedRuns_.LimitNanoseconds() / 1'000'000'000) + " s",
+                false,
+                {}};
+            skipped.Skipped = true;
+            NoteFailure(skipped);
+            if (kind == TRunKind::rkValidation)
+                LoadedValidations_[skipped.Name] = skipped;
+            outcomes.push_back(std::move(skipped));
+            TellBreach(outcomes.back(), kind, i + 1, count);
+            continue;
+        }
+        const TStillRunningNotice notice(FromCommandLine ? &Platform.Console : nullptr,
+                                         copy.DisplayName, LoadedRuns_.LimitNanoseconds());
         if (kind == TRunKind::rkBenchmark) {
             TLoadedCopyOutcome outcome = NoteFailure(LoadedRuns_.Benchmark(copy));
             if (outcome.Milliseconds)
@@ -216,6 +290,8 @@ std::vector<TLoadedCopyOutcome> TSession::RunLoadedCopies(TRunKind kind) {
             outcomes.push_back(ValidateLoadedCopy(static_cast<std::size_t>(i)));
             ReportCandidateFinished(kind, i + 1, count);
         }
+        if (outcomes.back().TimedOut)
+            timedOut.emplace(copy.RoutineName, copy.DisplayName);
         TellBreach(outcomes.back(), kind, i + 1, count);
         Display.Repaint();
     }
@@ -236,9 +312,11 @@ void TSession::TellBreach(const TLoadedCopyOutcome& outcome, TRunKind kind, int 
         return;
     if (kind == TRunKind::rkBenchmark)
         Platform.Console << "[" << done << "/" << count << "] " << outcome.Name
-                         << ": not benchmarked: " << *outcome.Breach << std::endl;
+                         << (outcome.Skipped ? ": skipped: " : ": not benchmarked: ")
+                         << *outcome.Breach << std::endl;
     else
-        Platform.Console << outcome.Name << " failed: " << *outcome.Breach << std::endl;
+        Platform.Console << outcome.Name << (outcome.Skipped ? " skipped: " : " failed: ")
+                         << *outcome.Breach << std::endl;
 }
 
 TResultFileNames TSession::OwnFileNames() const {

@@ -114,6 +114,13 @@ public:
     const std::map<std::string, std::string>& LoadedFailures() const { return LoadedFailures_; }
     // The names of the current placement's logs of the loaded routines.
     TResultFileNames OwnFileNames() const;
+    // How long one validation or benchmark of a loaded copy may take
+    // (--time-limit); once a copy has timed out in a batch, the other
+    // copies of its routine are skipped.
+    std::int64_t LoadedRunLimitNanoseconds() const { return LoadedRuns_.LimitNanoseconds(); }
+    void SetLoadedRunLimit(std::int64_t nanoseconds) {
+        LoadedRuns_.SetLimitNanoseconds(nanoseconds);
+    }
 
     // The batch runs. Benchmark All and Validate All first check that their
     // log can take the block, and run nothing when it cannot. An error in a
@@ -142,6 +149,7 @@ public:
 
 private:
     class TBatchProgressScope;
+    class TStillRunningNotice;
 
     void ShowLoadedCopies();
     void RaisePriority();

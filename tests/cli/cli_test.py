@@ -195,6 +195,17 @@ def test_bad_line_offset(headless, work, value):
     assert list(work.iterdir()) == [], f"{value}: nothing written"
 
 
+@pytest.mark.parametrize("value", ["0", "-1", "1.5", "abc", "", "86401"])
+def test_bad_time_limit(headless, work, value):
+    # No limit that cannot be kept runs anything.
+    code, _, errors = headless.run(work, f"--time-limit={value}", "/C", "/B", timeout=60)
+    assert code == 2, f"{value}: exit {code}: {errors}"
+    assert errors == ("kestle-bv: --time-limit=S takes the seconds that one validation or "
+                      "benchmark of a loaded copy may take, a whole number from 1 to 86400, "
+                      f'not "{value}"\n'), f"{value}: {errors}"
+    assert list(work.iterdir()) == [], f"{value}: nothing written"
+
+
 def test_benchmark_at_line_offset(headless, work):
     # The block at 32: its own log, with the copies' residues as ever; /C there
     # leaves the logs of the block as linked alone. Those two are named as the

@@ -162,6 +162,44 @@ TEST(CommandLineSwitchesTest, LineOffsetPlacesTheBlockAndRejectsWhatIsNoOffset) 
     }
 }
 
+TEST(CommandLineSwitchesTest, TimeLimitTakesWholeSecondsAboveZero) {
+    EXPECT_EQ(ReadCommandLineSwitches({"-B"}).TimeLimitNanoseconds, std::nullopt);
+    EXPECT_EQ(ReadCommandLineSwitches({"--time-limit=1", "-V"}).TimeLimitNanoseconds,
+              1'000'000'000);
+    EXPECT_EQ(ReadCommandLineSwitches({"--time-limit=86400"}).TimeLimitNanoseconds,
+              86'400'000'000'000);
+    const std::pair<std::vector<std::string>, std::string> rejected[] = {
+        {{"--time-limit=0"}, ", not \"0\""},
+        {{"--time-limit=-5"}, ", not \"-5\""},
+        {{"--time-limit=1.5"}, ", not \"1.5\""},
+        {{"--time-limit=abc"}, ", not \"abc\""},
+        {{"--time-limit="}, ", not \"\""},
+        {{"--time-limit=86401"}, ", not \"86401\""},
+        {{"--time-limit=99999999999999999999"}, ", not \"99999999999999999999\""},
+        {{"--time-limit"}, ", written as --time-limit=300"},
+        {{"--time-limit=5", "--time-limit=10"}, ", and only one of them: 5 and 10 were given"},
+    };
+    for (const auto& [arguments, rest] : rejected) {
+        try {
+            ReadCommandLineSwitches(arguments);
+            ADD_FAILURE() << testing::PrintToString(arguments) << " was accepted";
+        } catch (const KestleError& error) {
+            EXPECT_EQ(error.what(), "--time-limit=S takes the seconds that one validation or "
+                                    "benchmark of a loaded copy may take, a whole number from 1 "
+                                    "to 86400" +
+                                        rest);
+        }
+    }
+    const std::string help = CommandLineHelpText("kestle-bv", "1.8.1", "Blended_SSE2_AMD_F26_M2");
+    EXPECT_NE(
+        help.find("  --time-limit=S\n"
+                  "             stop a loaded copy's validation or benchmark after S seconds\n"
+                  "             (a whole number from 1 to 86400; 300 without it); once a copy\n"),
+        std::string::npos);
+    EXPECT_NE(help.find("_Own, which /C deletes only when --candidates is given too;"),
+              std::string::npos);
+}
+
 // Where the logs go, under which names, and what the exit code says.
 TEST(CommandLineSwitchesTest, HelpNamesTheLogsAndTheExitCodes) {
     const std::string help = CommandLineHelpText("kestle-bv", "1.8.1", "Blended_SSE2_AMD_F26_M2");

@@ -214,6 +214,33 @@ TEST_F(LoadedRunsTest, ValidationNamesABreachOnSomeInputsAndTheProgramGoesOn) {
             "EdiAtMinus100: not ranked: EdiAtMinus100_c failed validation (it changed EDI)"));
 }
 
+// The copies of a routine that timed out have its bytes: they are skipped,
+// with the reason, and the batch waits one limit, not four.
+TEST_F(LoadedRunsTest, OnceACopyTimesOutTheOtherCopiesOfItsRoutineAreSkipped) {
+    Session.LoadRoutines(KESTLE_SOME_INPUTS_OBJECT);
+    Session.SetLoadedRunLimit(1'000'000'000);
+    const std::vector<TLoadedCopyOutcome> outcomes = Session.ValidateLoadedCopies();
+    std::map<std::string, TLoadedCopyOutcome> byName;
+    for (const TLoadedCopyOutcome& outcome : outcomes)
+        byName[outcome.Name] = outcome;
+    const TLoadedCopyOutcome& first = byName.at("HangsAtMinus100_a");
+    EXPECT_TRUE(first.TimedOut);
+    EXPECT_FALSE(first.Skipped);
+    EXPECT_EQ(first.Breach.value_or(""), "it did not return within 1 s");
+    for (const char* name : {"HangsAtMinus100_b", "HangsAtMinus100_c", "HangsAtMinus100_d"}) {
+        const TLoadedCopyOutcome& skipped = byName.at(name);
+        EXPECT_TRUE(skipped.Skipped) << name;
+        EXPECT_FALSE(skipped.Passed) << name;
+        EXPECT_EQ(skipped.Breach.value_or(""),
+                  "HangsAtMinus100_a, a copy of the same routine, did not return within 1 s")
+            << name;
+        EXPECT_EQ(Session.LoadedFailures().at(name), *skipped.Breach);
+    }
+    // Another routine's copies still run.
+    EXPECT_FALSE(byName.at("EbxAtMinus100_d").Skipped);
+    EXPECT_EQ(byName.at("EbxAtMinus100_d").Breach.value_or(""), "it changed EBX");
+}
+
 TEST_F(LoadedRunsTest, ABenchmarkReportsAndRecordsTheCopyAsABuiltInsAndAFaultWritesNothing) {
     Session.LoadRoutines("mine.txt");
     Session.LoadRoutines(KESTLE_RUNAWAY_OBJECT);

@@ -66,6 +66,14 @@ ROUTINE(DirectionAtMinus100)
         ret
 END(DirectionAtMinus100)
 
+/* Right on the trial's pairs; never returns from (-100, -100). */
+ROUTINE(HangsAtMinus100)
+        AT_MINUS_100
+        MAXIMUM
+        ret
+2:      jmp 2b
+END(HangsAtMinus100)
+
 /* Returns 0 for the maximum of INT_MIN and INT_MIN. */
 ROUTINE(WrongAtIntMin)
         cmpl $0x80000000, %eax
