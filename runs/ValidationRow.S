@@ -19,11 +19,12 @@
 #define ARG_FUNCTION (ARGS + 16)(%esp)
 #define LEFT 0(%esp)
 #define STEP 4(%esp)
-/* Of the checking row: what the loop's registers must be after each call. */
+/* Of the checking row: what the loop's registers must be after each call,
+   and -I, which the built-in row keeps in EBP. */
 #define KEPT_EBX 8(%esp)
 #define KEPT_ESI 12(%esp)
-#define KEPT_EBP 16(%esp)
-#define KEPT_EDI 20(%esp)
+#define KEPT_EDI 16(%esp)
+#define MINUS_I 20(%esp)
 
 /* The bits of CallingRuleGuard.h's TChangedRegister, and ValidationRow.h's
    RowDisagreed. */
@@ -38,42 +39,43 @@
 #define DIRECTION_FLAG 0x400
 
 /* One comparison: the candidate gets A in EAX and B in EDX; its result must
-   equal the reference, formed afterwards in ECX from the registers that keep
-   I (ESI), -I (EBP) and J (EDI). */
-.macro CALL_BUILT_IN
+   equal the reference, formed afterwards in ECX from I (ESI), -I and J
+   (EDI). */
+.macro CALL_BUILT_IN name
         movl (%ebx), %ecx
         call *%ecx
 .endm
 
-/* The same call, then the rule: ESP first, against the thread-local word,
-   since nothing on the stack is where it was when ESP moved; then the
-   direction flag, before the row reaches any code that is not its own; then
-   the four registers the loop keeps. Any of them wrong leaves the row at
-   .Lbroken_\name, which tells which. */
+/* The same call, then the rule, as far as the next call could suffer from
+   it: the checking row keeps the stack pointer it calls with in EBP, so one
+   comparison tells ESP and EBP as they were; EBX points to the function.
+   ESI and EDI, which only form the arguments and the references, are
+   checked after each four calls and before a disagreement is told, the
+   direction flag before the row returns: between its calls only the row's
+   own code runs, which uses neither. */
 .macro CALL_KEEPING_RULE name
         movl (%ebx), %ecx
         call *%ecx
-        cmpl %gs:StackAtCall@ntpoff, %esp
+        cmpl %ebp, %esp
         jne .Lbroken_\name
-        pushfl
-        popl %edx
-        testl $DIRECTION_FLAG, %edx
-        jnz .Lbroken_\name
         cmpl KEPT_EBX, %ebx
-        jne .Lbroken_\name
-        cmpl KEPT_ESI, %esi
-        jne .Lbroken_\name
-        cmpl KEPT_EBP, %ebp
-        jne .Lbroken_\name
-        cmpl KEPT_EDI, %edi
         jne .Lbroken_\name
 .endm
 
 #define MARK_IF_CHANGED(reg, kept, bit) cmpl kept, reg; je 1f; orl $bit, %eax; 1:
 
-/* The row's loop around `call`, the name of one of the macros above; the
-   checking row keeps its registers' values and the stack pointer first. */
-.macro ROW name, call, agreed, disagreed, keeping
+/* ESI and EDI as the row keeps them, or to .Lbroken_\name. */
+.macro CHECK_LOOP_REGISTERS name
+        cmpl KEPT_ESI, %esi
+        jne .Lbroken_\name
+        cmpl KEPT_EDI, %edi
+        jne .Lbroken_\name
+.endm
+
+/* The row's loop around `call`, the name of one of the macros above, with
+   -I at `minus_i`; the checking row keeps its registers' values and the
+   stack pointer first. */
+.macro ROW name, call, minus_i, agreed, disagreed, keeping
         .globl \name
         .hidden \name
         .type \name, @function
@@ -90,15 +92,16 @@
         movl ARG_STEP, %ecx
         movl %ecx, STEP
         movl ARG_I, %esi
-        movl %esi, %ebp
-        negl %ebp
+        movl %esi, %ecx
+        negl %ecx
+        movl %ecx, \minus_i
         movl ARG_FIRST_J, %edi
         movl ARG_FUNCTION, %ebx
 .if \keeping
         movl %ebx, KEPT_EBX
         movl %esi, KEPT_ESI
-        movl %ebp, KEPT_EBP
         movl %edi, KEPT_EDI
+        movl %esp, %ebp
         movl %esp, %gs:StackAtCall@ntpoff
 .endif
         jmp .Lpair_\name
@@ -108,7 +111,7 @@
         /* 1: (I, J); J when J >= I, else I. */
         movl %esi, %eax
         movl %edi, %edx
-        \call
+        \call \name
         movl %edi, %ecx
         cmpl %esi, %edi
         cmovll %esi, %ecx
@@ -116,24 +119,24 @@
         jne .Lfailed_\name
 
         /* 2: (-I, -J); -J when -J >= -I, else -I. */
-        movl %ebp, %eax
+        movl \minus_i, %eax
         movl %edi, %edx
         negl %edx
-        \call
+        \call \name
         movl %edi, %ecx
         negl %ecx
-        cmpl %ebp, %ecx
-        cmovll %ebp, %ecx
+        cmpl \minus_i, %ecx
+        cmovll \minus_i, %ecx
         cmpl %ecx, %eax
         jne .Lfailed_\name
 
         /* 3: (-I, J); J when J >= -I, else -I. */
-        movl %ebp, %eax
+        movl \minus_i, %eax
         movl %edi, %edx
-        \call
+        \call \name
         movl %edi, %ecx
-        cmpl %ebp, %edi
-        cmovll %ebp, %ecx
+        cmpl \minus_i, %edi
+        cmovll \minus_i, %ecx
         cmpl %ecx, %eax
         jne .Lfailed_\name
 
@@ -141,7 +144,7 @@
         movl %esi, %eax
         movl %edi, %edx
         negl %edx
-        \call
+        \call \name
         movl %edi, %edx
         negl %edx
         movl %esi, %ecx
@@ -150,6 +153,9 @@
         cmpl %ecx, %eax
         jne .Lfailed_\name
 
+.if \keeping
+        CHECK_LOOP_REGISTERS \name
+.endif
         addl STEP, %edi
 .if \keeping
         movl %edi, KEPT_EDI
@@ -160,41 +166,53 @@
         jmp .Ldone_\name
 
 .if \keeping
-/* The stack pointer is put back before anything else touches the stack,
-   and the direction flag cleared before the frame's code runs on. */
+/* The stack pointer is put back before anything else touches the stack;
+   the direction flag follows at .Ldone_\name. */
 .Lbroken_\name:
         movl %esp, %edx
         movl %gs:StackAtCall@ntpoff, %esp
-        pushfl
-        popl %ecx
-        cld
         xorl %eax, %eax
         cmpl %esp, %edx
         je 1f
         orl $CHANGED_ESP, %eax
 1:
-        testl $DIRECTION_FLAG, %ecx
-        jz 1f
-        orl $CHANGED_DIRECTION, %eax
+        cmpl %esp, %ebp
+        je 1f
+        orl $CHANGED_EBP, %eax
 1:
         MARK_IF_CHANGED(%ebx, KEPT_EBX, CHANGED_EBX)
         MARK_IF_CHANGED(%esi, KEPT_ESI, CHANGED_ESI)
         MARK_IF_CHANGED(%edi, KEPT_EDI, CHANGED_EDI)
-        MARK_IF_CHANGED(%ebp, KEPT_EBP, CHANGED_EBP)
         jmp .Ldone_\name
 .endif
 
 .Lfailed_\name:
+.if \keeping
+        /* A register the routine changed may be why it disagreed. */
+        CHECK_LOOP_REGISTERS \name
+.endif
         movl $\disagreed, %eax
 .Ldone_\name:
+.if \keeping
+        /* Cleared before any code but the row's runs, and told over a
+           disagreement. */
+        pushfl
+        popl %ecx
+        testl $DIRECTION_FLAG, %ecx
+        jz 1f
+        cld
+        orl $CHANGED_DIRECTION, %eax
+        andl $~ROW_DISAGREED, %eax
+1:
+.endif
         LEAVE_CALLEE_SAVED_FRAME LOCALS
         ret
         .cfi_endproc
         .size \name, . - \name
 .endm
 
-        ROW ValidateRow, CALL_BUILT_IN, 1, 0, 0
-        ROW ValidateRowKeepingRule, "CALL_KEEPING_RULE ValidateRowKeepingRule", 0, ROW_DISAGREED, 1
+        ROW ValidateRow, CALL_BUILT_IN, %ebp, 1, 0, 0
+        ROW ValidateRowKeepingRule, CALL_KEEPING_RULE, MINUS_I, 0, ROW_DISAGREED, 1
 
         .section .tbss, "awT", @nobits
         .p2align 2

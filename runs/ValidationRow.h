@@ -17,11 +17,12 @@ int ValidateRow(std::int32_t i, std::int32_t firstJ, std::int32_t step, std::int
                 const TMaxFunction* function);
 
 // The same row for a routine loaded from a file, which checks the calling
-// rule after every call: EBX, ESI, EDI, EBP and ESP as they were, and the
-// direction flag clear (it is cleared before the row goes on). Returns 0
-// when all agreed, RowDisagreed at the first disagreement, or the
-// TChangedRegister bits of the first call that broke the rule; either ends
-// the row.
+// rule as it goes: ESP, EBP and EBX after every call, ESI and EDI after every
+// four calls and before it tells a disagreement, and the direction flag,
+// which it clears, before it returns; between its calls only the row's own
+// code runs. Returns 0 when all agreed, RowDisagreed at the first
+// disagreement, or the TChangedRegister bits of what the routine did not
+// hand back as it found it; either ends the row.
 std::uint32_t ValidateRowKeepingRule(std::int32_t i, std::int32_t firstJ, std::int32_t step,
                                      std::int32_t count, const TMaxFunction* function);
 }
