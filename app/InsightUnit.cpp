@@ -560,7 +560,9 @@ void TInsightForm::ShowLoadResult(const QString& fileName,
 
 void TInsightForm::ShowOutcomes(TRunKind kind, const std::vector<TLoadedCopyOutcome>& outcomes) {
     QStringList notes;
+    int succeeded = 0;
     for (const TLoadedCopyOutcome& outcome : outcomes) {
+        succeeded += outcome.Passed || outcome.Milliseconds ? 1 : 0;
         const QString name = FromLocalText(outcome.Name);
         const QString why = outcome.Breach ? FromLocalText(*outcome.Breach) : QString();
         if (kind == TRunKind::rkValidation) {
@@ -575,7 +577,18 @@ void TInsightForm::ShowOutcomes(TRunKind kind, const std::vector<TLoadedCopyOutc
             notes << tr("%1 not benchmarked: %2").arg(name, why);
         }
     }
-    LoadNoteLabel->setText(notes.join(QStringLiteral("; ")));
+    // Many copies' notes would wrap over lines the table needs: a count
+    // stands for them, and each is in the tip and in the Validation column.
+    const auto count = static_cast<int>(outcomes.size());
+    const QString summary =
+        kind == TRunKind::rkValidation
+            ? tr("Validated %1 copies: %2 passed, %3 failed (point here for each)")
+                  .arg(count)
+                  .arg(succeeded)
+                  .arg(count - succeeded)
+            : tr("Benchmarked %1 of %2 copies (point here for each)").arg(succeeded).arg(count);
+    LoadNoteLabel->setText(notes.size() <= 1 ? notes.join(QString()) : summary);
+    LoadNoteLabel->setToolTip(notes.join(QStringLiteral("\n")));
     // The check column is drawn from the records' next snapshot.
     ShownRevision.reset();
     Sync();

@@ -45,9 +45,11 @@ void TLoadedRoutines::Add(const std::vector<TLoadedRoutine>& routines) {
         all.push_back(routine);
     }
     if (all.size() > MostRoutines)
-        throw KestleError("Cannot load " + std::to_string(routines.size()) +
-                          " more routines: at most " + std::to_string(MostRoutines) +
-                          " are loaded at once.");
+        throw KestleError(std::string("Cannot load ") +
+                          (routines.size() == 1
+                               ? "one more routine"
+                               : std::to_string(routines.size()) + " more routines") +
+                          ": at most " + std::to_string(MostRoutines) + " are loaded at once.");
     Place(all, Offset);
     Loaded = std::move(all);
 }

@@ -10,22 +10,13 @@
 
 namespace {
 
-constexpr std::size_t LongestName = 64;
-
-// Names end up in report lines and log file names: a tab, a slash or a
-// control character there would break them.
-bool IsPlainName(const std::string& name) {
-    return !name.empty() && name.size() <= LongestName &&
-           std::all_of(name.begin(), name.end(), [](char c) {
-               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '_' || c == '.' || c == '$';
-           });
-}
+// Longer names are shown cut.
+constexpr std::size_t LongestShownName = 64;
 
 // A name as a message can show it, whatever the file put there.
 std::string ShownName(const std::string& name) {
     std::string shown;
-    for (char c : name.substr(0, LongestName))
+    for (char c : name.substr(0, LongestShownName))
         shown += c >= ' ' && c <= '~' ? c : '?';
     return shown;
 }
@@ -36,6 +27,16 @@ bool IsObject(std::span<const unsigned char> content) {
 
 } // namespace
 
+// Names end up in report lines and log file names: a tab, a slash or a
+// control character there would break them.
+bool IsRoutineName(std::string_view name) {
+    return !name.empty() && name.size() <= LongestRoutineName &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '_';
+           });
+}
+
 void RefuseRoutine(TRoutineFileContent& content, const std::string& name,
                    const std::string& reason) {
     content.Refusals.push_back({ShownName(name), reason});
@@ -44,9 +45,8 @@ void RefuseRoutine(TRoutineFileContent& content, const std::string& name,
 void TakeRoutine(TRoutineFileContent& content, const std::string& name,
                  std::span<const unsigned char> bytes) {
     const auto refuse = [&](const std::string& reason) { RefuseRoutine(content, name, reason); };
-    if (!IsPlainName(name))
-        return refuse("its name is not made of letters, digits, '_', '.' and '$' (at most " +
-                      std::to_string(LongestName) + ")");
+    if (!IsRoutineName(name))
+        return refuse(RoutineNameRule);
     if (std::any_of(content.Routines.begin(), content.Routines.end(),
                     [&](const TLoadedRoutine& routine) { return routine.Name == name; }))
         return refuse("the file names it twice");

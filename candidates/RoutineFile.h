@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A Max routine of the user's own, taken from a file: its bytes, copied out.
@@ -24,6 +25,13 @@ struct TRoutineFileContent {
 };
 
 constexpr std::size_t LongestRoutine = 4096;
+// The rule of a routine's name, the one the report lines of its copies
+// ("MyMax_a") can carry: letters, digits and '_', at most this long.
+constexpr std::size_t LongestRoutineName = 62;
+bool IsRoutineName(std::string_view name);
+// Why a name that breaks the rule is refused.
+constexpr char RoutineNameRule[] =
+    "its name is not made of letters, digits and '_' (at most 62), which report lines take";
 constexpr std::size_t MostRoutines = 64;
 // Far above any object of a few routines; a larger file is refused unread.
 constexpr std::size_t LargestRoutineFile = 64 * 1024 * 1024;

@@ -59,6 +59,8 @@ std::vector<unsigned char> ParseBytes(std::string_view hex, std::string& fault) 
     return bytes;
 }
 
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
 bool IsTextByte(unsigned char byte) {
     return byte >= ' ' || byte == '\t' || byte == '\r' || byte == '\n';
 }
@@ -69,13 +71,17 @@ TRoutineFileContent ReadRoutineListing(std::span<const unsigned char> content) {
     for (unsigned char byte : content)
         if (!IsTextByte(byte) || byte == 0x7f)
             throw KestleError("it is neither an i386 object file nor a text listing");
-    const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+    std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+    // Editors that write UTF-8 may put its byte order mark first.
+    if (text.starts_with(ByteOrderMark))
+        text.remove_prefix(ByteOrderMark.size());
     TRoutineFileContent routines;
     std::size_t lineNumber = 0;
     for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
+        // A line ends in LF, CR LF or CR alone.
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
         std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
         ++lineNumber;
         line = Trimmed(line.substr(0, line.find('#')));
         if (line.empty())

@@ -154,8 +154,9 @@ void ReadSymbolTable(const TObjectFile& object, const Elf32_Shdr& table,
     const Elf32_Shdr& names = object.LinkedSection(table, SHT_STRTAB, "string table");
     const std::span<const unsigned char> nameBytes = object.Bytes(names);
     for (const Elf32_Sym& symbol : object.Entries<Elf32_Sym>(table, "symbol table")) {
+        const unsigned binding = ELF32_ST_BIND(symbol.st_info);
         if (ELF32_ST_TYPE(symbol.st_info) != STT_FUNC ||
-            ELF32_ST_BIND(symbol.st_info) != STB_GLOBAL || symbol.st_shndx == SHN_UNDEF)
+            (binding != STB_GLOBAL && binding != STB_WEAK) || symbol.st_shndx == SHN_UNDEF)
             continue;
         const std::string name = StringAt(nameBytes, symbol.st_name);
         if (symbol.st_shndx >= object.SectionCount())
@@ -163,6 +164,12 @@ void ReadSymbolTable(const TObjectFile& object, const Elf32_Shdr& table,
         const Elf32_Shdr& section = object.Section(symbol.st_shndx);
         if (section.sh_type != SHT_PROGBITS || (section.sh_flags & SHF_EXECINSTR) == 0)
             continue;
+        // A weak definition may give way to another at link time: which
+        // bytes the user meant is not known here.
+        if (binding == STB_WEAK) {
+            RefuseRoutine(routines, name, "its symbol is weak; only global routines load");
+            continue;
+        }
         if (symbol.st_size == 0) {
             RefuseRoutine(routines, name, "its symbol has no size");
             continue;
@@ -177,7 +184,8 @@ void ReadSymbolTable(const TObjectFile& object, const Elf32_Shdr& table,
                 routines, name,
                 "a relocation would change its bytes at offset " +
                     std::to_string(*offset > symbol.st_value ? *offset - symbol.st_value : 0) +
-                    ": it is not position-independent");
+                    ": it is not position-independent (compile it with -fno-pie, or with "
+                    "-O2, where a Max routine needs no relocation)");
             continue;
         }
         TakeRoutine(routines, name, object.Bytes(section).subspan(symbol.st_value, symbol.st_size));

@@ -28,11 +28,7 @@ TRoutineFileContent LoadableRoutines(IBoundedFiles& files, const std::string& fi
     const TRoutineFileContent content = LoadRoutineFile(files, fileName);
     TRoutineFileContent loadable{{}, content.Refusals};
     for (const TLoadedRoutine& routine : content.Routines) {
-        if (!IsCandidateName(routine.Name + "_a"))
-            loadable.Refusals.push_back({routine.Name,
-                                         "its name is not made of letters, digits and '_' "
-                                         "(at most 62), which report lines take"});
-        else if (IsBuiltInImplementation(routine.Name))
+        if (IsBuiltInImplementation(routine.Name))
             loadable.Refusals.push_back({routine.Name, "a built-in candidate has that name"});
         else
             loadable.Routines.push_back(routine);

@@ -1,9 +1,13 @@
 #include "runs/RunTexts.h"
 
+#include "candidates/RoutineFile.h"
+
 namespace {
 
 // Display names are short; a longer first field is no candidate's.
 constexpr std::size_t LongestCandidateName = 64;
+// A loaded copy's name is its routine's and "_a" to "_d".
+static_assert(LongestRoutineName + 2 <= LongestCandidateName);
 
 } // namespace
 

@@ -915,8 +915,11 @@ TEST_F(InsightFormTest, ShowsWhatTheRunsOfLoadedCopiesCameTo) {
     Form.ShowOutcomes(TRunKind::rkValidation, {{"MyMax_a", std::nullopt, true, std::nullopt},
                                                {"MyMax_b", "it changed EBX", false, std::nullopt},
                                                {"MyMax_c", std::nullopt, false, std::nullopt}});
+    // One line however many copies ran: each is in the tip.
     EXPECT_EQ(note->text(),
-              QStringLiteral("MyMax_a passed; MyMax_b failed: it changed EBX; MyMax_c failed"));
+              QStringLiteral("Validated 3 copies: 1 passed, 2 failed (point here for each)"));
+    EXPECT_EQ(note->toolTip(),
+              QStringLiteral("MyMax_a passed\nMyMax_b failed: it changed EBX\nMyMax_c failed"));
     EXPECT_EQ(Cell(CandidateCount, "Validation"), QStringLiteral("Passed"));
     EXPECT_EQ(Cell(CandidateCount + 1, "Validation"), QStringLiteral("Failed"));
     const auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
@@ -931,8 +934,9 @@ TEST_F(InsightFormTest, ShowsWhatTheRunsOfLoadedCopiesCameTo) {
     Form.ShowOutcomes(TRunKind::rkBenchmark,
                       {{"MyMax_a", std::nullopt, false, 812},
                        {"Wide_d", "it stopped with a memory fault", false, std::nullopt}});
-    EXPECT_EQ(note->text(), QStringLiteral("MyMax_a took 812 ms; Wide_d not benchmarked: it "
-                                           "stopped with a memory fault"));
+    EXPECT_EQ(note->text(), QStringLiteral("Benchmarked 1 of 2 copies (point here for each)"));
+    EXPECT_EQ(note->toolTip(), QStringLiteral("MyMax_a took 812 ms\nWide_d not benchmarked: it "
+                                              "stopped with a memory fault"));
     EXPECT_EQ(Cell(CandidateCount, "Validation"), QStringLiteral("Passed"));
     EXPECT_EQ(Cell(CandidateCount + 7, "Validation"), QStringLiteral("Failed"));
 

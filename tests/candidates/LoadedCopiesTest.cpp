@@ -69,7 +69,13 @@ TEST(LoadedRoutinesTest, LoadsAtMostSixtyFour) {
         loaded.Add({AsmMax});
         FAIL() << "no error";
     } catch (const KestleError& error) {
-        EXPECT_STREQ(error.what(), "Cannot load 1 more routines: at most 64 are loaded at once.");
+        EXPECT_STREQ(error.what(), "Cannot load one more routine: at most 64 are loaded at once.");
+    }
+    try {
+        loaded.Add({AsmMax, ReturnsB});
+        FAIL() << "no error";
+    } catch (const KestleError& error) {
+        EXPECT_STREQ(error.what(), "Cannot load 2 more routines: at most 64 are loaded at once.");
     }
     EXPECT_EQ(loaded.Copies().size(), 4 * MostRoutines);
 }

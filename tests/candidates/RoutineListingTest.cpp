@@ -33,7 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
         TGoodListing{"Max: 39 d0 0f 4c c2 c3\n", "Max", {0x39, 0xd0, 0x0f, 0x4c, 0xc2, 0xc3}},
         TGoodListing{"Max:39d00f4cc2c3", "Max", {0x39, 0xd0, 0x0f, 0x4c, 0xc2, 0xc3}},
         TGoodListing{
-            "  My_Max.2 :\t89 D0 c3  # the comment: ab\r\n", "My_Max.2", {0x89, 0xd0, 0xc3}},
+            "  My_Max_2 :\t89 D0 c3  # the comment: ab\r\n", "My_Max_2", {0x89, 0xd0, 0xc3}},
+        // A UTF-8 byte order mark is no part of the first name.
+        TGoodListing{"\xEF\xBB\xBFMax: c3\n", "Max", {0xc3}},
         TGoodListing{"# a listing\n\n   \n# Other: c3\nMax: c3\n", "Max", {0xc3}}));
 
 struct TBadLine {
@@ -60,8 +62,34 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadLine{"Bad: c3 zz", "line 2: 'z' is not a hex digit"},
                     TBadLine{"Bad:", "it is empty"},
                     TBadLine{"Good: 90", "the file names it twice"},
-                    TBadLine{"a/b: c3", "its name is not made of letters, digits, '_', '.' and "
-                                        "'$' (at most 64)"}));
+                    TBadLine{"a/b: c3", "its name is not made of letters, digits and '_' (at "
+                                        "most 62), which report lines take"},
+                    TBadLine{"my.max: c3", "its name is not made of letters, digits and '_' (at "
+                                           "most 62), which report lines take"}));
+
+// Old Mac editors end lines with CR alone; each is a line of its own.
+TEST(ListingLineEndsTest, CarriageReturnsAloneEndLines) {
+    const TRoutineFileContent content = Listing("One: c3\rTwo: 90 c3\r\rThree: c3\r\nFour: c3");
+    std::vector<std::string> names;
+    for (const TLoadedRoutine& routine : content.Routines)
+        names.push_back(routine.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"One", "Two", "Three", "Four"}));
+    EXPECT_TRUE(content.Refusals.empty());
+    try {
+        Listing("Good: c3\rBad c3\r");
+        ADD_FAILURE() << "a line without its colon was taken";
+    } catch (const KestleError& error) {
+        EXPECT_STREQ(error.what(), "line 2 is not \"NAME: HEX BYTES\"");
+    }
+}
+
+TEST(ListingNamesTest, ANameOfSixtyTwoLoadsAndOneMoreDoesNot) {
+    const TRoutineFileContent content =
+        Listing(std::string(62, 'M') + ": c3\n" + std::string(63, 'N') + ": c3\n");
+    ASSERT_EQ(content.Routines.size(), 1u);
+    EXPECT_EQ(content.Routines[0].Name, std::string(62, 'M'));
+    ASSERT_EQ(content.Refusals.size(), 1u);
+}
 
 TEST(RefusedLineNamesTest, NamesTheRoutine) {
     const TRoutineFileContent content = Listing("Bad: 0x90\n");

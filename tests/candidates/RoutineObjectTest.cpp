@@ -59,9 +59,11 @@ TEST(RoutineObjectTest, LoadsTheGlobalFunctionsWithTheirBytes) {
 
 TEST(RoutineObjectTest, RefusesTheRoutinesItCannotPlaceByName) {
     const TRoutineFileContent content = ReadRoutines(FileBytes(KESTLE_ROUTINES_OBJECT));
-    EXPECT_EQ(content.Refusals.size(), 3u);
+    EXPECT_EQ(content.Refusals.size(), 4u);
     EXPECT_EQ(ReasonFor(content, "Relocated"),
-              "a relocation would change its bytes at offset 2: it is not position-independent");
+              "a relocation would change its bytes at offset 2: it is not position-independent "
+              "(compile it with -fno-pie, or with -O2, where a Max routine needs no relocation)");
+    EXPECT_EQ(ReasonFor(content, "WeakMax"), "its symbol is weak; only global routines load");
     EXPECT_EQ(ReasonFor(content, "NoSize"), "its symbol has no size");
     EXPECT_EQ(ReasonFor(content, "TooLong"), "it is longer than 4096 bytes");
     EXPECT_EQ(Find(content, "Limit"), nullptr) << "a data symbol is no routine";

@@ -105,11 +105,11 @@ TEST_F(LoadedRunsTest, LoadsTheRoutinesThatReportLinesCanNameAndPlacesThemWithTh
         refused.push_back(RefusalText("mine.txt", refusal));
     EXPECT_THAT(
         refused,
-        ElementsAre("Routine \"Max_ZRN_IA32_1\" of file \"mine.txt\" is not loaded: a "
-                    "built-in candidate has that name.",
-                    "Routine \"my.max\" of file \"mine.txt\" is not loaded: its name is not "
+        ElementsAre("Routine \"my.max\" of file \"mine.txt\" is not loaded: its name is not "
                     "made of letters, digits and '_' (at most 62), which report lines "
-                    "take."));
+                    "take.",
+                    "Routine \"Max_ZRN_IA32_1\" of file \"mine.txt\" is not loaded: a "
+                    "built-in candidate has that name."));
     ASSERT_EQ(Session.LoadedRoutines().Copies().size(), 12u);
     EXPECT_EQ(Session.SourceFileOf("WrongMax"), "mine.txt");
 

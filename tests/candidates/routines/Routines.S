@@ -73,6 +73,15 @@ ROUTINE(TooLong)
         ret
 END(TooLong)
 
+/* Weak: the linker may take another definition. */
+        .weak WeakMax
+        .type WeakMax, @function
+WeakMax:
+        cmpl %edx, %eax
+        cmovll %edx, %eax
+        ret
+        .size WeakMax, . - WeakMax
+
 /* Local: no routine of the file. */
         .type Helper, @function
 Helper:
