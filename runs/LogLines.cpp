@@ -7,8 +7,6 @@ namespace {
 // Large enough for few system calls, small enough to be nothing beside the
 // logs it passes through.
 constexpr std::size_t ReadChunkSize = 64 * 1024;
-// No line of a block comes near this.
-constexpr std::size_t LongestLine = 16 * 1024;
 
 } // namespace
 
@@ -47,7 +45,7 @@ bool TLogLines::Next(std::string_view& line) {
             Carry(begin, length);
             line = Carried;
         } else {
-            line = std::string_view(begin, std::min(length, LongestLine));
+            line = std::string_view(begin, std::min(length, LongestLogLine));
         }
         return true;
     }
@@ -60,5 +58,5 @@ bool TLogLines::Refill() {
 }
 
 void TLogLines::Carry(const char* data, std::size_t size) {
-    Carried.append(data, std::min(size, LongestLine - std::min(LongestLine, Carried.size())));
+    Carried.append(data, std::min(size, LongestLogLine - std::min(LongestLogLine, Carried.size())));
 }

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+// The longest line the reader keeps whole; no line of a block comes near it.
+constexpr std::size_t LongestLogLine = 16 * 1024;
+
 // The lines of a log, each without its line end, streamed through a small
 // buffer. CR LF, a lone CR and a lone LF each end a line.
 class TLogLines {

@@ -2,6 +2,7 @@
 
 #include "platform/KestleError.h"
 #include "runs/BatchJson.h"
+#include "runs/LogLines.h"
 #include "runs/RunTexts.h"
 
 #include <algorithm>
@@ -67,6 +68,9 @@ std::vector<std::string> ReportLinesOf(const TBatchDocument& document, TRunKind 
                                   ": the milliseconds are not a whole number from 0 to 999999999");
             lines.push_back(BenchmarkLine(candidate.Name, candidate.Address.back(), *milliseconds));
         }
+        if (!lines.empty() && lines.back().size() > LongestLogLine)
+            throw KestleError(what + ": its name is " + std::to_string(candidate.Name.size()) +
+                              " characters long, more than a log's line holds");
     }
     return lines;
 }
@@ -148,12 +152,26 @@ TDocumentRun DocumentRun(const TBatchDocument& document) {
                             .OsDescription = document.Os,
                             .CpuDescription = document.Cpu,
                             .CpuFeatures = document.Features};
-    for (const std::string* text :
-         {&header.ShortDate, &header.LongTime, &header.ProgramFileName, &header.ProgramVersion,
-          &header.BuildSettings, &header.OsDescription, &header.CpuDescription,
-          &header.CpuFeatures})
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"date", &header.ShortDate},          {"time", &header.LongTime},
+        {"program", &header.ProgramFileName}, {"version", &header.ProgramVersion},
+        {"build", &header.BuildSettings},     {"os", &header.OsDescription},
+        {"cpu", &header.CpuDescription},      {"features", &header.CpuFeatures}};
+    for (const auto& [key, text] : texts)
         if (HoldsLineBreak(*text))
             throw KestleError("a text of its header holds a line break");
+    // A header line longer than the reader keeps whole would be read back as
+    // no block at all.
+    if (FormatLogHeader1(*kind, header).size() > LongestLogLine ||
+        FormatLogHeader2(header).size() > LongestLogLine) {
+        const auto longest =
+            std::max_element(texts, std::end(texts), [](const auto& a, const auto& b) {
+                return a.second->size() < b.second->size();
+            });
+        throw KestleError("its header is longer than a log's line holds: \"" +
+                          std::string(longest->first) + "\" is " +
+                          std::to_string(longest->second->size()) + " characters long");
+    }
     return {ComposeLogBlock(*kind, header, ReportLinesOf(document, *kind)), *placement};
 }
 
@@ -249,7 +267,7 @@ void ReadResultFiles(
         const std::string& fileName = fileNames[index];
         const TFileRead& file = files[index];
         if (file.Error) {
-            comparison.Unreadable.push_back({fileName, *file.Error});
+            comparison.Unreadable.push_back({fileName, *file.Error, file.Document});
             continue;
         }
         if (file.Document) {
