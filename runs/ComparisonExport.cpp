@@ -1,6 +1,7 @@
 #include "runs/ComparisonExport.h"
 
 #include "runs/ExportTexts.h"
+#include "runs/Utf8Text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -82,9 +83,10 @@ constexpr double SmallestShownP = 0.0001;
 constexpr int ClockDecimals = 1;
 constexpr int RelativeDecimals = 2;
 
-std::string MarkdownCell(std::string text) {
+// Logs of other machines hold texts in any encoding; the table stays UTF-8.
+std::string MarkdownCell(std::string_view text) {
     std::string escaped;
-    for (char c : text) {
+    for (char c : ValidUtf8(text)) {
         if (c == '|' || c == '\\' || c == '*')
             escaped += '\\';
         escaped += c;

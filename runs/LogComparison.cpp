@@ -240,7 +240,13 @@ std::string ComparisonSummary(const TLogComparison& comparison) {
         skipped.push_back(Counted(counts.UnknownLines, "unknown line", "unknown lines"));
     for (std::size_t i = 0; i < skipped.size(); ++i)
         text += (i == 0 ? "; skipped: " : ", ") + skipped[i];
-    if (!comparison.Unreadable.empty())
-        text += "; " + Counted(comparison.Unreadable.size(), "log", "logs") + " unreadable";
+    const auto refused = static_cast<std::uint64_t>(
+        std::count_if(comparison.Unreadable.begin(), comparison.Unreadable.end(),
+                      [](const TUnreadableLog& file) { return file.RefusedDocument; }));
+    const std::uint64_t unreadable = comparison.Unreadable.size() - refused;
+    if (unreadable)
+        text += "; " + Counted(unreadable, "log", "logs") + " unreadable";
+    if (refused)
+        text += "; " + Counted(refused, "batch document", "batch documents") + " refused";
     return text + ".";
 }

@@ -111,6 +111,8 @@ private:
 struct TUnreadableLog {
     std::string FileName;
     std::string Message;
+    // A batch document read whole whose values are not a batch's.
+    bool RefusedDocument = false;
 };
 
 struct TLogComparison {

@@ -1,7 +1,7 @@
 #pragma once
 #include "candidates/CandidatePlacement.h"
-#include "runs/BatchDocument.h"
 #include "platform/LogReading.h"
+#include "runs/BatchDocument.h"
 #include "runs/LogComparison.h"
 #include "runs/LogReader.h"
 

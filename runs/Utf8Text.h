@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The length of the well-formed UTF-8 sequence at the start of `text`; 0 where
@@ -28,4 +29,22 @@ inline std::size_t Utf8SequenceLength(std::string_view text) {
         if (byte(i) < 0x80 || byte(i) > 0xBF)
             return 0;
     return length;
+}
+
+// `text` with each byte that is no part of a well-formed UTF-8 character
+// replaced by U+FFFD, as a text file of UTF-8 must hold it.
+inline std::string ValidUtf8(std::string_view text) {
+    std::string valid;
+    valid.reserve(text.size());
+    while (!text.empty()) {
+        const std::size_t length = Utf8SequenceLength(text);
+        if (length == 0) {
+            valid += "\xEF\xBF\xBD";
+            text.remove_prefix(1);
+            continue;
+        }
+        valid.append(text.substr(0, length));
+        text.remove_prefix(length);
+    }
+    return valid;
 }

@@ -330,7 +330,7 @@ TEST(DuelCommandTest, ALogAsTheDocumentStopsTheDuelBeforeItRuns) {
     TMemoryWholeFiles files;
     TMemoryLogReading reading;
     reading.Files["renamed.txt"] =
-        ComposeLogBlock(TRunKind::rkBenchmark, FixedLogHeader(), {"Max_ZRN_IA32_1_a  4  812"});
+        ComposeLogBlock(TRunKind::rkBenchmark, FixedLogHeader(), {"Max_ZRN_IA32_1_a\t8\t812"});
     TGuardedWholeFiles guarded(files, reading);
     TMemoryBoundedFiles routines;
     TFakeClock clock(0, 200'000'000);

@@ -64,7 +64,7 @@ TEST_F(GuardedWholeFilesTest, NoLogOfThisProgramIsReplacedByName) {
 // its first bytes: whole, cut short or of another version.
 TEST_F(GuardedWholeFilesTest, NoLogOfThisProgramIsReplacedByContent) {
     const std::string block =
-        ComposeLogBlock(TRunKind::rkBenchmark, FixedLogHeader(), {"Max_ZRN_IA32_1_a  4  812"});
+        ComposeLogBlock(TRunKind::rkBenchmark, FixedLogHeader(), {"Max_ZRN_IA32_1_a\t8\t812"});
     TLogHeader later = FixedLogHeader();
     later.ProgramVersion = "9.0.0";
     const std::string noise(100, 'x');
@@ -73,7 +73,7 @@ TEST_F(GuardedWholeFilesTest, NoLogOfThisProgramIsReplacedByContent) {
         {"cut.txt", block.substr(0, block.size() - 2)},
         {"later.txt", ComposeLogBlock(TRunKind::rkValidation, later, {"future line"})},
         {"after-noise.txt", noise + "\r\n" + block},
-        {"report.txt", "Max_ZRN_IA32_1_a  4  812\r\nMax_ZRN_IA32_1_b  8  830\r\n"},
+        {"report.txt", "Max_ZRN_IA32_1_a\t8\t812\r\nMax_ZRN_IA32_1_b\tC\t830\r\n"},
         {"run.json", "{\"format\": 2}"},
         {"far.txt", std::string(LogBlockSearchBytes, '\n') + block},
     };

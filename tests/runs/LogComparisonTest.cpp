@@ -794,7 +794,16 @@ TEST(CompareCommandTest, MarkdownOnStandardOutputAndTheRestOnStandardError) {
          true,
          "No log block in \"empty.txt\".\n2 logs read: 1 block; skipped: 1 line outside "
          "blocks.\n"},
+        // A document whose values are no batch's is refused, not unreadable.
+        {{"a.txt", "odd.json", "b.txt"},
+         0,
+         true,
+         "Cannot read the batch document \"odd.json\": \"run\" is missing or not a text.\nCannot "
+         "read the log file \"b.txt\": No such file or directory.\n1 log "
+         "read: 1 block; skipped: 1 line outside blocks; 1 log unreadable; 1 batch document "
+         "refused.\n"},
     };
+    files.Files["odd.json"] = "{\"format\": 7}";
     files.Files["shot.png"] = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     files.Files["empty.txt"] = "";
     for (const TCase& example : cases) {
@@ -805,6 +814,19 @@ TEST(CompareCommandTest, MarkdownOnStandardOutputAndTheRestOnStandardError) {
         EXPECT_EQ(out.str().rfind("| Candidate | AMD EPYC", 0) == 0, example.TablePrinted);
         EXPECT_EQ(err.str(), example.Errors);
     }
+}
+
+// Logs of other machines may hold texts in another encoding; the table
+// stays UTF-8, each stray byte shown as U+FFFD.
+TEST(CompareCommandTest, TheTableIsUtf8WhateverTheLogsHold) {
+    TMemoryLogReading files;
+    std::string latin = EpycBlock;
+    latin.replace(latin.find("AMD EPYC"), 8, "AMD \xC9PYC\xFF");
+    files.Files["a.txt"] = latin;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCompareCommand({"a.txt"}, out, err, files, TLocalStampForm()), 0);
+    EXPECT_TRUE(out.str().starts_with("| Candidate | AMD \xEF\xBF\xBDPYC\xEF\xBF\xBD"))
+        << out.str();
 }
 
 // A closed standard output, or a pipe whose reader went away, took no table.
