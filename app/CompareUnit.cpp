@@ -69,9 +69,10 @@ void ReplaceChart(QChartView& view, QChart* chart) {
 } // namespace
 
 TCompareForm::TCompareForm(const TWindowServices& services, TLocalStampForm localForm,
-                           QWidget* parent)
+                           TThisBuild thisBuild, QWidget* parent)
     : QWidget(parent, Qt::Window), Locale(services.Locale), LogReading(services.LogReading),
-      LocalForm(std::move(localForm)), WholeFiles(services.WholeFiles) {
+      LocalForm(std::move(localForm)), ThisBuild(std::move(thisBuild)),
+      WholeFiles(services.WholeFiles) {
     setObjectName(QStringLiteral("CompareForm"));
     ApplyFormLook(*this);
     setAcceptDrops(true);
@@ -181,7 +182,7 @@ void TCompareForm::AddLogs(const QStringList& fileNames) {
     std::vector<std::string> names;
     for (const QString& fileName : LogFileNames)
         names.push_back(ToLocalText(fileName));
-    Comparison = CompareLogFiles(names, LogReading, LocalForm);
+    Comparison = CompareLogFiles(names, LogReading, LocalForm, ThisBuild);
     if (ReferenceColumn && *ReferenceColumn >= Comparison.Table.Columns.size())
         ReferenceColumn.reset();
     ShowComparison();

@@ -27,8 +27,9 @@ class QTableWidget;
 class TCompareForm : public QWidget {
     Q_OBJECT
 public:
-    // `localForm`: how this program dates its stamps on this machine.
-    TCompareForm(const TWindowServices& services, TLocalStampForm localForm,
+    // `localForm`: how this program dates its stamps on this machine;
+    // `thisBuild`: where its block lies as linked.
+    TCompareForm(const TWindowServices& services, TLocalStampForm localForm, TThisBuild thisBuild,
                  QWidget* parent = nullptr);
     ~TCompareForm() override;
 
@@ -64,6 +65,7 @@ private:
     const IUserLocale& Locale;
     ILogReading& LogReading;
     const TLocalStampForm LocalForm;
+    const TThisBuild ThisBuild;
     IWholeFiles& WholeFiles;
     QStringList LogFileNames;
     TLogComparison Comparison;

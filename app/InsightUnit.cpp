@@ -137,10 +137,15 @@ void ShowLines(QListWidget& list, const QStringList& lines) {
     list.doItemsLayout();
 }
 
+// Each placement with its offset; as linked the block may already lie at one
+// that a placement asks for, and then the two place every copy alike.
 QString PlacementText(TBlockPlacement placement) {
+    const unsigned linked = LineOffsetOfBlock(CandidateBlock());
     const auto lineOffset = LineOffsetOf(placement);
-    return lineOffset ? QObject::tr("at offset %1 in a 64-byte line").arg(*lineOffset)
-                      : QObject::tr("as linked");
+    if (!lineOffset)
+        return QObject::tr("as linked, at offset %1 in a 64-byte line").arg(linked);
+    const QString text = QObject::tr("at offset %1 in a 64-byte line").arg(*lineOffset);
+    return *lineOffset == linked ? QObject::tr("%1, as linked").arg(text) : text;
 }
 
 // Files, not folders or links to the web: what a drop may load.
@@ -862,8 +867,9 @@ void TInsightForm::ExportRunsButtonClick() {
 
 void TInsightForm::CompareButtonClick() {
     if (CompareForm == nullptr)
-        CompareForm = new TCompareForm(
-            Services, TLocalStampForm(Services.Locale, System.CpuMachineText()), this);
+        CompareForm =
+            new TCompareForm(Services, TLocalStampForm(Services.Locale, System.CpuMachineText()),
+                             ThisBuildOf(System), this);
     CompareForm->show();
     CompareForm->raise();
     CompareForm->activateWindow();

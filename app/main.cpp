@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
         return PrintAnswer(ProgramFileBareName() + " " + ProgramVersionText() + "\n");
     if (switches.CompareFiles)
         return RunCompareCommand(*switches.CompareFiles, std::cout, std::cerr, SystemLogReading(),
-                                 TLocalStampForm(SystemUserLocale(), systemTexts.CpuMachineText()));
+                                 TLocalStampForm(SystemUserLocale(), systemTexts.CpuMachineText()),
+                                 ThisBuildOf(systemTexts));
     if (switches.Duel) {
         // A duel needs no window: it runs before any display is looked for.
         InitializeCandidateLibrary();

@@ -1,5 +1,7 @@
 #include "candidates/CandidatePlacement.h"
 
+#include <cstdint>
+
 #include "platform/KestleError.h"
 
 #include <cstring>
@@ -44,6 +46,10 @@ std::optional<TBlockPlacement> PlacementAtLineOffset(unsigned offset) {
 std::string PlacementName(TBlockPlacement placement) {
     const auto lineOffset = LineOffsetOf(placement);
     return lineOffset ? "line offset " + std::to_string(*lineOffset) : "as linked";
+}
+
+unsigned LineOffsetOfBlock(const TCandidateBlock& block) {
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(block.Start) % CacheLineSize);
 }
 
 TCandidatePlacement::TCandidatePlacement(IExecutableMemory& memory) : Memory(memory) {}

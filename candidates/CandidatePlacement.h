@@ -30,6 +30,10 @@ std::optional<TBlockPlacement> PlacementAtLineOffset(unsigned offset);
 // "as linked" or "line offset 32", as the batch's JSON and the comparison name it.
 std::string PlacementName(TBlockPlacement placement);
 
+// Where in its 64-byte line `block` starts. As linked that is where the
+// linker put it, which may be an offset that a placement asks for too.
+unsigned LineOffsetOfBlock(const TCandidateBlock& block);
+
 // The candidates as the tests call them: the block at its current placement,
 // as linked until moved.
 class TCandidatePlacement {

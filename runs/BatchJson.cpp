@@ -89,6 +89,7 @@ TBatchResult BatchResultOf(const TSession& session, TRunKind kind) {
     TBatchResult result{.RunKind = kind,
                         .Header = session.LastLogHeader().value_or(TLogHeader{}),
                         .Placement = session.Candidates().Placement(),
+                        .BlockLineOffset = LineOffsetOfBlock(session.Candidates().Block()),
                         .LineMap = LineMapAt(static_cast<std::uint32_t>(
                             reinterpret_cast<std::uintptr_t>(session.Candidates().Block().Start))),
                         .Runs = {},
@@ -134,6 +135,8 @@ std::string BatchJson(const TBatchResult& result) {
         {"cpu", header.CpuDescription},
         {"features", header.CpuFeatures},
         {"placement", PlacementName(result.Placement)},
+        // As linked, "placement" leaves open where the linker put the block.
+        {"blockLineOffset", result.BlockLineOffset},
     };
     TJson& candidates = document["candidates"] = TJson::array();
     for (const TCandidate& candidate : CandidateTable)

@@ -38,6 +38,8 @@ struct TBatchResult {
     // Of the block the batch made for its log.
     TLogHeader Header;
     TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
+    // Where in its 64-byte line the block started, also as linked.
+    unsigned BlockLineOffset = 0;
     TLineMap LineMap{};
     // The benchmark runs of the batch.
     std::vector<TRunRecord> Runs;

@@ -4,12 +4,13 @@
 #include "runs/LogComparison.h"
 
 int RunCompareCommand(const std::vector<std::string>& fileNames, std::ostream& out,
-                      std::ostream& err, ILogReading& reading, const TLocalStampForm& localForm) {
+                      std::ostream& err, ILogReading& reading, const TLocalStampForm& localForm,
+                      const TThisBuild& thisBuild) {
     if (fileNames.empty()) {
         err << "--compare needs the log files to compare.\n";
         return 1;
     }
-    const TLogComparison comparison = CompareLogFiles(fileNames, reading, localForm);
+    const TLogComparison comparison = CompareLogFiles(fileNames, reading, localForm, thisBuild);
     for (const TUnreadableLog& unreadable : comparison.Unreadable)
         err << unreadable.Message << "\n";
     for (const std::string& fileName : comparison.WithoutBlocks)

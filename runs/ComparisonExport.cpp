@@ -121,8 +121,15 @@ std::string ColumnTitle(const TComparisonColumn& column, std::string_view decima
     return title;
 }
 
-std::string ColumnPlacementText(const TComparisonColumn& column) {
+std::string ColumnPlacementName(const TComparisonColumn& column) {
     return column.Placement ? PlacementName(*column.Placement) : "placement unknown";
+}
+
+std::string ColumnPlacementText(const TComparisonColumn& column) {
+    if (column.AsLinkedLineOffset)
+        return ColumnPlacementName(column) + " (line offset " +
+               std::to_string(*column.AsLinkedLineOffset) + " on this build)";
+    return ColumnPlacementName(column);
 }
 
 std::vector<TColumnShortName> ColumnShortNames(const TComparisonTable& table) {
@@ -331,7 +338,7 @@ std::string ComparisonCsv(const TComparisonTable& table,
                 std::to_string(cell.Failed),
                 ResidueText(cell.Residues),
                 cell.Fastest ? "yes" : "no",
-                ColumnPlacementText(info)};
+                ColumnPlacementName(info)};
             if (referenceColumn) {
                 record.push_back(RelativeCellText(table, row, column, *referenceColumn));
                 const auto verdict = CellVerdict(table, row, column, *referenceColumn);

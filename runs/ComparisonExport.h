@@ -31,7 +31,10 @@ std::vector<TColumnShortName> ColumnShortNames(const TComparisonTable& table);
 // A candidate's name without the "Max_" that all share: "ZRN_IA32_1_b".
 std::string_view CandidateShortName(std::string_view candidate);
 
-// "as linked", "line offset 32", or "placement unknown".
+// "as linked", "line offset 32", or "placement unknown", as the CSV keeps it.
+std::string ColumnPlacementName(const TComparisonColumn& column);
+// The same for titles, naming the offset as linked where the column's
+// blocks are of this build: "as linked (line offset 32 on this build)".
 std::string ColumnPlacementText(const TComparisonColumn& column);
 
 // "853 ms (2)": the median and the number of blocks; "Failed" is added when

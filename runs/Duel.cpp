@@ -293,6 +293,9 @@ std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings) {
     json.String(result.SecondName);
     json.Key("placement");
     json.String(PlacementName(result.Placement));
+    // As linked, "placement" leaves open where the linker put the block.
+    json.Key("blockLineOffset");
+    json.Integer(result.BlockLineOffset);
     json.Key("ratio");
     json.Number(result.Ratio);
     // Without an interval both bounds are null, not 0 and null.
@@ -376,6 +379,7 @@ TDuelResult RunNamedDuel(const std::pair<std::string, std::string>& names,
     const TDuelCandidate second = DuelCandidateOf(names.second, candidates, loaded);
     TDuelResult result = RunDuel(first, second, clock, {}, section, &progress);
     result.Placement = candidates.Placement();
+    result.BlockLineOffset = LineOffsetOfBlock(candidates.Block());
     return result;
 }
 

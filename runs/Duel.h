@@ -62,6 +62,8 @@ struct TDuelResult {
     std::string FirstName, SecondName;
     // Where the candidate block lay, and so the copies that ran.
     TBlockPlacement Placement = TBlockPlacement::bpAsLinked;
+    // Where in its 64-byte line the block started, also as linked.
+    unsigned BlockLineOffset = 0;
     double Ratio = 1;
     // The 95% interval of the ratio; unbounded with fewer than two blocks.
     double Lower = 0, Upper = 0;

@@ -5,6 +5,7 @@
 #include "runs/LogStamps.h"
 #include "runs/ResultFiles.h"
 #include "runs/RunTexts.h"
+#include "sysinfo/SystemTexts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -129,11 +130,18 @@ void TComparisonBuilder::AddBlock(const TLogBlock& block,
         added.Column.Placement = placement;
         added.Column.FirstDate = date;
         added.DatesRead = calendar.has_value();
+        added.OfThisBuild = true;
         added.Earliest = added.Latest = calendar.value_or(TCalendarDate{});
         Columns.push_back(std::move(added));
         column = Columns.end() - 1;
     }
     TComparisonColumn& info = column->Column;
+    column->OfThisBuild = column->OfThisBuild && ThisBuild &&
+                          header.ProgramVersion == ThisBuild->ProgramVersion &&
+                          header.BuildSettings == ThisBuild->BuildSettings;
+    info.AsLinkedLineOffset = column->OfThisBuild && placement == TBlockPlacement::bpAsLinked
+                                  ? std::optional(ThisBuild->AsLinkedLineOffset)
+                                  : std::nullopt;
     column->DatesRead = column->DatesRead && calendar;
     if (!column->DatesRead) {
         info.LastDate = date;
@@ -203,10 +211,16 @@ TComparisonTable TComparisonBuilder::Table() const {
     return table;
 }
 
+TThisBuild ThisBuildOf(const ISystemTexts& system) {
+    return {system.ProgramVersionText(), system.BuildSettingsText(),
+            LineOffsetOfBlock(CandidateBlock())};
+}
+
 TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames, ILogReading& reading,
-                               const TLocalStampForm& localForm) {
+                               const TLocalStampForm& localForm,
+                               const std::optional<TThisBuild>& thisBuild) {
     TLogComparison comparison;
-    TComparisonBuilder builder(localForm);
+    TComparisonBuilder builder(localForm, thisBuild);
     ReadResultFiles(fileNames, reading, comparison,
                     [&](const TLogBlock& block, std::optional<TBlockPlacement> placement) {
                         builder.AddBlock(block, placement);
@@ -248,5 +262,18 @@ std::string ComparisonSummary(const TLogComparison& comparison) {
         text += "; " + Counted(unreadable, "log", "logs") + " unreadable";
     if (refused)
         text += "; " + Counted(refused, "batch document", "batch documents") + " refused";
-    return text + ".";
+    text += ".";
+    // Columns apart that measured the same copies at the same addresses.
+    const auto& columns = comparison.Table.Columns;
+    for (const TComparisonColumn& linked : columns)
+        if (linked.AsLinkedLineOffset &&
+            std::any_of(columns.begin(), columns.end(), [&](const TComparisonColumn& other) {
+                return other.Version == linked.Version && other.Placement &&
+                       LineOffsetOf(*other.Placement) == linked.AsLinkedLineOffset;
+            })) {
+            const std::string offset = std::to_string(*linked.AsLinkedLineOffset);
+            return text + " On this build the block as linked lies at line offset " + offset +
+                   ": as linked and line offset " + offset + " place every copy alike.";
+        }
+    return text;
 }

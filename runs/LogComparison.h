@@ -12,8 +12,19 @@
 #include <utility>
 #include <vector>
 
+class ISystemTexts;
+
 // The logs of many runs and machines as one table: a row per candidate, a
 // column per machine, program version and placement of the candidate block.
+
+// This program's build, as its blocks' headers name it, and the line offset
+// at which its candidate block lies as linked.
+struct TThisBuild {
+    std::string ProgramVersion;
+    std::string BuildSettings;
+    unsigned AsLinkedLineOffset = 0;
+};
+TThisBuild ThisBuildOf(const ISystemTexts& system);
 
 struct TComparisonColumn {
     // The CPU description without the clock, which differs from run to run.
@@ -23,6 +34,10 @@ struct TComparisonColumn {
     // None where the log's file name does not tell it: such blocks are kept
     // apart from those of a known placement.
     std::optional<TBlockPlacement> Placement;
+    // As linked, where every block of the column is of this program's build:
+    // the line offset its block lay at; none where another build may have
+    // put it elsewhere.
+    std::optional<unsigned> AsLinkedLineOffset;
     // The dates of the column's earliest and latest block as year-month-day;
     // as written and in the order read where a date's form does not tell the
     // calendar date.
@@ -81,8 +96,11 @@ std::optional<TCellVerdict> CellVerdict(const TComparisonTable& table, std::size
 // number of blocks read.
 class TComparisonBuilder {
 public:
-    // Stamps of the local form are dated in its order.
-    explicit TComparisonBuilder(TLocalStampForm localForm) : LocalForm(std::move(localForm)) {}
+    // Stamps of the local form are dated in its order; the blocks as linked
+    // of `thisBuild`, where given, are known to have lain at its offset.
+    explicit TComparisonBuilder(TLocalStampForm localForm,
+                                std::optional<TThisBuild> thisBuild = std::nullopt)
+        : LocalForm(std::move(localForm)), ThisBuild(std::move(thisBuild)) {}
     void AddBlock(const TLogBlock& block, std::optional<TBlockPlacement> placement);
     TComparisonTable Table() const;
 
@@ -98,12 +116,15 @@ private:
         TComparisonColumn Column;
         // While every date of the column could be read as a calendar date.
         bool DatesRead = true;
+        // While every block of the column is of this build.
+        bool OfThisBuild = true;
         TCalendarDate Earliest{};
         TCalendarDate Latest{};
         std::unordered_map<std::string, TCellFigures, TNameHash, std::equal_to<>> Cells;
     };
 
     TLocalStampForm LocalForm;
+    std::optional<TThisBuild> ThisBuild;
     std::vector<TColumnFigures> Columns;
 };
 
@@ -131,10 +152,13 @@ struct TLogComparison {
 // placement from its file name and each document's from its content, each
 // run once; a file that cannot be read, or stops being readable, is named in
 // Unreadable with the blocks before the failure kept. Stamps of `localForm`,
-// the user's locale, are dated in its order.
+// the user's locale, are dated in its order; columns as linked of
+// `thisBuild` carry its offset.
 TLogComparison CompareLogFiles(const std::vector<std::string>& fileNames, ILogReading& reading,
-                               const TLocalStampForm& localForm);
+                               const TLocalStampForm& localForm,
+                               const std::optional<TThisBuild>& thisBuild = std::nullopt);
 
 // One line on what was read and what was passed over, e.g. "2 logs read:
-// 5 blocks; skipped: 1 truncated block, 3 lines outside blocks."
+// 5 blocks; skipped: 1 truncated block, 3 lines outside blocks.", and where
+// a column as linked and one at a line offset place the block alike, that."
 std::string ComparisonSummary(const TLogComparison& comparison);

@@ -43,6 +43,7 @@ TBatchResult RecordedBatch() {
             {"22.12.2026", "07:12:12", "kestle-bv", "1.8.1", "R- Q- O+", "Linux 6.1",
              "AMD EPYC, 2445.4 MHz", "AMD MMX SSE"},
             TBlockPlacement::bpLineOffset48,
+            48,
             LineMapAt(BlockAt48),
             {library, zrnA, zrnC},
             {"Max_RTL_IA32_1_a\t0\t1303", "Max_ZRN_IA32_1_a\t8\t812", "Max_ZRN_IA32_1_c\tC\t1032",
@@ -64,6 +65,15 @@ TEST(BatchJsonTest, MachinePlacementAndEachCandidate) {
     EXPECT_EQ(document["date"].toString(), "22.12.2026");
     EXPECT_EQ(document["time"].toString(), "07:12:12");
     EXPECT_EQ(document["placement"].toString(), "line offset 48");
+    EXPECT_EQ(document["blockLineOffset"].toInt(), 48);
+    // As linked the linker chose the offset, which the document names beside.
+    TBatchResult linked = RecordedBatch();
+    linked.Placement = TBlockPlacement::bpAsLinked;
+    linked.BlockLineOffset = 32;
+    const QJsonObject linkedDocument =
+        QJsonDocument::fromJson(QByteArray::fromStdString(BatchJson(linked))).object();
+    EXPECT_EQ(linkedDocument["placement"].toString(), "as linked");
+    EXPECT_EQ(linkedDocument["blockLineOffset"].toInt(), 32);
 
     const QJsonArray candidates = document["candidates"].toArray();
     ASSERT_EQ(candidates.size(), 24);

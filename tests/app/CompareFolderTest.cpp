@@ -71,7 +71,7 @@ protected:
     QTemporaryDir Folder;
     // The results are files of a scratch folder, opened as a user opens them.
     const TFakeUserLocale Locale;
-    TCompareForm Form{{Locale, SystemLogReading(), SystemWholeFiles()}, TLocalStampForm()};
+    TCompareForm Form{{Locale, SystemLogReading(), SystemWholeFiles()}, TLocalStampForm(), {}};
 };
 
 TEST_F(CompareFolderTest, AFolderGivesTheLogsAndDocumentsUnderIt) {

@@ -133,7 +133,7 @@ protected:
     QString Epyc, EpycValidation, Northwood;
     // The logs are files of a scratch folder, dropped and chosen as a user does.
     const TFakeUserLocale Locale;
-    TCompareForm Form{{Locale, SystemLogReading(), SystemWholeFiles()}, TLocalStampForm()};
+    TCompareForm Form{{Locale, SystemLogReading(), SystemWholeFiles()}, TLocalStampForm(), {}};
 };
 
 TEST_F(CompareFormTest, TwoMachinesSideBySideWithTheFastestAndTheFailure) {
@@ -305,7 +305,7 @@ TEST_F(CompareFormTest, TwoMachinesAtTwoPlacementsCanBeReadAtTheDefaultSize) {
 
 TEST_F(CompareFormTest, FiguresCarryTheUsersSeparatorAndExportsAPoint) {
     const TFakeUserLocale comma(",");
-    TCompareForm form({comma, SystemLogReading(), SystemWholeFiles()}, TLocalStampForm());
+    TCompareForm form({comma, SystemLogReading(), SystemWholeFiles()}, TLocalStampForm(), {});
     const QString later =
         WriteLog("Kestle_1.8.1_Benchmark_Epyc_Later.txt",
                  std::string(EpycLog).replace(std::string(EpycLog).find("\t857"), 4, "\t860"));

@@ -323,26 +323,36 @@ TEST_F(InsightFormTest, PlacementChooserAsksForTheChosenPlacementAndShowsTheReco
     Form.show();
     auto* box = Form.findChild<QComboBox*>(QStringLiteral("PlacementBox"));
     ASSERT_EQ(box->count(), 5);
-    EXPECT_EQ(box->currentText(), QStringLiteral("as linked"));
-    EXPECT_EQ(box->itemText(3), QStringLiteral("at offset 32 in a 64-byte line"));
+    // Each with its offset, and the placement that puts the block where it
+    // lies as linked, which depends on the link, says so.
+    const unsigned linked = LineOffsetOfBlock(CandidateBlock());
+    const auto atOffset = [&](unsigned offset) {
+        return QStringLiteral("at offset %1 in a 64-byte line%2")
+            .arg(offset)
+            .arg(offset == linked ? QStringLiteral(", as linked") : QString());
+    };
+    EXPECT_EQ(box->currentText(),
+              QStringLiteral("as linked, at offset %1 in a 64-byte line").arg(linked));
+    for (int item = 1; item < box->count(); ++item)
+        EXPECT_EQ(box->itemText(item), atOffset(16 * static_cast<unsigned>(item - 1)));
 
     box->setFocus();
     QTest::keyClick(box, Qt::Key_Down);
     QTest::keyClick(box, Qt::Key_Down);
     EXPECT_EQ(chosen,
               (std::vector{TBlockPlacement::bpLineOffset0, TBlockPlacement::bpLineOffset16}));
-    EXPECT_EQ(box->currentText(), QStringLiteral("at offset 16 in a 64-byte line"));
+    EXPECT_EQ(box->currentText(), atOffset(16));
     EXPECT_EQ(Cell(ZrnC, "Offset mod 64"), QStringLiteral("28"));
 
     granted = false;
     QTest::keyClick(box, Qt::Key_Down);
     EXPECT_EQ(chosen.back(), TBlockPlacement::bpLineOffset32);
-    EXPECT_EQ(box->currentText(), QStringLiteral("at offset 16 in a 64-byte line"));
+    EXPECT_EQ(box->currentText(), atOffset(16));
 
     // Placed from elsewhere (the command line), the chooser shows it too.
     Records.PlaceBlock(TBlockPlacement::bpLineOffset48, LineMapAt(BlockAt48));
     Form.Sync();
-    EXPECT_EQ(box->currentText(), QStringLiteral("at offset 48 in a 64-byte line"));
+    EXPECT_EQ(box->currentText(), atOffset(48));
 }
 
 TEST_F(InsightFormTest, SaysDuringABatchWhatRunsAndWhatIsLeft) {

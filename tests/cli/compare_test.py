@@ -1,6 +1,8 @@
 """Runs `kestle-bv --compare FILE...` without a display and checks what it
 prints, its exit code and that it leaves the logs as they were."""
 
+import re
+
 import pytest
 
 EPYC_LOG = (
@@ -22,11 +24,14 @@ NORTHWOOD_LOG = (
     b'stepping 9), 2793,4 MHz, 2 logical CPUs, 1 physical CPUs / Intel MMX SSE SSE2".\n'
     b"Max_Ulk_IA32_1_b\tC\t2000\nMax_ZRN_IA32_1_b\t0\t1714\n\n")
 
+# The logs are of this version and build settings: as linked names the
+# offset at which the linker put this build's block, which the link decides.
+AS_LINKED = re.compile(r"as linked \(line offset (\d+) on this build\)")
 EXPECTED_TABLE = (
     "| Candidate | AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping 1), 15 CPU "
-    "cores, 1 physical CPUs, 2445.4 MHz; version 1.8.1; as linked; 2026-12-22 | Pentium 4 "
+    "cores, 1 physical CPUs, 2445.4 MHz; version 1.8.1; {as_linked}; 2026-12-22 | Pentium 4 "
     "[Northwood] (GenuineIntel, type 0, family 00F, model 02, stepping 9), 2 logical CPUs, 1 "
-    "physical CPUs, 2793.4 MHz; version 1.8.1; as linked; 2026-12-22 |\n"
+    "physical CPUs, 2793.4 MHz; version 1.8.1; {as_linked}; 2026-12-22 |\n"
     "| --- | ---: | ---: |\n"
     "| Max_ZRN_IA32_1_b | 857 ms (1) | **1714 ms (1)** |\n"
     "| Max_Ulk_IA32_1_b | **853 ms (1)** | 2000 ms (1) |\n"
@@ -55,7 +60,9 @@ def test_compare_prints_the_table_and_leaves_the_logs(compare, work):
 
     code, out, err = compare("--compare", epyc.name, northwood.name)
     assert code == 0, f"exit {code}: {err}"
-    assert out == EXPECTED_TABLE, f"table:\n{out}"
+    as_linked = AS_LINKED.search(out)
+    assert as_linked, f"table:\n{out}"
+    assert out == EXPECTED_TABLE.format(as_linked=as_linked[0]), f"table:\n{out}"
     assert err == "2 logs read: 2 blocks; skipped: 1 truncated block.\n", f"errors: {err}"
 
     # Switches after --compare are log names; -C before it deletes nothing.
@@ -97,3 +104,22 @@ def test_compare_prints_the_table_and_leaves_the_logs(compare, work):
     assert after == before, "the logs are left as they were"
     assert sorted(p.name for p in work.iterdir()) == sorted([epyc.name, northwood.name]), \
         "nothing else is left in the folder"
+
+
+def test_as_linked_and_the_same_offset_are_said_to_place_alike(compare, work):
+    # As linked, this build's block lies at an offset of its own; where a
+    # placement asks for that offset, the two place every copy alike.
+    linked = work / "Kestle_1.8.1_Benchmark_Epyc.txt"
+    linked.write_bytes(EPYC_LOG)
+    code, out, _ = compare("--compare", linked.name)
+    assert code == 0
+    offset = AS_LINKED.search(out)[1]
+    if offset not in ("0", "16", "32", "48"):
+        pytest.skip(f"this build links its block at {offset}, which no placement asks for")
+    (work / f"Kestle_1.8.1_Benchmark_Epyc_L{offset}.txt").write_bytes(EPYC_LOG)
+    code, out, err = compare("--compare", linked.name, f"Kestle_1.8.1_Benchmark_Epyc_L{offset}.txt")
+    assert code == 0, f"exit {code}: {err}"
+    assert f"; line offset {offset}; " in out.splitlines()[0], out
+    assert err == (f"2 logs read: 2 blocks; skipped: 2 truncated blocks. On this build the block "
+                   f"as linked lies at line offset {offset}: as linked and line offset {offset} "
+                   "place every copy alike.\n"), err

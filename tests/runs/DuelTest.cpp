@@ -422,6 +422,9 @@ TEST(DuelCommandTest, ALineOffsetRunsTheCopiesThereAndSaysSo) {
         EXPECT_NE(files.Files.at("d.json").find("\"placement\": \"line offset " +
                                                 std::to_string(lineOffset) + "\""),
                   std::string::npos);
+        EXPECT_NE(files.Files.at("d.json").find(
+                      "\"blockLineOffset\": " + std::to_string(lineOffset) + ","),
+                  std::string::npos);
     }
     EXPECT_EQ(ActiveMaxFunction, LibraryMax) << "the released copy stays active";
 }

@@ -401,6 +401,41 @@ TEST(LogComparisonTest, EachPlacementOfTheBlockHasItsOwnColumn) {
     EXPECT_EQ(ColumnTitle(table.Columns[2]), machine + "placement unknown; 2026-12-22");
 }
 
+// Blocks as linked of this very build lay where its linker put the block:
+// the titles name that offset, and the summary says where a column at that
+// offset measured the same copies at the same addresses. Another build of
+// the version may have put it elsewhere.
+TEST(LogComparisonTest, AsLinkedNamesItsOffsetOnThisBuild) {
+    TMemoryLogReading files;
+    files.Files["Kestle_1.8.1_Benchmark_Epyc.txt"] = EpycBlock;
+    files.Files["Kestle_1.8.1_Benchmark_Epyc_L32.txt"] = EpycBlock;
+    const std::vector<std::string> names{"Kestle_1.8.1_Benchmark_Epyc.txt",
+                                         "Kestle_1.8.1_Benchmark_Epyc_L32.txt"};
+    const std::string machine = "AMD EPYC (AuthenticAMD, type 0, family 0AF, model 01, stepping "
+                                "1), 15 CPU cores, 1 physical CPUs, 2445.4 MHz; version 1.8.1; ";
+    const TLogComparison same =
+        CompareLogFiles(names, files, TLocalStampForm(), TThisBuild{"1.8.1", "R- Q- O+", 32});
+    EXPECT_EQ(ColumnTitle(same.Table.Columns[0]),
+              machine + "as linked (line offset 32 on this build); 2026-12-22");
+    EXPECT_EQ(ColumnShortNames(same.Table)[0].Run, "as linked (line offset 32 on this build)");
+    EXPECT_EQ(ColumnTitle(same.Table.Columns[1]), machine + "line offset 32; 2026-12-22");
+    EXPECT_EQ(ComparisonSummary(same),
+              "2 logs read: 2 blocks. On this build the block as linked lies at line offset 32: "
+              "as linked and line offset 32 place every copy alike.");
+    EXPECT_NE(ComparisonCsv(same.Table).find(",as linked\r\n"), std::string::npos)
+        << "the CSV keeps its values";
+
+    const TLogComparison apart =
+        CompareLogFiles(names, files, TLocalStampForm(), TThisBuild{"1.8.1", "R- Q- O+", 16});
+    EXPECT_EQ(ComparisonSummary(apart), "2 logs read: 2 blocks.");
+    for (const TThisBuild& other :
+         {TThisBuild{"1.8.1", "R+ Q- O+", 32}, TThisBuild{"1.9.0", "R- Q- O+", 32}}) {
+        const TLogComparison elsewhere = CompareLogFiles(names, files, TLocalStampForm(), other);
+        EXPECT_EQ(ColumnTitle(elsewhere.Table.Columns[0]), machine + "as linked; 2026-12-22");
+        EXPECT_EQ(ComparisonSummary(elsewhere), "2 logs read: 2 blocks.");
+    }
+}
+
 TEST(LogComparisonTest, MissingLogsAndFoldersAreNamedAndTheRestIsRead) {
     const TScratchFolder scratch("compare");
     const std::string folder = scratch.Path;
@@ -808,7 +843,7 @@ TEST(CompareCommandTest, MarkdownOnStandardOutputAndTheRestOnStandardError) {
     files.Files["empty.txt"] = "";
     for (const TCase& example : cases) {
         std::ostringstream out, err;
-        EXPECT_EQ(RunCompareCommand(example.Files, out, err, files, TLocalStampForm()),
+        EXPECT_EQ(RunCompareCommand(example.Files, out, err, files, TLocalStampForm(), {}),
                   example.ExitCode)
             << testing::PrintToString(example.Files);
         EXPECT_EQ(out.str().rfind("| Candidate | AMD EPYC", 0) == 0, example.TablePrinted);
@@ -824,7 +859,7 @@ TEST(CompareCommandTest, TheTableIsUtf8WhateverTheLogsHold) {
     latin.replace(latin.find("AMD EPYC"), 8, "AMD \xC9PYC\xFF");
     files.Files["a.txt"] = latin;
     std::ostringstream out, err;
-    EXPECT_EQ(RunCompareCommand({"a.txt"}, out, err, files, TLocalStampForm()), 0);
+    EXPECT_EQ(RunCompareCommand({"a.txt"}, out, err, files, TLocalStampForm(), {}), 0);
     EXPECT_TRUE(out.str().starts_with("| Candidate | AMD \xEF\xBF\xBDPYC\xEF\xBF\xBD"))
         << out.str();
 }
@@ -835,7 +870,7 @@ TEST(CompareCommandTest, AnOutputThatTakesNothingIsAFailure) {
     files.Files["a.txt"] = EpycBlock;
     std::ostringstream out, err;
     out.setstate(std::ios::badbit);
-    EXPECT_EQ(RunCompareCommand({"a.txt"}, out, err, files, TLocalStampForm()), 1);
+    EXPECT_EQ(RunCompareCommand({"a.txt"}, out, err, files, TLocalStampForm(), {}), 1);
     EXPECT_EQ(err.str(), "Cannot write the comparison to standard output.\n");
 }
 
