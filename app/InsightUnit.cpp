@@ -5,6 +5,7 @@
 #include "app/ExportDialog.h"
 #include "app/FormLook.h"
 #include "app/HandlerGuard.h"
+#include "app/HeldInput.h"
 #include "app/InsightChart.h"
 #include "app/InsightExport.h"
 #include "app/LocalText.h"
@@ -26,6 +27,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
@@ -635,20 +637,35 @@ void TInsightForm::dropEvent(QDropEvent* event) {
     Sync();
 }
 
+namespace {
+// Leaves a duel between two blocks.
+struct TDuelStopped {};
+} // namespace
+
 void TInsightForm::DuelButtonClick() {
     const std::pair names{ToLocalText(DuelFirstBox->currentText()),
                           ToLocalText(DuelSecondBox->currentText())};
     DuelLabel->setText(tr("Running"));
     DuelLabel->repaint();
     DuelPace.Restart();
-    DuelLabel->setText(WithLocalDecimals(
-        DuelLine(RunNamedDuel(names, Candidates, Loaded.Copies(), Clock, *this, DuelSection)),
-        Locale));
+    TInputHeldDuringRun held;
+    HeldDuringDuel = &held;
+    const auto done = qScopeGuard([this] { HeldDuringDuel = nullptr; });
+    try {
+        DuelLabel->setText(WithLocalDecimals(
+            DuelLine(RunNamedDuel(names, Candidates, Loaded.Copies(), Clock, *this, DuelSection)),
+            Locale));
+    } catch (const TDuelStopped&) {
+        DuelLabel->setText(tr("Stopped: the duel ended without a result"));
+    }
 }
 
 void TInsightForm::BetweenBlocks(const TDuelProgress& progress) {
     DuelLabel->setText(WithLocalDecimals(DuelProgressText(progress), Locale));
     DuelPace.AnswerWhenDue();
+    if (HeldDuringDuel != nullptr &&
+        HeldDuringDuel->StopConfirmed(this, tr("Stop the duel? It ends without a result.")))
+        throw TDuelStopped{};
 }
 
 void TInsightForm::showEvent(QShowEvent* event) {

@@ -28,6 +28,7 @@ class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
 class TCompareForm;
+class TInputHeldDuringRun;
 class TInsightChartView;
 
 // What the benchmark runs mean: per candidate its place in the cache lines
@@ -132,6 +133,8 @@ private:
     void ShowPlacement(TBlockPlacement placement);
     void BetweenBlocks(const TDuelProgress& progress) override;
     TWindowSystemPace DuelPace;
+    // The input held while a duel runs, Escape asking to stop it.
+    TInputHeldDuringRun* HeldDuringDuel = nullptr;
 
     QComboBox* PlacementBox;
     QLabel* ConclusionLabel;

@@ -591,9 +591,11 @@ void TMainForm::InsightLoadedCopyRunChosen(TRunKind kind, int copy) {
 }
 
 void TMainForm::InsightLoadedCopiesRunChosen(TRunKind kind) {
-    InsightForm->ShowOutcomes(kind, kind == TRunKind::rkValidation
-                                        ? Session_->ValidateLoadedCopies()
-                                        : Session_->BenchmarkLoadedCopies());
+    RunStoppable([this, kind] {
+        InsightForm->ShowOutcomes(kind, kind == TRunKind::rkValidation
+                                            ? Session_->ValidateLoadedCopies()
+                                            : Session_->BenchmarkLoadedCopies());
+    });
 }
 
 void TMainForm::BenchmarkButtonClick() {
@@ -609,19 +611,37 @@ void TMainForm::AlignCheckButtonClick() {
 }
 
 void TMainForm::BenchmarkAllButtonClick() {
-    Session_->BenchmarkAll();
+    RunStoppable([this] { Session_->BenchmarkAll(); });
 }
 
 void TMainForm::ValidateAllButtonClick() {
-    Session_->ValidateAll();
+    RunStoppable([this] { Session_->ValidateAll(); });
 }
 
 void TMainForm::SpreadTestButtonClick() {
-    Session_->SpreadTest();
+    RunStoppable([this] { Session_->SpreadTest(); });
 }
 
 void TMainForm::BenchTestButtonClick() {
-    Session_->BenchTest();
+    RunStoppable([this] { Session_->BenchTest(); });
+}
+
+void TMainForm::RunStoppable(const std::function<void()>& batch) {
+    if (NoWindowReason) {
+        batch();
+        return;
+    }
+    HeldInput = std::make_unique<TInputHeldDuringRun>();
+    // The input waiting is delivered before a message about an error opens.
+    const auto deliver = qScopeGuard([this] { HeldInput.reset(); });
+    batch();
+}
+
+bool TMainForm::StopAsked() {
+    return HeldInput != nullptr &&
+           HeldInput->StopConfirmed(
+               this, tr("Stop the run? What ran so far stays in the report; a stopped Benchmark "
+                        "All or Validate All adds no block to its log."));
 }
 
 bool TMainForm::event(QEvent* event) {
@@ -667,7 +687,9 @@ void TMainForm::AutomationMessageReceived() {
     QCoreApplication::processEvents();
     setEnabled(true);
     const bool completed = RunShowingResults([&] {
-        RunBatchWithJson(*Session_, *batch, Switches.JsonFileName, WindowServices.WholeFiles);
+        RunStoppable([&] {
+            RunBatchWithJson(*Session_, *batch, Switches.JsonFileName, WindowServices.WholeFiles);
+        });
     });
     if (completed)
         QCoreApplication::exit(0);

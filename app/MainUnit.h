@@ -1,4 +1,5 @@
 #pragma once
+#include "app/HeldInput.h"
 #include "app/WindowServices.h"
 #include "app/WindowSystemPace.h"
 #include "runs/CommandLineSwitches.h"
@@ -109,6 +110,8 @@ public:
     void Repaint() override;
     // A screen shows a state only once it has stood for a frame.
     std::int64_t ShortestVisibleNanoseconds() const override;
+    // During a batch: whether Escape was pressed and the stop confirmed.
+    bool StopAsked() override;
     int CandidateCount() const override;
     int SelectedIndex() const override;
     void SetSelectedIndex(int index) override;
@@ -140,6 +143,9 @@ private:
     // Runs work through the error wrapper; the report and the progress bar
     // show where the work stands before a message about an error opens.
     bool RunShowingResults(const std::function<void()>& work);
+    // Runs a batch with the user's input held until its end, Escape asking
+    // to stop it; where nobody sees the window, it simply runs.
+    void RunStoppable(const std::function<void()>& batch);
     void ArrangeAlignedControls();
     // Redraws the memo from the report when the report changed since.
     void SyncReportMemo();
@@ -166,6 +172,7 @@ private:
     int RunningHandlers = 0;
     bool CloseWaiting = false;
     TWindowSystemPace WindowSystemPace;
+    std::unique_ptr<TInputHeldDuringRun> HeldInput;
 
     QPushButton* BenchmarkButton;
     QLineEdit* RunTimeEdit1;

@@ -59,6 +59,10 @@ public:
     // whose results replace each other faster may leave out those between
     // and show the last. 0: every state is seen, as by a display that records.
     virtual std::int64_t ShortestVisibleNanoseconds() const { return 0; }
+    // Asked between the candidates of a long run, never inside a timed
+    // section: whether the user wants it stopped, and confirmed it. A
+    // display that nobody works never asks.
+    virtual bool StopAsked() { return false; }
 
     // The candidate list. Assigning a different index runs the selection
     // handler; assigning the selected index runs nothing.

@@ -60,6 +60,13 @@ std::string FormatProgressLine(TRunKind runKind, std::string_view reportLine, in
     return line;
 }
 
+std::string StoppedBatchText(int runsDone, const std::string& logFileName) {
+    const std::string runs = std::to_string(runsDone) + (runsDone == 1 ? " run" : " runs");
+    if (logFileName.empty())
+        return "stopped after " + runs;
+    return "stopped; the block of " + runs + " was not logged, " + logFileName + " is as it was";
+}
+
 std::optional<std::uint32_t> ReadMillisecondsField(std::string_view field) {
     constexpr std::size_t MostDigits = 9;
     if (field.empty() || field.size() > MostDigits)

@@ -81,3 +81,7 @@ std::optional<std::uint32_t> ReadMillisecondsField(std::string_view field);
 // "[3/24] Max_CMOV_3_b: 812 ms": the place of a finished candidate in its
 // batch, its name and its result, from its report line.
 std::string FormatProgressLine(TRunKind runKind, std::string_view reportLine, int done, int count);
+
+// What a batch stopped after `runsDone` runs lost: "stopped; the block of 3
+// runs was not logged, LOG is as it was", or without a log "stopped after 3 runs".
+std::string StoppedBatchText(int runsDone, const std::string& logFileName);

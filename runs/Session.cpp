@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/KestleError.h"
 #include "platform/LogFile.h"
+#include "platform/StopNotice.h"
 #include "platform/UserLocale.h"
 #include "runs/BatchTimeLeft.h"
 #include "runs/CandidateFiles.h"
@@ -259,8 +260,16 @@ std::vector<TLoadedCopyOutcome> TSession::RunLoadedCopies(TRunKind kind) {
     std::vector<TLoadedCopyOutcome> outcomes;
     // Of each routine a copy of which timed out: that copy's name.
     std::map<std::string, std::string> timedOut;
+    LastStop_.reset();
+    // The lines the block would hold: a copy that broke the rule adds none.
+    int lines = 0;
+    KeepStopNotice(lines, log);
     for (int i = 0; i < count; ++i) {
         const TLoadedCopy& copy = copies[static_cast<std::size_t>(i)];
+        if (i > 0 && Display.StopAsked()) {
+            LastStop_ = TStoppedBatch{lines, log};
+            return outcomes;
+        }
         progress.Starting(copy.DisplayName);
         if (const auto found = timedOut.find(copy.RoutineName); found != timedOut.end()) {
             // Its bytes are those that hung: another limit's wait would tell nothing new.
@@ -282,12 +291,15 @@ std::vector<TLoadedCopyOutcome> TSession::RunLoadedCopies(TRunKind kind) {
                                          copy.DisplayName, LoadedRuns_.LimitNanoseconds());
         if (kind == TRunKind::rkBenchmark) {
             TLoadedCopyOutcome outcome = NoteFailure(LoadedRuns_.Benchmark(copy));
-            if (outcome.Milliseconds)
+            if (outcome.Milliseconds) {
+                KeepStopNotice(++lines, log);
                 ReportCandidateFinished(kind, i + 1, count);
+            }
             AnalyseAfterLoadedCopy();
             outcomes.push_back(std::move(outcome));
         } else {
             outcomes.push_back(ValidateLoadedCopy(static_cast<std::size_t>(i)));
+            KeepStopNotice(++lines, log);
             ReportCandidateFinished(kind, i + 1, count);
         }
         if (outcomes.back().TimedOut)
@@ -295,6 +307,7 @@ std::vector<TLoadedCopyOutcome> TSession::RunLoadedCopies(TRunKind kind) {
         TellBreach(outcomes.back(), kind, i + 1, count);
         Display.Repaint();
     }
+    SetStopNotice({});
     AppendLogBlock(log, kind, true);
     return outcomes;
 }
@@ -355,10 +368,17 @@ void TSession::BenchmarkAll() {
     Display.SetCaption(TRunButton::BenchmarkAll, "Running");
     const int count = Display.CandidateCount();
     TBatchProgressScope progress(Insight_, EachCandidateOnce(count));
+    LastStop_.reset();
+    const std::string& log = FileNames_.BenchmarkFileName;
+    KeepStopNotice(0, log);
     for (int i = 0; i < count; ++i) {
+        if (StoppedBefore(i, TRunButton::BenchmarkAll, "Benchmark All", log))
+            return;
         Display.SetSelectedIndex(i);
         progress.Starting(Display.CandidateName(i));
         SingleRuns_.RunBenchmark();
+        // Its line is in the report before the progress line says so.
+        KeepStopNotice(i + 1, log);
         ReportCandidateFinished(TRunKind::rkBenchmark, i + 1, count);
         SingleRuns_.SortReport();
         SingleRuns_.ShowMaxSpread();
@@ -366,7 +386,8 @@ void TSession::BenchmarkAll() {
         Display.Repaint();
     }
     Display.SetCaption(TRunButton::BenchmarkAll, "Benchmark All");
-    AppendLogBlock(FileNames_.BenchmarkFileName, TRunKind::rkBenchmark, false);
+    SetStopNotice({});
+    AppendLogBlock(log, TRunKind::rkBenchmark, false);
 }
 
 void TSession::ValidateAll() {
@@ -375,22 +396,32 @@ void TSession::ValidateAll() {
     Display.Repaint();
     const int count = Display.CandidateCount();
     TBatchProgressScope progress(Insight_, EachCandidateOnce(count));
+    LastStop_.reset();
+    const std::string& log = FileNames_.ValidationFileName;
+    KeepStopNotice(0, log);
     for (int i = 0; i < count; ++i) {
+        if (StoppedBefore(i, TRunButton::ValidateAll, "Validate All", log))
+            return;
         Display.SetSelectedIndex(i);
         progress.Starting(Display.CandidateName(i));
         SingleRuns_.Validate();
+        KeepStopNotice(i + 1, log);
         ReportCandidateFinished(TRunKind::rkValidation, i + 1, count);
         Display.Repaint();
     }
     Display.SetCaption(TRunButton::ValidateAll, "Validate All");
-    AppendLogBlock(FileNames_.ValidationFileName, TRunKind::rkValidation, false);
+    SetStopNotice({});
+    AppendLogBlock(log, TRunKind::rkValidation, false);
 }
 
 void TSession::SpreadTest() {
     Display.SetCaption(TRunButton::SpreadTest, "Running");
     TBatchProgressScope progress(Insight_,
                                  std::vector<int>(SpreadTestRepeatCount, Display.SelectedIndex()));
+    LastStop_.reset();
     for (int i = 0; i < SpreadTestRepeatCount; ++i) {
+        if (StoppedBefore(i, TRunButton::SpreadTest, "Spread Test", {}))
+            return;
         progress.Starting(Display.CandidateName(Display.SelectedIndex()));
         SingleRuns_.Benchmark();
         SingleRuns_.SortReport();
@@ -400,27 +431,53 @@ void TSession::SpreadTest() {
     Display.SetCaption(TRunButton::SpreadTest, "Spread Test");
 }
 
-void TSession::BenchmarkEachCandidate(int first, int step, int count,
-                                      TBatchProgressScope& progress) {
+bool TSession::BenchmarkEachCandidate(int first, int step, int count, TBatchProgressScope& progress,
+                                      int& done) {
     for (int n = 0, i = first; n < count; ++n, i += step) {
+        if (StoppedBefore(done, TRunButton::BenchTest, "Bench Test", {}))
+            return false;
         Display.SetSelectedIndex(i);
         progress.Starting(Display.CandidateName(i));
         SingleRuns_.Benchmark();
+        ++done;
         Display.Repaint();
     }
+    return true;
+}
+
+bool TSession::StoppedBefore(int done, TRunButton button, const char* caption,
+                             const std::string& logFileName) {
+    // The click that started the batch is no request to stop it.
+    if (done == 0 || !Display.StopAsked())
+        return false;
+    Display.SetCaption(button, caption);
+    LastStop_ = TStoppedBatch{done, logFileName};
+    return true;
+}
+
+void TSession::KeepStopNotice(int done, const std::string& logFileName) {
+    if (FromCommandLine)
+        SetStopNotice(System.ProgramFileName() + ": " + StoppedBatchText(done, logFileName));
 }
 
 void TSession::BenchTest() {
     Display.SetCaption(TRunButton::BenchTest, "Running");
     TBatchProgressScope progress(Insight_, BenchTestPlan(Display.CandidateCount()));
+    LastStop_.reset();
+    int done = 0;
     for (int cycle = 0; cycle < BenchTestCycleCount; ++cycle) {
         const int count = Display.CandidateCount();
-        BenchmarkEachCandidate(0, 1, count, progress);
+        if (!BenchmarkEachCandidate(0, 1, count, progress, done))
+            return;
+        if (StoppedBefore(done, TRunButton::BenchTest, "Bench Test", {}))
+            return;
         // The cycle's number doubles as the index of its extra candidate.
         Display.SetSelectedIndex(cycle);
         progress.Starting(Display.CandidateName(cycle));
         SingleRuns_.Benchmark();
-        BenchmarkEachCandidate(count - 1, -1, Display.CandidateCount(), progress);
+        ++done;
+        if (!BenchmarkEachCandidate(count - 1, -1, Display.CandidateCount(), progress, done))
+            return;
     }
     Display.SetCaption(TRunButton::BenchTest, "Bench Test");
 }
@@ -443,7 +500,10 @@ void TSession::RunBatchFromCommandLine(TRunKind kind) {
     struct TCommandLineScope {
         bool& Flag;
         explicit TCommandLineScope(bool& flag) : Flag(flag) { Flag = true; }
-        ~TCommandLineScope() { Flag = false; }
+        ~TCommandLineScope() {
+            Flag = false;
+            SetStopNotice({});
+        }
     } scope(FromCommandLine);
     LastLogHeader_.reset();
     const bool withLoaded = !LoadedRoutines_->Copies().empty();
@@ -452,12 +512,19 @@ void TSession::RunBatchFromCommandLine(TRunKind kind) {
         Platform.LogFiles.CheckAppendable(kind == TRunKind::rkBenchmark
                                               ? OwnFileNames().BenchmarkFileName
                                               : OwnFileNames().ValidationFileName);
+    const auto raiseWhenStopped = [this] {
+        if (LastStop_)
+            throw KestleError(StoppedBatchText(LastStop_->RunsDone, LastStop_->LogFileName) + ".");
+    };
     if (kind == TRunKind::rkBenchmark)
         BenchmarkAll();
     else
         ValidateAll();
-    if (withLoaded)
+    raiseWhenStopped();
+    if (withLoaded) {
         RunLoadedCopies(kind);
+        raiseWhenStopped();
+    }
 }
 
 // The whole header is composed before the log is opened, so that a failing

@@ -126,6 +126,9 @@ public:
     // log can take the block, and run nothing when it cannot. An error in a
     // batch ends it where it stands: the caption stays "Running" and no log
     // is written. A log that fails at the end leaves the report as it stands.
+    // Between candidates each asks the display whether the user stopped it;
+    // a stopped batch gets its caption back and ends as it stands, the
+    // report keeping what ran and its log taking no block.
     void BenchmarkAll();
     void ValidateAll();
     void SpreadTest();
@@ -136,8 +139,18 @@ public:
     std::optional<TRunKind> ClearLogsAndChooseBatch(const TCommandLineSwitches& switches);
     // The batch as its button runs it, telling the console of every finished
     // candidate and, once, of a priority raise refused; then the same for the
-    // loaded copies, into their own log.
+    // loaded copies, into their own log. Meanwhile what a SIGINT or SIGTERM
+    // would lose is kept ready to be said; a batch stopped in the window
+    // raises with the same words.
     void RunBatchFromCommandLine(TRunKind kind);
+
+    // Of the last batch, when the user stopped it: how many runs it had done,
+    // and the log that took no block (none for Spread Test and Bench Test).
+    struct TStoppedBatch {
+        int RunsDone = 0;
+        std::string LogFileName;
+    };
+    const std::optional<TStoppedBatch>& LastStop() const { return LastStop_; }
 
     // The header of the last block made for a log, which the log may have
     // refused; nothing before the first, nor in a batch from the command line
@@ -156,7 +169,15 @@ private:
     // A command-line batch's progress line, after why the kernel refused
     // the performance counters the first time it did.
     void ReportCandidateFinished(TRunKind kind, int done, int count);
-    void BenchmarkEachCandidate(int first, int step, int count, TBatchProgressScope& progress);
+    // False where the user stopped the batch before the next candidate.
+    bool BenchmarkEachCandidate(int first, int step, int count, TBatchProgressScope& progress,
+                                int& done);
+    // Before candidate `done` + 1 of a batch: whether the user stopped it;
+    // if so its caption comes back and the stop is noted.
+    bool StoppedBefore(int done, TRunButton button, const char* caption,
+                       const std::string& logFileName);
+    // What a stop now would lose, kept ready for SIGINT and SIGTERM.
+    void KeepStopNotice(int done, const std::string& logFileName);
     TLogHeader ComposeLogHeader();
     void AppendLogBlock(const std::string& fileName, TRunKind kind, bool ownRoutines);
     const TLoadedCopy& LoadedCopyAt(std::size_t copyIndex) const;
@@ -184,6 +205,7 @@ private:
     TResultFileNames FileNames_;
     std::optional<TPriorityRaise> PriorityRaise_;
     std::optional<TLogHeader> LastLogHeader_;
+    std::optional<TStoppedBatch> LastStop_;
     bool FromCommandLine = false;
     bool RefusalSaid = false;
     bool CountersRefusalSaid = false;

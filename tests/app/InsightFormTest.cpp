@@ -16,10 +16,12 @@
 #include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -31,6 +33,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -713,6 +716,39 @@ TEST(InsightFormDuelTest, BetweenBlocksTheLabelSaysWhereTheDuelStands) {
               QStringLiteral("29 blocks, 5.8 of 30 s: interval 0.00% either side, target 0.5%"));
     EXPECT_TRUE(WatchedDuelLabel->text().endsWith(QStringLiteral("a tie: within 3% either way")))
         << WatchedDuelLabel->text().toStdString();
+}
+
+// Escape between blocks asks whether to stop the duel; confirmed, it ends
+// without a result.
+QWindow* EscapedWindow = nullptr;
+int BlocksBeforeEscape = 0;
+void EscapingDuelSection(const std::int32_t* data, std::int32_t count,
+                         const TMaxFunction* const* order, std::int32_t slices, std::int32_t passes,
+                         std::uint64_t* stamps, TTimedResults* results) {
+    if (--BlocksBeforeEscape == 0)
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(EscapedWindow,
+                                        new QKeyEvent(type, Qt::Key_Escape, Qt::NoModifier));
+    SteadyDuelSection(data, count, order, slices, passes, stamps, results);
+}
+
+TEST(InsightFormDuelTest, EscapeStopsTheDuelOnceConfirmed) {
+    TDuelWindow window(EscapingDuelSection);
+    window.Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Form));
+    EscapedWindow = window.Form.windowHandle();
+    BlocksBeforeEscape = 3;
+    SlowDuelFunction = nullptr;
+    AnswerNextModal([](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(window.Form.findChild<QPushButton*>(QStringLiteral("DuelButton")),
+                      Qt::LeftButton);
+    EXPECT_EQ(window.Form.findChild<QLabel*>(QStringLiteral("DuelLabel"))->text(),
+              QStringLiteral("Stopped: the duel ended without a result"));
+    EXPECT_TRUE(window.Form.isVisible()) << "Escape went to the question, not the window";
 }
 
 TEST(InsightFormDuelTest, TheDuelsFiguresCarryTheUsersSeparator) {

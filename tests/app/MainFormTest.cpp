@@ -18,6 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,6 +32,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -541,6 +544,59 @@ TEST(PlaceBesideTest, TheTwoWindowsSitSideBySideWhereTheScreenAllows) {
         EXPECT_EQ(places.Main, c.Main) << c.Free.width();
         EXPECT_EQ(places.Beside, c.Beside) << c.Free.width();
     }
+}
+
+// Keys and clicks as the window system hands them to a window: queued.
+void PostKey(QWindow* window, Qt::Key key) {
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QCoreApplication::postEvent(window, new QKeyEvent(type, key, Qt::NoModifier));
+}
+void PostClick(QWidget& form, const QWidget& control) {
+    const QPointF at = control.mapTo(&form, control.rect().center());
+    const QPointF global = form.mapToGlobal(at);
+    QCoreApplication::postEvent(form.windowHandle(),
+                                new QMouseEvent(QEvent::MouseButtonPress, at, global,
+                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(form.windowHandle(),
+                                new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+// Escape during a batch asks whether to stop it. Confirmed, the batch ends
+// before its next candidate with what ran in the report and no block in the
+// log; declined, it runs on. Any other input waits for the batch's end.
+TEST_F(MainFormTest, EscapeStopsABatchOnceConfirmedAndOtherInputWaitsForItsEnd) {
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    auto* benchmarkAll = Control<QPushButton>(Form, "BenchmarkAllButton");
+    const auto answer = [](QMessageBox::StandardButton choice, QString& asked) {
+        AnswerNextModal([choice, &asked](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            asked = box->text();
+            box->button(choice)->click();
+        });
+    };
+    QString asked;
+    PostKey(Form.windowHandle(), Qt::Key_Escape);
+    answer(QMessageBox::Yes, asked);
+    benchmarkAll->click();
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("Stop the run?"))) << asked.toStdString();
+    EXPECT_EQ(Form.Session().Report().Count(), 1);
+    EXPECT_EQ(benchmarkAll->text(), QStringLiteral("Benchmark All"));
+    EXPECT_TRUE(Windows.Services.LogFiles.Files.empty());
+
+    asked.clear();
+    Control<QPushButton>(Form, "ClearButton")->click();
+    PostClick(Form, *Control<QPushButton>(Form, "ClearButton"));
+    PostKey(Form.windowHandle(), Qt::Key_Escape);
+    answer(QMessageBox::No, asked);
+    benchmarkAll->click();
+    EXPECT_FALSE(asked.isEmpty());
+    EXPECT_EQ(Form.Session().Report().Count(), 24) << "the click waited for the batch";
+    EXPECT_EQ(Windows.Services.LogFiles.Appends, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form.Session().Report().Count(), 0) << "then Clear took effect";
 }
 
 // Opened, the Insight window takes its place beside the main one.

@@ -3,6 +3,7 @@ and checks the logs it leaves."""
 
 import os
 import re
+import signal
 import subprocess
 import time
 from pathlib import Path
@@ -300,6 +301,34 @@ def test_qt_option_then_closed_progress_pipe(headless, work):
     [log] = logs(work, "Benchmark")
     [block] = read_blocks(log)
     check_benchmark_block(block, 1)
+
+
+def test_stopped_by_a_signal(headless, work, children):
+    # A batch ended by SIGTERM or Ctrl-C leaves the log as it was and says
+    # on standard error what it lost: the runs that were done.
+    log = None
+    for stop, earlier in ((signal.SIGTERM, b""), (signal.SIGINT, b"an earlier block\r\n\r\n")):
+        if earlier:
+            log.write_bytes(earlier)
+        process = headless.start(work, "-B", stderr=subprocess.PIPE)
+        progress = ""
+        while "[2/24]" not in progress:
+            line = process.stderr.readline().decode(errors="replace")
+            assert line, f"the batch ended before its second run: {progress}"
+            progress += line
+        process.send_signal(stop)
+        rest = process.stderr.read().decode(errors="replace")
+        code = children.stop(process)
+        assert code == -stop, f"exit {code}"
+        [said] = [line for line in rest.splitlines() if "stopped;" in line]
+        found = re.fullmatch(r"kestle-bv: stopped; the block of (\d+) runs was not logged, "
+                             r"(Kestle_\S+_Benchmark_\S+\.txt) is as it was", said)
+        assert found and int(found.group(1)) >= 2, said
+        log = work / found.group(2)
+        if earlier:
+            assert log.read_bytes() == earlier, "the log changed"
+        else:
+            assert not log.exists(), "a log was left"
 
 
 def test_platform_option_without_name(headless, work):

@@ -234,6 +234,61 @@ TEST_F(SessionTest, ValidateAllAfterBenchmarkAllCompletesAndALaterBenchmarkFails
     EXPECT_EQ(LogFiles.Appends, 2);
 }
 
+// Asked before every candidate but the first, a stop ends each batch where
+// it stands: its caption back, the report keeping what ran, no block logged.
+TEST_F(SessionTest, ABatchStoppedBetweenCandidatesKeepsWhatRanAndLogsNothing) {
+    const struct {
+        void (TSession::*Batch)();
+        TRunButton Button;
+        const char* Caption;
+        const char* Log;
+    } cases[] = {
+        {&TSession::BenchmarkAll, TRunButton::BenchmarkAll, "Benchmark All", "Benchmark.txt"},
+        {&TSession::ValidateAll, TRunButton::ValidateAll, "Validate All", "Validation.txt"},
+        {&TSession::SpreadTest, TRunButton::SpreadTest, "Spread Test", ""},
+        {&TSession::BenchTest, TRunButton::BenchTest, "Bench Test", ""},
+    };
+    Display.SelectionHandler = [](int) { ActiveMaxFunction = ReturnsTheSmaller; };
+    for (const auto& c : cases) {
+        Session.Clear();
+        Display.StopQuestions = 0;
+        Display.StopAtQuestion = 3;
+        (Session.*c.Batch)();
+        EXPECT_EQ(Session.Report().Count(), 3) << c.Caption;
+        EXPECT_EQ(Display.StopQuestions, 3) << c.Caption << ": asked between candidates only";
+        EXPECT_EQ(Display.Captions[c.Button], c.Caption);
+        ASSERT_TRUE(Session.LastStop()) << c.Caption;
+        EXPECT_EQ(Session.LastStop()->RunsDone, 3);
+        EXPECT_EQ(Session.LastStop()->LogFileName, c.Log);
+        EXPECT_FALSE(Session.Insight().Snapshot().Batch) << c.Caption;
+    }
+    EXPECT_TRUE(LogFiles.Files.empty());
+
+    // Declined, the batch runs to its end and logs its block.
+    Display.StopQuestions = 0;
+    Display.StopAtQuestion = 0;
+    Session.Clear();
+    Session.BenchmarkAll();
+    EXPECT_EQ(Display.StopQuestions, 23);
+    EXPECT_FALSE(Session.LastStop());
+    EXPECT_EQ(LogFiles.Appends, 1);
+}
+
+// Stopped from the window during a batch the command line started, the
+// batch ends with what it lost, and nothing written.
+TEST_F(SessionTest, ACommandLineBatchStoppedInTheWindowSaysWhatWasNotLogged) {
+    Display.StopAtQuestion = 2;
+    try {
+        Session.RunBatchFromCommandLine(TRunKind::rkBenchmark);
+        FAIL() << "a stopped batch ended as if it had run";
+    } catch (const KestleError& error) {
+        EXPECT_STREQ(error.what(), "stopped; the block of 2 runs was not logged, Benchmark.txt "
+                                   "is as it was.");
+    }
+    EXPECT_TRUE(LogFiles.Files.empty());
+    EXPECT_EQ(StoppedBatchText(1, ""), "stopped after 1 run");
+}
+
 TEST_F(SessionTest, SpreadTestBenchmarksTheSelectedCandidate21Times) {
     Display.SetSelectedIndex(7);
     Selections.clear();

@@ -42,6 +42,10 @@ public:
 
     std::int64_t ShortestVisibleNanoseconds() const override { return ShortestVisible; }
 
+    // The user's answer to each question between candidates: stop at the
+    // `StopAtQuestion`th, counted from 1; never at 0.
+    bool StopAsked() override { return ++StopQuestions == StopAtQuestion; }
+
     int CandidateCount() const override { return static_cast<int>(Names.size()); }
     int SelectedIndex() const override { return Selected; }
     void SetSelectedIndex(int index) override {
@@ -69,6 +73,8 @@ public:
     std::map<TRunButton, std::string> Captions;
     std::int32_t ProgressMin = 0, ProgressMax = 100, ProgressPosition = 0;
     int RepaintCount = 0;
+    int StopQuestions = 0;
+    int StopAtQuestion = 0;
     std::int64_t ShortestVisible = 0;
     std::function<void()> OnRepaint;
     std::vector<std::string> Names;
