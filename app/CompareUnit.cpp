@@ -284,21 +284,23 @@ void TCompareForm::ShowTable() {
     for (const std::string& candidate : table.Candidates)
         rows << FromLocalText(candidate);
     CompareGrid->setVerticalHeaderLabels(rows << tr("Fastest implementation"));
+    // The view's cells are one family: judged together, once per showing.
+    const std::optional<TCellVerdicts> verdicts =
+        ReferenceColumn ? std::optional(CellVerdicts(table, *ReferenceColumn)) : std::nullopt;
     for (std::size_t column = 0; column < table.Columns.size(); ++column) {
         for (std::size_t row = 0; row < table.Candidates.size(); ++row) {
             const TComparisonCell& cell = table.Cells[row][column];
             std::string text = CellText(cell, separator);
-            if (ReferenceColumn) {
+            if (verdicts) {
                 // The ratio of the medians, and below it the verdict on the lines.
                 text = RelativeCellText(table, row, column, *ReferenceColumn, separator);
-                if (const std::string verdict =
-                        CellVerdictText(table, row, column, *ReferenceColumn, separator);
+                if (const std::string verdict = CellVerdictText(*verdicts, row, column, separator);
                     !verdict.empty())
                     text += "\n" + verdict;
             }
             auto* item = new QTableWidgetItem(FromLocalText(text));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (MarkedFastest(table, row, column, ReferenceColumn)) {
+            if (MarkedFastest(table, row, column, verdicts ? &*verdicts : nullptr)) {
                 QFont font = item->font();
                 font.setBold(true);
                 item->setFont(font);

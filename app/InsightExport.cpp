@@ -84,9 +84,7 @@ std::optional<QString> StartText(const TRunRecord& run, const TExportMoment& mom
 
 // What a comparison found, in a word.
 QString ComparisonVerdict(const TComparison& comparison) {
-    if (comparison.BeyondNoise)
-        return QStringLiteral("differs");
-    return comparison.CouldShow ? QStringLiteral("tie") : QStringLiteral("too few runs");
+    return FromLocalText(std::string(VerdictKey(comparison.Verdict)));
 }
 
 // The ends of a comparison's Hodges-Lehmann interval, where the runs give one.
@@ -115,7 +113,10 @@ std::vector<std::string> ComparisonFields(const std::optional<TComparison>& comp
             CsvNumber(RatioHigh(*comparison))};
 }
 
-QJsonObject ComparisonJson(const TComparison& comparison) {
+// `first` and `second` name the two as the window's sentence does.
+QJsonObject ComparisonJson(const TComparison& comparison, const std::string& first,
+                           const std::string& second) {
+    const auto& family = comparison.FamilyInterval;
     return {
         {QStringLiteral("verdict"), ComparisonVerdict(comparison)},
         {QStringLiteral("medianRatio"), comparison.MedianRatio},
@@ -123,6 +124,15 @@ QJsonObject ComparisonJson(const TComparison& comparison) {
         {QStringLiteral("ratio"), comparison.Shift.Ratio},
         {QStringLiteral("ratioLow"), JsonNumber(RatioLow(comparison))},
         {QStringLiteral("ratioHigh"), JsonNumber(RatioHigh(comparison))},
+        {QStringLiteral("familySize"), comparison.FamilySize},
+        {QStringLiteral("familyConfidence"), comparison.FamilyConfidence},
+        {QStringLiteral("familyRatioLow"),
+         JsonNumber(family ? std::optional(family->first) : std::nullopt)},
+        {QStringLiteral("familyRatioHigh"),
+         JsonNumber(family ? std::optional(family->second) : std::nullopt)},
+        {QStringLiteral("aheadInEveryRun"), AheadInEveryRun(comparison)},
+        {QStringLiteral("runsOfEachNeeded"), comparison.RunsOfEachNeeded},
+        {QStringLiteral("text"), FromLocalText(VerdictSentence(comparison, first, second))},
     };
 }
 
@@ -132,6 +142,8 @@ QString CopiesVerdict(TVerdictKind kind) {
         return QStringLiteral("copies differ");
     case TVerdictKind::vkNoDifference:
         return QStringLiteral("no difference");
+    case TVerdictKind::vkTooCloseToTell:
+        return QStringLiteral("too close to tell");
     case TVerdictKind::vkTooFewRuns:
         break;
     }
@@ -257,10 +269,13 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
     }
 
     QJsonArray ranking;
-    for (const TRankedImplementation& entry : snapshot.Ranking.Entries) {
+    const std::vector<TRankedImplementation>& entries = snapshot.Ranking.Entries;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const TRankedImplementation& entry = entries[k];
         QJsonValue againstNext(QJsonValue::Null);
         if (const std::optional<TComparison>& next = entry.AgainstNext) {
-            QJsonObject comparison = ComparisonJson(*next);
+            QJsonObject comparison =
+                ComparisonJson(*next, entries[k + 1].Implementation, entry.Implementation);
             comparison.insert(QStringLiteral("runsOfEachToShow"),
                               snapshot.Ranking.RunsOfEachToShow);
             againstNext = comparison;
@@ -276,7 +291,9 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
     for (const TImplementationVerdict& verdict : snapshot.Verdicts) {
         QJsonArray pairs;
         for (const TCopyComparison& pair : verdict.Pairs) {
-            QJsonObject comparison = ComparisonJson(pair.Test);
+            QJsonObject comparison =
+                ComparisonJson(pair.Test, std::string("copy ") + pair.SlowerCopy,
+                               std::string("copy ") + pair.FasterCopy);
             comparison.insert(QStringLiteral("slowerCopy"), QString(QLatin1Char(pair.SlowerCopy)));
             comparison.insert(QStringLiteral("fasterCopy"), QString(QLatin1Char(pair.FasterCopy)));
             comparison.insert(QStringLiteral("slowerCrosses64ByteLine"), pair.SlowerCrossesLine);
@@ -289,6 +306,7 @@ QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription&
             {QStringLiteral("implementation"), FromLocalText(verdict.Implementation)},
             {QStringLiteral("verdict"), CopiesVerdict(verdict.Kind)},
             {QStringLiteral("runsOfEachToShow"), verdict.RunsOfEachToShow},
+            {QStringLiteral("runsOfEachNeeded"), verdict.RunsOfEachNeeded},
             {QStringLiteral("pairs"), pairs},
         });
     }

@@ -159,10 +159,10 @@ QStringList LocalFiles(const QMimeData& data) {
     return files;
 }
 
-// The heading of a list of verdicts, with the margin below which they call a tie.
+// The heading of a list of verdicts, with the margin within which they call a tie.
 QString VerdictHeading(const QString& what, const IUserLocale& locale) {
-    return QObject::tr("%1 (medians less than %2% apart count as a tie)")
-        .arg(what, FromLocalText(locale.FormatFixed(100 * TieMargin, 0)));
+    return QObject::tr("%1 (%2)").arg(what,
+                                      FromLocalText(TieMarginText(locale.DecimalSeparator())));
 }
 
 bool EndsWith(const QString& fileName, const char* suffix) {

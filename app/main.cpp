@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
     if (switches.Version)
         return PrintAnswer(ProgramFileBareName() + " " + ProgramVersionText() + "\n");
     if (switches.CompareFiles)
-        return RunCompareCommand(*switches.CompareFiles, std::cout, std::cerr, SystemLogReading(),
+        return RunCompareCommand(*switches.CompareFiles, switches.CompareReference, std::cout,
+                                 std::cerr, SystemLogReading(),
                                  TLocalStampForm(SystemUserLocale(), systemTexts.CpuMachineText()),
                                  ThisBuildOf(systemTexts));
     if (switches.Duel) {

@@ -156,9 +156,9 @@ int main(int argc, char** argv) {
     std::size_t verdicts = 0;
     for (int round = 0; round < rounds; ++round) {
         const std::int64_t start = Now();
-        for (std::size_t row = 0; row < comparison.Table.Candidates.size(); ++row)
-            for (std::size_t column = 0; column < comparison.Table.Columns.size(); ++column)
-                verdicts += CellVerdict(comparison.Table, row, column, 0).has_value();
+        for (const auto& row : CellVerdicts(comparison.Table, 0).Cells)
+            for (const auto& cell : row)
+                verdicts += cell.has_value();
         verdictShares.push_back(ElapsedSeconds(start) / product[static_cast<std::size_t>(round)]);
     }
     const auto [shareLow, shareHigh] = range(verdictShares);

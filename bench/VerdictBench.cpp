@@ -66,11 +66,10 @@ void BenchTestOnce(TSession& session, TWayResults& results) {
     for (const TRankedImplementation& entry : snapshot.Ranking.Entries)
         std::printf("  %-16s %.4f ns per call, %d runs%s\n", entry.Implementation.c_str(),
                     entry.MedianBestSliceNsPerCall, entry.Runs,
-                    entry.AgainstNext
-                        ? (entry.AgainstNext->BeyondNoise ? ", beyond noise ahead of the next"
-                           : entry.AgainstNext->CouldShow ? ", a tie with the next"
-                                                          : ", too few runs to tell from the next")
-                        : "");
+                    entry.AgainstNext ? (", against the next: " +
+                                         std::string(VerdictKey(entry.AgainstNext->Verdict)))
+                                            .c_str()
+                                      : "");
     for (const TImplementationVerdict& verdict : snapshot.Verdicts) {
         if (!BranchFree.contains(verdict.Implementation))
             continue;
@@ -81,7 +80,7 @@ void BenchTestOnce(TSession& session, TWayResults& results) {
             const TPairKey key{verdict.Implementation, std::min(pair.SlowerCopy, pair.FasterCopy),
                                std::max(pair.SlowerCopy, pair.FasterCopy),
                                pair.SlowerCrossesLine != pair.FasterCrossesLine};
-            results.CalledDifferent[key] += pair.Test.BeyondNoise ? 1 : 0;
+            results.CalledDifferent[key] += Differs(pair.Test) ? 1 : 0;
             std::printf("    %c-%c %s p = %.4f, %c slower by %.1f%%\n", key.First, key.Second,
                         key.OneCrosses ? "one crosses," : "clear,      ", pair.Test.PValue,
                         pair.SlowerCopy, 100 * (pair.Test.MedianRatio - 1));

@@ -55,6 +55,34 @@ bool IsJsonOption(std::string_view argument) {
            (argument.starts_with(JsonOption) && argument[JsonOption.size()] == '=');
 }
 
+constexpr std::string_view ReferenceOption = "--reference";
+constexpr char ReferenceWritten[] =
+    "--reference=N makes --compare give each cell against column N, counted from 1";
+
+bool IsReferenceOption(std::string_view argument) {
+    return argument == ReferenceOption ||
+           (argument.starts_with(ReferenceOption) && argument[ReferenceOption.size()] == '=');
+}
+
+std::size_t ReferenceColumnOf(std::string_view argument) {
+    const std::string_view value =
+        argument.size() > ReferenceOption.size() ? argument.substr(ReferenceOption.size() + 1) : "";
+    std::size_t column = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), column);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || column == 0)
+        throw KestleError(std::string(ReferenceWritten) + ", not \"" + std::string(argument) +
+                          "\"");
+    return column;
+}
+
+void SetReference(TCommandLineSwitches& switches, std::size_t column) {
+    if (switches.CompareReference && *switches.CompareReference != column)
+        throw KestleError(std::string(ReferenceWritten) +
+                          ", and only one column: " + std::to_string(*switches.CompareReference) +
+                          " and " + std::to_string(column) + " were given");
+    switches.CompareReference = column;
+}
+
 constexpr std::string_view DuelOption = "--duel=";
 constexpr char DuelWritten[] = "--duel=NAME,NAME takes the names of two candidates";
 
@@ -113,8 +141,9 @@ std::int64_t TimeLimitNanoseconds(std::string_view argument) {
     return seconds * 1'000'000'000;
 }
 
-constexpr std::string_view ProgramOptionNames[] = {
-    "line-offset", "json", "compare", "help", "version", "duel", "candidates", "time-limit"};
+constexpr std::string_view ProgramOptionNames[] = {"line-offset", "json",       "compare",
+                                                   "help",        "version",    "duel",
+                                                   "candidates",  "time-limit", "reference"};
 // The toolkit reads its own options with one dash or two; those that take the
 // next argument as their value come first.
 constexpr std::string_view ToolkitOptionsWithValue[] = {"platform",
@@ -193,7 +222,12 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
     std::vector<std::string> notWithADuel;
     for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
         if (*argument == "--compare") {
-            switches.CompareFiles.emplace(argument + 1, arguments.end());
+            auto& files = switches.CompareFiles.emplace();
+            for (auto file = argument + 1; file != arguments.end(); ++file)
+                if (IsReferenceOption(*file))
+                    SetReference(switches, ReferenceColumnOf(*file));
+                else
+                    files.push_back(*file);
             notWithADuel.push_back(*argument);
             break;
         }
@@ -233,6 +267,8 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
                                   std::to_string(*switches.TimeLimitNanoseconds / 1'000'000'000) +
                                   " and " + std::to_string(limit / 1'000'000'000) + " were given");
             switches.TimeLimitNanoseconds = limit;
+        } else if (IsReferenceOption(*argument)) {
+            SetReference(switches, ReferenceColumnOf(*argument));
         } else if (argument->starts_with(DuelOption) || *argument == "--duel") {
             auto names = DuelNames(*argument == "--duel" ? DuelOption : *argument);
             if (switches.Duel && *switches.Duel != names)
@@ -265,6 +301,8 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
             DuelCandidateNamed(switches.Duel->second);
         }
     }
+    if (switches.CompareReference && !switches.CompareFiles)
+        throw KestleError(std::string(ReferenceWritten) + ", and --compare was not given");
     // A comparison reads logs and runs nothing: the routines would be loaded for nothing.
     if (switches.CompareFiles && !switches.CandidateFiles.empty())
         throw KestleError(std::string(CandidatesWritten) +
@@ -291,7 +329,7 @@ std::string CommandLineHelpText(const std::string& programFileName,
            "       [--time-limit=S]\n"
            "       " +
            programFileName +
-           " --compare FILE...\n"
+           " [--reference=N] --compare FILE...\n"
            "       " +
            programFileName +
            " --duel=NAME,NAME [--line-offset=N] [--json=FILE]\n"
@@ -305,6 +343,9 @@ std::string CommandLineHelpText(const std::string& programFileName,
            "  --compare FILE...\n"
            "             print the results of logs and batch JSON documents side by side\n"
            "             as a Markdown table, and end\n"
+           "  --reference=N\n"
+           "             with --compare: give each cell against the same candidate in\n"
+           "             column N (from 1) and the verdict on their runs\n"
            "  --duel=NAME,NAME\n"
            "             time two candidates against each other, slice by slice, until\n"
            "             the 95% interval of their ratio is within 0.5% (after 6 s at\n"
@@ -351,5 +392,6 @@ std::string CommandLineHelpText(const std::string& programFileName,
            "  2  the command line asks for what cannot be, such as --line-offset=8\n"
            "     (said on standard error; nothing runs), or there is nothing to run\n"
            "     where no window can be seen (/C still deletes the logs first), or a\n"
-           "     --candidates FILE loads no routine\n";
+           "     --candidates FILE loads no routine, or --reference names a column\n"
+           "     that the comparison does not have\n";
 }

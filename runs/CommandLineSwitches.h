@@ -22,6 +22,9 @@ struct TCommandLineSwitches {
     std::optional<std::string> JsonFileName;
     // --compare: the arguments after it are logs to compare, and nothing else runs.
     std::optional<std::vector<std::string>> CompareFiles;
+    // --reference=N, before or among the files of --compare: the comparison
+    // relative to its column N, counted from 1.
+    std::optional<std::size_t> CompareReference;
     // --duel=NAME,NAME: the two candidates of a duel, and nothing else runs.
     std::optional<std::pair<std::string, std::string>> Duel;
     // --candidates=FILE, repeatable: files of routines to load before the batch.
@@ -41,7 +44,9 @@ struct TCommandLineSwitches {
 // without its file name, without B, V or --duel or given twice with two files,
 // a --duel without two candidates' names, with one name twice, given twice
 // with two pairs or given with B, V, C or --compare, a --time-limit that is
-// not a whole number of seconds from 1 to 86400 or given twice with two.
+// not a whole number of seconds from 1 to 86400 or given twice with two, a
+// --reference whose value is no whole number from 1, that is given twice
+// with two values or without --compare.
 TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arguments);
 
 // The batch run that the switches start, if any: B before V.

@@ -3,7 +3,8 @@
 #include "runs/ComparisonExport.h"
 #include "runs/LogComparison.h"
 
-int RunCompareCommand(const std::vector<std::string>& fileNames, std::ostream& out,
+int RunCompareCommand(const std::vector<std::string>& fileNames,
+                      std::optional<std::size_t> referenceColumn, std::ostream& out,
                       std::ostream& err, ILogReading& reading, const TLocalStampForm& localForm,
                       const TThisBuild& thisBuild) {
     if (fileNames.empty()) {
@@ -23,8 +24,16 @@ int RunCompareCommand(const std::vector<std::string>& fileNames, std::ostream& o
         err << "No file held a log block: nothing to compare.\n";
         return 1;
     }
+    const std::size_t columns = comparison.Table.Columns.size();
+    if (referenceColumn && *referenceColumn > columns) {
+        err << "--reference=" << *referenceColumn << ": the comparison has " << columns
+            << (columns == 1 ? " column" : " columns") << ", numbered from 1.\n";
+        return 2;
+    }
+    const auto reference =
+        referenceColumn ? std::optional(*referenceColumn - 1) : std::optional<std::size_t>();
     // A closed standard output, or a pipe whose reader went away, took nothing.
-    if (!(out << ComparisonMarkdown(comparison.Table) << std::flush)) {
+    if (!(out << ComparisonMarkdown(comparison.Table, reference) << std::flush)) {
         err << "Cannot write the comparison to standard output.\n";
         return 1;
     }

@@ -76,10 +76,6 @@ std::string Joined(const std::vector<std::string>& texts, const char* separator)
 }
 
 constexpr int MedianDecimals = 1;
-constexpr int PercentDecimals = 1;
-constexpr int PDecimals = 4;
-// Below this the verdicts say "p < 0.0001" rather than a row of zeros.
-constexpr double SmallestShownP = 0.0001;
 constexpr int ClockDecimals = 1;
 constexpr int RelativeDecimals = 2;
 
@@ -213,40 +209,24 @@ std::string RelativeCellText(const TComparisonTable& table, std::size_t row, std
     return relative ? FixedText(*relative, RelativeDecimals, decimalSeparator) : std::string();
 }
 
-std::string CellVerdictText(const TComparisonTable& table, std::size_t row, std::size_t column,
-                            std::size_t referenceColumn, std::string_view decimalSeparator) {
-    const auto verdict = CellVerdict(table, row, column, referenceColumn);
-    if (!verdict)
-        return {};
-    if (!verdict->Shift.Interval)
-        return "too few runs to tell";
-    const auto percent = [&](double share) {
-        return FixedText(100 * share, PercentDecimals, decimalSeparator) + "%";
-    };
-    // Shares of the reference's time, in the direction the estimate points.
-    const double ratio = verdict->Shift.Ratio;
-    const auto [low, high] = *verdict->Shift.Interval;
-    const bool slower = ratio >= 1;
-    const double from = slower ? low - 1 : 1 - high;
-    const double to = slower ? high - 1 : 1 - low;
-    const std::string p = verdict->PValue < SmallestShownP
-                              ? "p < " + FixedText(SmallestShownP, PDecimals, decimalSeparator)
-                              : "p = " + FixedText(verdict->PValue, PDecimals, decimalSeparator);
-    return percent(slower ? ratio - 1 : 1 - ratio) + (slower ? " slower (" : " faster (") +
-           (from >= 0 ? FixedText(100 * from, PercentDecimals, decimalSeparator) + "-"
-                      : percent(from) + " to ") +
-           percent(to) + ", " + p + ")";
+std::string CellVerdictText(const TCellVerdicts& verdicts, std::size_t row, std::size_t column,
+                            std::string_view decimalSeparator) {
+    const auto& verdict = verdicts.Cells.at(row).at(column);
+    return verdict ? VerdictPhrase(*verdict, decimalSeparator) : std::string();
 }
 
 bool MarkedFastest(const TComparisonTable& table, std::size_t row, std::size_t column,
-                   std::optional<std::size_t> referenceColumn) {
-    if (!referenceColumn)
+                   const TCellVerdicts* verdicts) {
+    if (!verdicts)
         return table.Cells.at(row).at(column).Fastest;
-    if (column == *referenceColumn || table.Cells[row][column].Failed)
+    const std::size_t referenceColumn = verdicts->ReferenceColumn;
+    const auto& verdict = verdicts->Cells.at(row).at(column);
+    if (column == referenceColumn || table.Cells[row][column].Failed || !verdict ||
+        verdict->Verdict != TPairVerdict::pvFaster)
         return false;
     // Ratios that show alike are alike.
     auto shown = [&](std::size_t r) -> std::optional<long> {
-        const auto ratio = RelativeMilliseconds(table, r, column, *referenceColumn);
+        const auto ratio = RelativeMilliseconds(table, r, column, referenceColumn);
         if (!ratio || table.Cells[r][column].Failed)
             return std::nullopt;
         return std::lround(*ratio * std::pow(10, RelativeDecimals));
@@ -269,13 +249,18 @@ std::string ResidueText(std::uint16_t residues) {
 }
 
 std::string FastestText(const TComparisonColumn& column) {
-    std::string text;
-    for (const std::string& implementation : column.FastestImplementations) {
-        if (!text.empty())
-            text += ", ";
-        text += implementation;
-    }
-    return text;
+    std::vector<std::string> leaders = column.FastestImplementations;
+    const auto& runnerUp = column.RunnerUpAgainstFastest;
+    if (!runnerUp || Differs(*runnerUp))
+        return Joined(leaders, ", ");
+    if (std::find(leaders.begin(), leaders.end(), column.RunnerUp) == leaders.end())
+        leaders.push_back(column.RunnerUp);
+    std::string verdict = "too few runs";
+    if (runnerUp->Verdict == TPairVerdict::pvTie)
+        verdict = "a tie";
+    else if (runnerUp->Verdict == TPairVerdict::pvTooCloseToTell)
+        verdict = "too close to tell";
+    return verdict + ": " + Joined(leaders, ", ");
 }
 
 std::string ComparisonMarkdown(const TComparisonTable& table,
@@ -290,17 +275,18 @@ std::string ComparisonMarkdown(const TComparisonTable& table,
         rule.push_back("---:");
     }
     std::string markdown = MarkdownRow(header) + MarkdownRow(rule);
+    const std::optional<TCellVerdicts> verdicts =
+        referenceColumn ? std::optional(CellVerdicts(table, *referenceColumn)) : std::nullopt;
     for (std::size_t row = 0; row < table.Candidates.size(); ++row) {
         std::vector<std::string> cells{MarkdownCell(table.Candidates[row])};
         for (std::size_t column = 0; column < table.Columns.size(); ++column) {
             std::string text = MarkdownCell(
                 referenceColumn ? RelativeCellText(table, row, column, *referenceColumn)
                                 : CellText(table.Cells[row][column]));
-            if (MarkedFastest(table, row, column, referenceColumn) && !text.empty())
+            if (MarkedFastest(table, row, column, verdicts ? &*verdicts : nullptr) && !text.empty())
                 text = "**" + text + "**";
-            if (referenceColumn)
-                if (const std::string verdict =
-                        CellVerdictText(table, row, column, *referenceColumn);
+            if (verdicts)
+                if (const std::string verdict = CellVerdictText(*verdicts, row, column);
                     !verdict.empty())
                     text += "; " + MarkdownCell(verdict);
             cells.push_back(text);
@@ -319,8 +305,11 @@ std::string ComparisonCsv(const TComparisonTable& table,
                                     "candidate", "median_ms", "blocks",   "passed",     "failed",
                                     "residues",  "fastest",   "placement"};
     if (referenceColumn)
-        header.insert(header.end(), {"relative", "ratio", "ratio_low", "ratio_high", "p_value"});
+        header.insert(header.end(), {"relative", "ratio", "ratio_low", "ratio_high", "p_value",
+                                     "verdict", "family_ratio_low", "family_ratio_high"});
     std::string csv = CsvRecord(header);
+    const std::optional<TCellVerdicts> verdicts =
+        referenceColumn ? std::optional(CellVerdicts(table, *referenceColumn)) : std::nullopt;
     for (std::size_t column = 0; column < table.Columns.size(); ++column) {
         const TComparisonColumn& info = table.Columns[column];
         for (std::size_t row = 0; row < table.Candidates.size(); ++row) {
@@ -341,14 +330,21 @@ std::string ComparisonCsv(const TComparisonTable& table,
                 ColumnPlacementName(info)};
             if (referenceColumn) {
                 record.push_back(RelativeCellText(table, row, column, *referenceColumn));
-                const auto verdict = CellVerdict(table, row, column, *referenceColumn);
+                const auto& verdict = verdicts->Cells[row][column];
                 const auto& interval = verdict ? verdict->Shift.Interval : std::nullopt;
+                const auto& family = verdict ? verdict->FamilyInterval : std::nullopt;
+                const auto figureText = [](std::optional<double> figure) {
+                    return figure ? ShortestText(*figure) : std::string();
+                };
                 for (const std::optional<double> figure :
                      {verdict ? std::optional(verdict->Shift.Ratio) : std::nullopt,
                       interval ? std::optional(interval->first) : std::nullopt,
                       interval ? std::optional(interval->second) : std::nullopt,
                       verdict ? std::optional(verdict->PValue) : std::nullopt})
-                    record.push_back(figure ? ShortestText(*figure) : std::string());
+                    record.push_back(figureText(figure));
+                record.push_back(verdict ? std::string(VerdictKey(verdict->Verdict)) : "");
+                record.push_back(figureText(family ? std::optional(family->first) : std::nullopt));
+                record.push_back(figureText(family ? std::optional(family->second) : std::nullopt));
             }
             csv += CsvRecord(record);
         }

@@ -48,25 +48,27 @@ std::string RelativeCellText(const TComparisonTable& table, std::size_t row, std
                              std::size_t referenceColumn,
                              std::string_view decimalSeparator = ExportDecimalSeparator);
 
-// The cell's lines against the reference column's by CellVerdict: "23.4%
-// slower (22.9-24.1%, p = 0.0012)", "3.1% faster (2.0-4.2%, p < 0.0001)",
-// "0.2% slower (-0.4% to 0.9%, p = 0.5000)", or "too few runs to tell" where
-// the lines give no interval; empty where there is no verdict.
-std::string CellVerdictText(const TComparisonTable& table, std::size_t row, std::size_t column,
-                            std::size_t referenceColumn,
+// The cell's lines against the reference column's, as VerdictPhrase says
+// it: "17.8% slower (17.4-18.2%)", "a tie (...)", "too close to tell after
+// 7 runs each (not significant after 24 comparisons)", "too few runs: 5 of
+// each needed"; empty where there is no verdict.
+std::string CellVerdictText(const TCellVerdicts& verdicts, std::size_t row, std::size_t column,
                             std::string_view decimalSeparator = ExportDecimalSeparator);
 
-// Whether the cell carries the fastest mark in the view: without a reference
-// the column's lowest median, with one the column's smallest ratio as shown;
-// only candidates that no validation failed, and none in the reference
-// column itself, where every ratio is 1.
+// Whether the cell carries the fastest mark in the view: without verdicts
+// (no reference) the column's lowest median, with them the column's
+// smallest ratio as shown, where its verdict finds it faster than in the
+// reference; only candidates that no validation failed, and none in the
+// reference column itself, where every ratio is 1.
 bool MarkedFastest(const TComparisonTable& table, std::size_t row, std::size_t column,
-                   std::optional<std::size_t> referenceColumn);
+                   const TCellVerdicts* verdicts);
 
 // The residues modulo 16 the candidate lay at, as digits: "4", "4C".
 std::string ResidueText(std::uint16_t residues);
 
-// The fastest implementations of a column, joined by ", ".
+// The fastest implementations of a column, joined by ", ", where the lines
+// tell them from the next; else the verdict and the leaders: "too close to
+// tell: Max_A, Max_B", "a tie: ...", "too few runs: ...".
 std::string FastestText(const TComparisonColumn& column);
 
 // The table in Markdown, the cells marked fastest in bold, a last row naming each
@@ -77,6 +79,7 @@ std::string ComparisonMarkdown(const TComparisonTable& table,
 
 // One record per cell, with a header record; with a reference column each
 // record also has the cell relative to it and its verdict: the ratio, its
-// interval's ends and the p-value, empty where there is none.
+// interval's ends, the p-value, the verdict's word and the family's
+// interval, empty where there is none.
 std::string ComparisonCsv(const TComparisonTable& table,
                           std::optional<std::size_t> referenceColumn = std::nullopt);

@@ -12,6 +12,7 @@
 #include "runs/JsonText.h"
 #include "runs/SingleRuns.h"
 #include "runs/Statistics.h"
+#include "runs/Verdict.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,28 +118,17 @@ void RunGuarded(const TBlockCall& block, const TDuelCandidate& first, const TDue
             " stopped where a loaded copy ran: " + BreachOfEnding(ending, limitNanoseconds));
 }
 
-std::string Percent(double ratio) {
-    return FixedText(std::abs(ratio - 1) * 100, 1);
+// The duel's ratio as a comparison of the pair, its blocks the samples.
+TComparison DuelComparison(const TDuelResult& result) {
+    std::optional<std::pair<double, double>> interval;
+    if (std::isfinite(result.Upper))
+        interval.emplace(result.Lower, result.Upper);
+    return IntervalComparison(result.Ratio, interval, static_cast<int>(result.BlockRatios.size()),
+                              "block");
 }
 
 std::string VerdictText(const TDuelResult& result) {
-    switch (result.Verdict) {
-    case TDuelVerdict::dvFirstFaster:
-    case TDuelVerdict::dvSecondFaster: {
-        const bool firstFaster = result.Verdict == TDuelVerdict::dvFirstFaster;
-        // The slower as a share of the faster, with its interval in the same terms.
-        const double ratio = firstFaster ? 1 / result.Ratio : result.Ratio;
-        const double near = firstFaster ? 1 / result.Upper : result.Lower;
-        const double far = firstFaster ? 1 / result.Lower : result.Upper;
-        return (firstFaster ? result.SecondName : result.FirstName) + " is " + Percent(ratio) +
-               "% slower (" + Percent(near) + "-" + Percent(far) + "%)";
-    }
-    case TDuelVerdict::dvTie:
-        return "a tie: within " + FixedText(DuelTieMargin * 100, 0) + "% either way";
-    case TDuelVerdict::dvTooCloseToTell:
-        break;
-    }
-    return "too close to tell";
+    return VerdictSentence(DuelComparison(result), result.FirstName, result.SecondName);
 }
 
 std::string_view VerdictKey(TDuelVerdict verdict) {
@@ -190,12 +180,22 @@ std::string DuelProgressText(const TDuelProgress& progress, const TDuelSettings&
 }
 
 TDuelVerdict DuelVerdictOf(double lower, double upper) {
-    if (lower >= 1 / (1 + DuelTieMargin) && upper <= 1 + DuelTieMargin)
-        return TDuelVerdict::dvTie;
-    if (upper < 1)
+    std::optional<std::pair<double, double>> interval;
+    if (std::isfinite(upper))
+        interval.emplace(lower, upper);
+    const bool leavesOutOne = upper < 1 || lower > 1;
+    switch (PairVerdictOf(std::sqrt(lower * upper), interval, interval && leavesOutOne,
+                          interval.has_value())) {
+    case TPairVerdict::pvFaster:
         return TDuelVerdict::dvFirstFaster;
-    if (lower > 1)
+    case TPairVerdict::pvSlower:
         return TDuelVerdict::dvSecondFaster;
+    case TPairVerdict::pvTie:
+        return TDuelVerdict::dvTie;
+    case TPairVerdict::pvTooCloseToTell:
+    case TPairVerdict::pvTooFewRuns:
+        break;
+    }
     return TDuelVerdict::dvTooCloseToTell;
 }
 
@@ -329,6 +329,9 @@ std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings) {
     json.Number(DuelTieMargin);
     json.Key("verdict");
     json.String(VerdictKey(result.Verdict));
+    // In the words of the other verdicts' exports.
+    json.Key("pairVerdict");
+    json.String(VerdictKey(DuelComparison(result).Verdict));
     json.Key("text");
     json.String(DuelLine(result, settings));
     json.EndObject();

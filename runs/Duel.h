@@ -2,6 +2,7 @@
 #include "candidates/CandidatePlacement.h"
 #include "candidates/KestleUnit.h"
 #include "runs/DuelSection.h"
+#include "runs/Verdict.h"
 
 #include <cstdint>
 #include <optional>
@@ -45,7 +46,7 @@ struct TDuelSettings {
 };
 
 // Ratios within this share of 1 either side count as no difference.
-constexpr double DuelTieMargin = 0.03;
+constexpr double DuelTieMargin = TieMargin;
 
 enum class TDuelVerdict { dvFirstFaster, dvSecondFaster, dvTie, dvTooCloseToTell };
 
@@ -109,8 +110,9 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
                     TDuelSectionRoutine section = RunDuelSection,
                     IDuelProgress* progress = nullptr);
 
-// The verdict of an interval of the ratio: a tie where it lies within the
-// tie margin, else the faster where it excludes 1, else too close to tell.
+// The verdict of an interval of the ratio by the pairs' one rule: a tie
+// where it lies within the tie margin, else the faster where it excludes 1,
+// else too close to tell (also without an interval).
 TDuelVerdict DuelVerdictOf(double lower, double upper);
 
 // The duel in one line, as the command line prints it.

@@ -15,18 +15,9 @@
 
 namespace {
 
-// The share of the differences called real that may be noise, over the
-// tests of one question (the pairs of one implementation's copies, or the
-// neighbours of the ranking). Bonferroni's bound, much stricter, missed a copy
-// that crosses a line in 2 of 5 Bench Tests where two of its runs met a slow host.
-constexpr double FalseDiscoveryRate = 0.05;
 // Above this share of a run lost to interference the run is called disturbed.
 constexpr double InterferenceThreshold = 0.10;
 constexpr double LoadAverageThreshold = 1.0;
-// The difference whose runs the texts name where the runs are too few to tell.
-constexpr int DifferenceToShowPercent = 5;
-// Below this the texts say "p < 0.0001" rather than a row of zeros.
-constexpr double SmallestShownP = 0.0001;
 
 constexpr double CallsPerRun = CallsPerBenchmarkPass * BenchmarkRepeatCount;
 constexpr double NanosecondsPerMillisecond = 1e6;
@@ -37,25 +28,21 @@ public:
     explicit TFigures(const IUserLocale& locale) : Locale(locale) {}
     std::string Fixed(double value, int digits) const { return Locale.FormatFixed(value, digits); }
     std::string Percent(double share) const { return Fixed(100 * share, 1) + "%"; }
-    std::string P(double pValue) const {
-        return pValue < SmallestShownP ? "p < " + Fixed(SmallestShownP, 4)
-                                       : "p = " + Fixed(pValue, 4);
-    }
-    // How much slower the first of a comparison is, by its Hodges-Lehmann estimate.
-    std::string Difference(const TComparison& comparison) const {
-        return Percent(comparison.Shift.Ratio - 1);
-    }
     // How far an interval of a ratio lies from 1: "0.8-2.1%" or "-0.5% to 4.8%".
     std::string IntervalPercent(const std::pair<double, double>& interval) const {
         const auto [lower, upper] = interval;
         const std::string from = lower >= 1 ? Fixed(100 * (lower - 1), 1) : Percent(lower - 1);
         return from + (lower >= 1 ? "-" : " to ") + Percent(upper - 1);
     }
-    // The estimate's interval, where the runs give one, and the p-value.
-    std::string Evidence(const TComparison& comparison) const {
-        if (!comparison.Shift.Interval)
-            return "too few runs for an interval, " + P(comparison.PValue);
-        return IntervalPercent(*comparison.Shift.Interval) + ", " + P(comparison.PValue);
+    std::string Sentence(const TComparison& comparison, std::string_view first,
+                         std::string_view second) const {
+        return VerdictSentence(comparison, first, second, Locale.DecimalSeparator());
+    }
+    std::string Phrase(const TComparison& comparison) const {
+        return VerdictPhrase(comparison, Locale.DecimalSeparator());
+    }
+    std::string Grounds(const TComparison& comparison) const {
+        return VerdictGrounds(comparison, Locale.DecimalSeparator());
     }
     std::string NsPerCall(double figure) const { return Fixed(figure, 3) + " ns per call"; }
 
@@ -74,71 +61,6 @@ double ComparedFigure(const TRunRecord& run) {
     return run.Slices
                ? run.Slices->BestSliceNsPerCall
                : static_cast<double>(run.Milliseconds) * NanosecondsPerMillisecond / CallsPerRun;
-}
-
-// The family's tests are judged together, by JudgeFamily.
-TComparison Compare(const std::vector<double>& first, const std::vector<double>& second) {
-    const TRankTest test = MannWhitneyU(first, second);
-    TComparison comparison;
-    comparison.U = test.U;
-    comparison.PValue = test.PValue;
-    comparison.EffectSize = test.EffectSize;
-    const double secondMedian = Median(second);
-    comparison.MedianRatio = secondMedian > 0 ? Median(first) / secondMedian : 1;
-    comparison.Shift = HodgesLehmannRatio(first, second);
-    comparison.FirstRuns = static_cast<int>(first.size());
-    comparison.SecondRuns = static_cast<int>(second.size());
-    return comparison;
-}
-
-// The smallest p-value runs of these counts could give: the exact test's for
-// samples wholly apart, or the one found where the normal approximation,
-// taken where runs tie, went below it.
-double SmallestP(const TComparison& comparison) {
-    return std::min(comparison.PValue,
-                    SmallestTwoSidedP(static_cast<std::size_t>(comparison.FirstRuns),
-                                      static_cast<std::size_t>(comparison.SecondRuns)));
-}
-
-// Runs of each sample from which two samples wholly apart are found
-// different in a family of `familySize` tests, whatever the others show:
-// the Benjamini-Hochberg bound of the family's first rank. A difference of
-// DifferenceToShowPercent between runs that spread less than that lies wholly apart.
-int RunsOfEachToShow(int familySize) {
-    const double bound = FalseDiscoveryRate / std::max(1, familySize);
-    int runs = 1;
-    while (SmallestTwoSidedP(static_cast<std::size_t>(runs), static_cast<std::size_t>(runs)) >
-           bound)
-        ++runs;
-    return runs;
-}
-
-std::string ToShowText(int runsOfEach, std::string_view what) {
-    return "a difference of " + std::to_string(DifferenceToShowPercent) + "% can show from " +
-           RunsText(runsOfEach) + " of each" + std::string(what);
-}
-
-// Judges the comparisons of one question together. A test whose runs are too
-// few ever to reach the false discovery rate takes no part: it could add no
-// discovery, only make the others' bounds stricter.
-void JudgeFamily(const std::vector<TComparison*>& comparisons) {
-    std::vector<TComparison*> family;
-    for (TComparison* comparison : comparisons) {
-        comparison->BeyondNoise = comparison->CouldShow = false;
-        if (SmallestP(*comparison) <= FalseDiscoveryRate)
-            family.push_back(comparison);
-    }
-    std::vector<double> pValues;
-    for (const TComparison* comparison : family)
-        pValues.push_back(comparison->PValue);
-    const std::vector<bool> effects = BenjaminiHochberg(pValues, FalseDiscoveryRate);
-    for (std::size_t k = 0; k < family.size(); ++k) {
-        TComparison& comparison = *family[k];
-        comparison.BeyondNoise = effects[k] && std::abs(comparison.MedianRatio - 1) >= TieMargin;
-        std::vector<double> atBest = pValues;
-        atBest[k] = SmallestP(comparison);
-        comparison.CouldShow = BenjaminiHochberg(atBest, FalseDiscoveryRate)[k];
-    }
 }
 
 // A copy the figures are of: one of the 24 or of a loaded routine.
@@ -208,6 +130,26 @@ std::string CopyList(const std::vector<char>& copies) {
     return text;
 }
 
+// "copy c" or "copy c (crosses a 64-byte line)".
+std::string CopyName(char copy, bool crossesLine) {
+    return std::string("copy ") + copy + LineNote(crossesLine);
+}
+
+// The runs of each copy needed where the pairs' runs spread as they do.
+int RunsNeeded(const TImplementationVerdict& verdict) {
+    int needed = verdict.RunsOfEachToShow;
+    for (const TCopyComparison& pair : verdict.Pairs)
+        needed = std::max(needed, pair.Test.RunsOfEachNeeded);
+    return needed;
+}
+
+std::string NeededText(const TImplementationVerdict& verdict) {
+    const bool spreadSeen = std::any_of(verdict.Pairs.begin(), verdict.Pairs.end(),
+                                        [](auto& pair) { return pair.Test.Spread.has_value(); });
+    return (spreadSeen ? "" : "at least ") + std::to_string(verdict.RunsOfEachNeeded) +
+           " of each copy needed";
+}
+
 TImplementationVerdict VerdictOf(std::string_view implementation, const TCopyTable& table,
                                  const std::vector<TRunRecord>& runs, const TFigures& figures) {
     TImplementationVerdict verdict;
@@ -226,14 +168,15 @@ TImplementationVerdict VerdictOf(std::string_view implementation, const TCopyTab
             verdict.Pairs.push_back({slower.Candidate->Copy, faster.Candidate->Copy,
                                      slower.Candidate->Placement->CrossesLine,
                                      faster.Candidate->Placement->CrossesLine,
-                                     Compare(slower.Figures, faster.Figures)});
+                                     CompareSamples(slower.Figures, faster.Figures)});
         }
     std::vector<TComparison*> family;
     for (TCopyComparison& pair : verdict.Pairs)
         family.push_back(&pair.Test);
-    JudgeFamily(family);
+    JudgeFamily(family, pairsOfCopies);
+    verdict.RunsOfEachNeeded = RunsNeeded(verdict);
     for (const TCopyComparison& pair : verdict.Pairs)
-        if (pair.Test.BeyondNoise &&
+        if (Differs(pair.Test) &&
             (!verdict.Largest || pair.Test.MedianRatio > verdict.Largest->Test.MedianRatio))
             verdict.Largest = pair;
 
@@ -241,60 +184,64 @@ TImplementationVerdict VerdictOf(std::string_view implementation, const TCopyTab
     if (verdict.Largest) {
         const TCopyComparison& largest = *verdict.Largest;
         verdict.Kind = TVerdictKind::vkCopiesDiffer;
-        verdict.Text = name + "copy " + largest.SlowerCopy + LineNote(largest.SlowerCrossesLine) +
-                       " is " + figures.Difference(largest.Test) + " slower than copy " +
-                       largest.FasterCopy + LineNote(largest.FasterCrossesLine) + " (" +
-                       figures.Evidence(largest.Test) + ")";
+        verdict.Text =
+            name + figures.Sentence(largest.Test,
+                                    CopyName(largest.SlowerCopy, largest.SlowerCrossesLine),
+                                    CopyName(largest.FasterCopy, largest.FasterCrossesLine));
         return verdict;
     }
 
     // The copies of the pairs that could have shown a difference and did not.
-    std::vector<char> tied;
-    int fewestTiedRuns = 0;
+    std::vector<char> told;
+    int fewestToldRuns = 0;
     for (const TCopyComparison& pair : verdict.Pairs)
-        if (pair.Test.CouldShow)
+        if (pair.Test.Verdict != TPairVerdict::pvTooFewRuns)
             for (const auto& [copy, runsOfCopy] :
                  {std::pair{pair.SlowerCopy, pair.Test.FirstRuns},
                   std::pair{pair.FasterCopy, pair.Test.SecondRuns}}) {
-                if (std::find(tied.begin(), tied.end(), copy) == tied.end())
-                    tied.push_back(copy);
-                fewestTiedRuns =
-                    fewestTiedRuns == 0 ? runsOfCopy : std::min(fewestTiedRuns, runsOfCopy);
+                if (std::find(told.begin(), told.end(), copy) == told.end())
+                    told.push_back(copy);
+                fewestToldRuns =
+                    fewestToldRuns == 0 ? runsOfCopy : std::min(fewestToldRuns, runsOfCopy);
             }
-    std::sort(tied.begin(), tied.end());
-    const std::size_t tiedPairs =
-        static_cast<std::size_t>(std::count_if(verdict.Pairs.begin(), verdict.Pairs.end(),
-                                               [](auto& pair) { return pair.Test.CouldShow; }));
-    const std::string toShow = ToShowText(verdict.RunsOfEachToShow, " copy");
-    if (tied.empty()) {
+    std::sort(told.begin(), told.end());
+    const auto toldPairs = static_cast<std::size_t>(
+        std::count_if(verdict.Pairs.begin(), verdict.Pairs.end(),
+                      [](auto& pair) { return pair.Test.Verdict != TPairVerdict::pvTooFewRuns; }));
+    if (told.empty()) {
         verdict.Kind = TVerdictKind::vkTooFewRuns;
-        verdict.Text = name + "too few runs to tell its copies apart: " + toShow;
+        verdict.Text = name + "too few runs to tell its copies apart: " + NeededText(verdict);
         return verdict;
     }
-    verdict.Kind = TVerdictKind::vkNoDifference;
-    // The tied pair furthest apart says how close the copies are.
+    const bool tooClose = std::any_of(verdict.Pairs.begin(), verdict.Pairs.end(), [](auto& pair) {
+        return pair.Test.Verdict == TPairVerdict::pvTooCloseToTell;
+    });
+    verdict.Kind = tooClose ? TVerdictKind::vkTooCloseToTell : TVerdictKind::vkNoDifference;
+    // Of the pairs of that verdict, the one whose estimate differs most says how close the copies
+    // are.
+    const TPairVerdict headline = tooClose ? TPairVerdict::pvTooCloseToTell : TPairVerdict::pvTie;
     const TCopyComparison* widest = nullptr;
     for (const TCopyComparison& pair : verdict.Pairs)
-        if (pair.Test.CouldShow && (!widest || std::abs(pair.Test.Shift.Ratio - 1) >
-                                                   std::abs(widest->Test.Shift.Ratio - 1)))
+        if (pair.Test.Verdict == headline &&
+            (!widest ||
+             std::abs(pair.Test.Shift.Ratio - 1) > std::abs(widest->Test.Shift.Ratio - 1)))
             widest = &pair;
-    const std::string inRuns = " cannot be told apart in " + std::to_string(fewestTiedRuns) +
-                               " or more runs each (copy " + widest->SlowerCopy + " against " +
-                               widest->FasterCopy + ": " + figures.Difference(widest->Test) +
-                               " apart, " + figures.Evidence(widest->Test) + ")";
     std::vector<char> untold;
     for (const TCopyRuns& copy : copies)
-        if (std::find(tied.begin(), tied.end(), copy.Candidate->Copy) == tied.end())
+        if (std::find(told.begin(), told.end(), copy.Candidate->Copy) == told.end())
             untold.push_back(copy.Candidate->Copy);
-    verdict.Text =
-        name +
-        (tiedPairs == verdict.Pairs.size() && untold.empty() ? "its copies"
-                                                             : "copies " + CopyList(tied)) +
-        inRuns;
+    verdict.Text = name +
+                   (toldPairs == verdict.Pairs.size() && untold.empty()
+                        ? "its copies are "
+                        : "copies " + CopyList(told) + " are ") +
+                   (tooClose ? "too close to tell" : "a tie") + " after " +
+                   std::to_string(fewestToldRuns) + " or more runs each (copy " +
+                   widest->SlowerCopy + " against " + widest->FasterCopy + ": " +
+                   figures.Grounds(widest->Test) + ")";
     if (!untold.empty())
         verdict.Text += std::string("; ") + (untold.size() == 1 ? "copy " : "copies ") +
                         CopyList(untold) + (untold.size() == 1 ? " has" : " have") +
-                        " too few runs to tell: " + toShow;
+                        " too few runs to tell: " + NeededText(verdict);
     return verdict;
 }
 
@@ -450,24 +397,12 @@ TPooledRuns PooledRuns(const TImplementationVerdict& verdict, const TCopyTable& 
     for (const TCopyRuns& copy : CopiesOf(verdict.Implementation, table, runs)) {
         const bool foundSlower =
             std::any_of(verdict.Pairs.begin(), verdict.Pairs.end(), [&](auto& pair) {
-                return pair.Test.BeyondNoise && pair.SlowerCopy == copy.Candidate->Copy;
+                return Differs(pair.Test) && pair.SlowerCopy == copy.Candidate->Copy;
             });
         if (!foundSlower)
             pooled.Figures.insert(pooled.Figures.end(), copy.Figures.begin(), copy.Figures.end());
     }
     return pooled;
-}
-
-// What the next in the ranking is to this one.
-std::string NeighbourText(const TComparison& next, const std::string& nextName,
-                          int runsOfEachToShow, const TFigures& figures) {
-    if (next.BeyondNoise)
-        return figures.Difference(next) + " ahead of " + nextName + " (" + figures.Evidence(next) +
-               ")";
-    if (next.CouldShow)
-        return "cannot be told apart from " + nextName + " (" + figures.Difference(next) +
-               " apart, " + figures.Evidence(next) + ")";
-    return "too few runs to tell it from " + nextName + ": " + ToShowText(runsOfEachToShow, "");
 }
 
 // "GuiWrong: not ranked: GuiWrong_a failed validation (it changed ESI)", or
@@ -506,7 +441,8 @@ TRanking RankingOf(const std::vector<TImplementationVerdict>& verdicts, const TC
     std::stable_sort(pools.begin(), pools.end(), [](const auto& a, const auto& b) {
         return Median(a.Figures) < Median(b.Figures);
     });
-    ranking.RunsOfEachToShow = RunsOfEachToShow(static_cast<int>(verdicts.size()) - 1);
+    const int neighbourTests = static_cast<int>(verdicts.size()) - 1;
+    ranking.RunsOfEachToShow = RunsOfEachToShow(neighbourTests);
 
     if (pools.empty()) {
         const auto others = std::count_if(runs.begin(), runs.end(), [](const TRunRecord& run) {
@@ -526,14 +462,14 @@ TRanking RankingOf(const std::vector<TImplementationVerdict>& verdicts, const TC
                                     {},
                                     {}};
         if (k + 1 < pools.size())
-            entry.AgainstNext = Compare(pools[k + 1].Figures, pools[k].Figures);
+            entry.AgainstNext = CompareSamples(pools[k + 1].Figures, pools[k].Figures);
         ranking.Entries.push_back(std::move(entry));
     }
     std::vector<TComparison*> neighbours;
     for (TRankedImplementation& entry : ranking.Entries)
         if (entry.AgainstNext)
             neighbours.push_back(&*entry.AgainstNext);
-    JudgeFamily(neighbours);
+    JudgeFamily(neighbours, neighbourTests);
 
     for (std::size_t k = 0; k < ranking.Entries.size(); ++k) {
         TRankedImplementation& entry = ranking.Entries[k];
@@ -542,33 +478,34 @@ TRanking RankingOf(const std::vector<TImplementationVerdict>& verdicts, const TC
                      RunsText(entry.Runs);
         if (entry.AgainstNext)
             entry.Text +=
-                "; " + NeighbourText(*entry.AgainstNext, ranking.Entries[k + 1].Implementation,
-                                     ranking.RunsOfEachToShow, figures);
+                "; " + figures.Sentence(*entry.AgainstNext, ranking.Entries[k + 1].Implementation,
+                                        entry.Implementation);
     }
 
     ranking.LeadersIndistinguishable = 1;
     for (const TRankedImplementation& entry : ranking.Entries) {
-        if (!entry.AgainstNext || !entry.AgainstNext->CouldShow || entry.AgainstNext->BeyondNoise)
+        if (!entry.AgainstNext || entry.AgainstNext->Verdict != TPairVerdict::pvTie)
             break;
         ++ranking.LeadersIndistinguishable;
     }
 
     const TRankedImplementation& first = ranking.Entries.front();
     const std::string figure = figures.NsPerCall(first.MedianBestSliceNsPerCall);
-    if (ranking.Entries.size() == 1)
+    if (ranking.Entries.size() == 1) {
         ranking.Conclusion = first.Implementation + " alone has runs: " + figure;
-    else if (first.AgainstNext->BeyondNoise)
-        ranking.Conclusion = first.Implementation + " is the fastest here at " + figure + ", " +
-                             figures.Difference(*first.AgainstNext) + " ahead of " +
-                             ranking.Entries[1].Implementation + " (" +
-                             figures.Evidence(*first.AgainstNext) + ")";
-    else if (!first.AgainstNext->CouldShow)
-        ranking.Conclusion = first.Implementation + " leads at " + figure +
-                             ", but there are too few runs to tell it from " +
-                             ranking.Entries[1].Implementation + ": " +
-                             ToShowText(ranking.RunsOfEachToShow, "");
-    else {
-        ranking.Conclusion = "The leaders cannot be told apart on this machine:";
+        return ranking;
+    }
+    const TComparison& next = *first.AgainstNext;
+    const std::string sentence =
+        figures.Sentence(next, ranking.Entries[1].Implementation, first.Implementation);
+    switch (next.Verdict) {
+    case TPairVerdict::pvFaster:
+    case TPairVerdict::pvSlower:
+        ranking.Conclusion =
+            first.Implementation + " is the fastest on this machine at " + figure + ": " + sentence;
+        break;
+    case TPairVerdict::pvTie: {
+        ranking.Conclusion = "The leaders are a tie on this machine:";
         const char* separator = " ";
         for (const TRankedImplementation& leader :
              ranking.Entries | std::views::take(ranking.LeadersIndistinguishable)) {
@@ -576,10 +513,18 @@ TRanking RankingOf(const std::vector<TImplementationVerdict>& verdicts, const TC
             separator = ", ";
         }
         // The first two are the pair the conclusion rests on.
-        ranking.Conclusion += " (the first two " + figures.Difference(*first.AgainstNext) +
-                              " apart, " + figures.Evidence(*first.AgainstNext) +
-                              "; differences under " + figures.Fixed(100 * TieMargin, 0) +
-                              "% count as ties)";
+        ranking.Conclusion += " (the first two: " + figures.Phrase(next) + ")";
+        break;
+    }
+    case TPairVerdict::pvTooCloseToTell:
+    case TPairVerdict::pvTooFewRuns:
+        // "it is ahead of ...": the leader is named once.
+        ranking.Conclusion =
+            first.Implementation + " leads at " + figure +
+            (AheadInEveryRun(next)
+                 ? ": " + figures.Sentence(next, ranking.Entries[1].Implementation, "it")
+                 : ", but " + sentence);
+        break;
     }
     return ranking;
 }

@@ -2,6 +2,7 @@
 #include "candidates/CandidatePlacement.h"
 #include "runs/LineMap.h"
 #include "runs/Statistics.h"
+#include "runs/Verdict.h"
 
 #include <cstdint>
 #include <map>
@@ -16,9 +17,6 @@ class IUserLocale;
 // copy lies in the cache lines, a verdict per implementation, a ranking across
 // implementations and the conditions that explain noise. Plain values, read by
 // the insight window and the exports.
-
-// Two medians less than this share apart count as a tie, however sure the test.
-constexpr double TieMargin = 0.03;
 
 // The run's time in core cycles, from its fastest calibration slice: a chain
 // of dependent additions, taken to cost one core cycle each.
@@ -93,24 +91,6 @@ struct TCandidateInsight {
     std::optional<TCounterFigures> CountersMedian; // each figure's median; absent without counters
 };
 
-// Two samples of best-slice figures compared by a rank test, within the
-// family of tests of one question.
-struct TComparison {
-    double U = 0;           // Mann-Whitney U of the first sample
-    double PValue = 1;      // two-sided
-    double EffectSize = 0;  // rank-biserial correlation, -1 to 1; positive: first is slower
-    double MedianRatio = 1; // median of the first over median of the second
-    // How many times the first's runs take the second's, with its interval.
-    TRatioEstimate Shift;
-    int FirstRuns = 0, SecondRuns = 0;
-    // Found different, by at least the tie margin.
-    bool BeyondNoise = false;
-    // Runs as far apart as these counts allow would have been found different,
-    // the family's other tests as they are. Where not, the runs are too few to
-    // tell; where so and no difference was found, the two are a tie.
-    bool CouldShow = false;
-};
-
 struct TCopyComparison {
     char SlowerCopy = 'a', FasterCopy = 'b';
     bool SlowerCrossesLine = false, FasterCrossesLine = false;
@@ -118,19 +98,23 @@ struct TCopyComparison {
 };
 
 enum class TVerdictKind {
-    vkTooFewRuns,   // no pair of copies has runs enough to tell a difference
-    vkNoDifference, // some pairs could have shown a difference, none did
-    vkCopiesDiffer, // at least one pair of copies differs beyond noise
+    vkTooFewRuns,     // no pair of copies has runs enough to tell a difference
+    vkNoDifference,   // the pairs that could tell are ties
+    vkTooCloseToTell, // some pairs could have shown a difference, none did, not all are ties
+    vkCopiesDiffer,   // at least one pair of copies differs
 };
 
 struct TImplementationVerdict {
     std::string Implementation;
     TVerdictKind Kind = TVerdictKind::vkTooFewRuns;
-    // Runs of each copy from which a difference of 5% can show, whatever the
-    // other pairs show.
+    // Runs of each copy from which copies wholly apart are found different,
+    // whatever the other pairs show.
     int RunsOfEachToShow = 0;
+    // Runs of each copy from which a difference of 5% can show where runs
+    // spread as its pairs' do (the most of them).
+    int RunsOfEachNeeded = 0;
     std::vector<TCopyComparison> Pairs;     // every pair of copies that both have runs
-    std::optional<TCopyComparison> Largest; // the pair that differs most beyond noise
+    std::optional<TCopyComparison> Largest; // the pair that differs most
     std::string Text;                       // one line for the window
 };
 
@@ -151,8 +135,8 @@ struct TRanking {
     // ranked, in list order: one line each for the window, with the failure.
     std::vector<std::string> FailedValidation;
     int LeadersIndistinguishable = 1; // how many at the top are a tie
-    // Runs of each implementation from which a difference of 5% can show
-    // between neighbours, whatever the others show.
+    // Runs of each implementation from which neighbours wholly apart are
+    // found different, whatever the others show.
     int RunsOfEachToShow = 0;
     std::string Conclusion; // one line for the window
 };

@@ -52,6 +52,41 @@ bool ListsBefore(const std::string& first, const std::string& second) {
     return firstPlace != secondPlace ? firstPlace < secondPlace : first < second;
 }
 
+TCountedSample LinesOf(const TComparisonCell& cell) {
+    TCountedSample counted;
+    for (const auto& [milliseconds, lines] : cell.Milliseconds)
+        counted.emplace_back(milliseconds, lines);
+    return counted;
+}
+
+// The fastest other implementation's lines against the fastest one's.
+void JudgeFastest(TComparisonTable& table, std::size_t column) {
+    TComparisonColumn& info = table.Columns[column];
+    std::optional<std::size_t> fastest, runnerUp;
+    for (std::size_t row = 0; row < table.Candidates.size(); ++row) {
+        const TComparisonCell& cell = table.Cells[row][column];
+        if (cell.Fastest && !fastest)
+            fastest = row;
+    }
+    if (!fastest)
+        return;
+    const auto leader = ImplementationName(table.Candidates[*fastest]);
+    for (std::size_t row = 0; row < table.Candidates.size(); ++row) {
+        const TComparisonCell& cell = table.Cells[row][column];
+        if (!cell.MedianMilliseconds || cell.Failed != 0 ||
+            ImplementationName(table.Candidates[row]) == leader)
+            continue;
+        if (!runnerUp ||
+            *cell.MedianMilliseconds < *table.Cells[*runnerUp][column].MedianMilliseconds)
+            runnerUp = row;
+    }
+    if (!runnerUp)
+        return;
+    info.RunnerUp = ImplementationName(table.Candidates[*runnerUp]);
+    info.RunnerUpAgainstFastest = CompareSamples(LinesOf(table.Cells[*runnerUp][column]),
+                                                 LinesOf(table.Cells[*fastest][column]));
+}
+
 void MarkFastest(TComparisonTable& table, std::size_t column) {
     std::optional<double> lowest;
     for (const auto& row : table.Cells) {
@@ -96,20 +131,26 @@ std::optional<double> RelativeMilliseconds(const TComparisonTable& table, std::s
     return *value / *reference;
 }
 
-std::optional<TCellVerdict> CellVerdict(const TComparisonTable& table, std::size_t row,
-                                        std::size_t column, std::size_t referenceColumn) {
-    const auto& cells = table.Cells.at(row);
-    const auto sample = [&](std::size_t at) {
-        TCountedSample counted;
-        for (const auto& [milliseconds, lines] : cells.at(at).Milliseconds)
-            counted.emplace_back(milliseconds, lines);
-        return counted;
-    };
-    const TCountedSample lines = sample(column), reference = sample(referenceColumn);
-    if (column == referenceColumn || lines.empty() || reference.empty())
-        return std::nullopt;
-    return TCellVerdict{HodgesLehmannRatio(lines, reference),
-                        MannWhitneyU(lines, reference).PValue};
+TCellVerdicts CellVerdicts(const TComparisonTable& table, std::size_t referenceColumn) {
+    TCellVerdicts verdicts{referenceColumn, {}};
+    std::vector<TComparison*> family;
+    verdicts.Cells.resize(table.Cells.size());
+    for (std::size_t row = 0; row < table.Cells.size(); ++row) {
+        const auto& cells = table.Cells[row];
+        verdicts.Cells[row].resize(cells.size());
+        const TCountedSample reference = LinesOf(cells.at(referenceColumn));
+        for (std::size_t column = 0; column < cells.size(); ++column) {
+            const TCountedSample lines = LinesOf(cells[column]);
+            if (column != referenceColumn && !lines.empty() && !reference.empty())
+                verdicts.Cells[row][column] = CompareSamples(lines, reference);
+        }
+    }
+    for (auto& row : verdicts.Cells)
+        for (auto& cell : row)
+            if (cell)
+                family.push_back(&*cell);
+    JudgeFamily(family, static_cast<int>(family.size()));
+    return verdicts;
 }
 
 void TComparisonBuilder::AddBlock(const TLogBlock& block,
@@ -207,6 +248,7 @@ TComparisonTable TComparisonBuilder::Table() const {
             cell.Residues = figures->second.Residues;
         }
         MarkFastest(table, columnIndex);
+        JudgeFastest(table, columnIndex);
     }
     return table;
 }

@@ -4,6 +4,7 @@
 #include "runs/LogReader.h"
 #include "runs/LogStamps.h"
 #include "runs/Statistics.h"
+#include "runs/Verdict.h"
 
 #include <cstdint>
 #include <optional>
@@ -49,6 +50,10 @@ struct TComparisonColumn {
     // The implementations whose copy has the column's lowest median among
     // the candidates that no validation failed; more than one on a tie.
     std::vector<std::string> FastestImplementations;
+    // The fastest other implementation, and its lines against the fastest
+    // one's: whether the runs tell the fastest; none where no other has lines.
+    std::string RunnerUp;
+    std::optional<TComparison> RunnerUpAgainstFastest;
 };
 
 struct TComparisonCell {
@@ -78,18 +83,16 @@ struct TComparisonTable {
 std::optional<double> RelativeMilliseconds(const TComparisonTable& table, std::size_t row,
                                            std::size_t column, std::size_t referenceColumn);
 
-// A candidate's benchmark lines in one column against its lines in the
-// reference column: the Hodges-Lehmann estimate of how many times the
-// reference's milliseconds the column's take, with its distribution-free 95%
-// interval (none where the lines are too few for one), and the Mann-Whitney
-// p-value of the difference.
-struct TCellVerdict {
-    TRatioEstimate Shift;
-    double PValue = 1;
+// Every candidate's benchmark lines in each column against its lines in the
+// reference column, by their milliseconds, judged as one family: how many
+// times the reference's milliseconds the column's take, with its verdict.
+struct TCellVerdicts {
+    std::size_t ReferenceColumn = 0;
+    // Cells[row][column]: none where either cell has no benchmark lines, and
+    // in the reference column.
+    std::vector<std::vector<std::optional<TComparison>>> Cells;
 };
-// None where either cell has no benchmark lines, and in the reference column.
-std::optional<TCellVerdict> CellVerdict(const TComparisonTable& table, std::size_t row,
-                                        std::size_t column, std::size_t referenceColumn);
+TCellVerdicts CellVerdicts(const TComparisonTable& table, std::size_t referenceColumn);
 
 // Gathers blocks into the table. It keeps, per cell, how many lines gave
 // each millisecond figure, so that its memory follows the table, not the

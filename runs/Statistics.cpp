@@ -46,6 +46,61 @@ double ExactTwoSidedP(double u, std::size_t n1, std::size_t n2) {
     return std::min(1.0, 2 * std::min(atOrBelow, atOrAbove) / total);
 }
 
+// The exact two-sided p-value of twice U given the tie groups: each
+// arrangement of the pooled values between the samples equally likely, the
+// first sample taking k of a group of t in C(t, k) ways. Counted group by
+// group over how many of the first sample lie below and twice the U so far.
+double ExactTiedTwoSidedP(std::uint64_t twiceU, std::uint64_t n1, std::uint64_t n2,
+                          const std::vector<std::uint64_t>& groups) {
+    const std::size_t firstSize = static_cast<std::size_t>(n1);
+    const std::size_t highest = static_cast<std::size_t>(2 * n1 * n2);
+    const std::size_t width = highest + 1;
+    // ways[m * width + v]: arrangements with m of the first sample so far and 2U = v.
+    std::vector<double> ways((firstSize + 1) * width, 0), next(ways.size());
+    ways[0] = 1;
+    std::size_t pooledBelow = 0;
+    for (const std::uint64_t group : groups) {
+        const auto tied = static_cast<std::size_t>(group);
+        std::fill(next.begin(), next.end(), 0);
+        for (std::size_t m = 0; m <= firstSize; ++m)
+            for (std::size_t v = 0; v < width; ++v) {
+                const double count = ways[m * width + v];
+                if (count == 0)
+                    continue;
+                double choose = 1; // C(tied, k)
+                for (std::size_t k = 0; k <= tied && m + k <= firstSize; ++k) {
+                    // Each of the k beats the second sample's values below and
+                    // half of the group's other values.
+                    const std::size_t added = k * (2 * (pooledBelow - m) + tied - k);
+                    if (v + added < width)
+                        next[(m + k) * width + v + added] += count * choose;
+                    choose = choose * static_cast<double>(tied - k) / static_cast<double>(k + 1);
+                }
+            }
+        std::swap(ways, next);
+        pooledBelow += tied;
+    }
+    double total = 0, atOrBelow = 0, atOrAbove = 0;
+    for (std::size_t v = 0; v < width; ++v) {
+        const double count = ways[firstSize * width + v];
+        total += count;
+        if (v <= twiceU)
+            atOrBelow += count;
+        if (v >= twiceU)
+            atOrAbove += count;
+    }
+    return std::min(1.0, 2 * std::min(atOrBelow, atOrAbove) / total);
+}
+
+// Whether the exact count over tie groups is cheap enough: its steps grow
+// with the groups, the first sample's size and the values twice U can take.
+bool ExactWithTiesAffordable(std::uint64_t n1, std::uint64_t n2, std::size_t groups) {
+    constexpr double StepLimit = 2e7;
+    return static_cast<double>(groups) * static_cast<double>(n1 + 1) *
+               static_cast<double>(2 * n1 * n2 + 1) <=
+           StepLimit;
+}
+
 double NormalTwoSidedP(double u, std::uint64_t n1, std::uint64_t n2, double tieTerm) {
     const double n = static_cast<double>(n1 + n2);
     const double pairs = static_cast<double>(n1) * static_cast<double>(n2);
@@ -59,10 +114,10 @@ double NormalTwoSidedP(double u, std::uint64_t n1, std::uint64_t n2, double tieT
 
 // The smallest k such that the interval between the k-th smallest and the
 // k-th largest of the n1 n2 pairwise ratios holds the true ratio with at
-// least 95%: one more than the largest U with P(U <= u) at most 2.5%. 0 where
-// even the extremes do not reach 95%.
-std::uint64_t IntervalRank(std::uint64_t n1, std::uint64_t n2) {
-    constexpr double Tail = 0.025;
+// least `confidence`: one more than the largest U with P(U <= u) at most
+// half the rest. 0 where even the extremes do not reach it.
+std::uint64_t IntervalRank(std::uint64_t n1, std::uint64_t n2, double confidence) {
+    const double tail = (1 - confidence) / 2;
     const std::uint64_t pairs = n1 * n2;
     if (pairs <= ExactPairLimit) {
         const std::vector<double> counts =
@@ -72,14 +127,15 @@ std::uint64_t IntervalRank(std::uint64_t n1, std::uint64_t n2) {
             total += count;
         double below = 0;
         std::size_t rank = 0;
-        while (rank < counts.size() && (below + counts[rank]) / total <= Tail)
+        while (rank < counts.size() && (below + counts[rank]) / total <= tail)
             below += counts[rank++];
         return rank;
     }
     const double mean = static_cast<double>(pairs) / 2;
     const double spread =
         std::sqrt(static_cast<double>(pairs) * static_cast<double>(n1 + n2 + 1) / 12);
-    return static_cast<std::uint64_t>(std::max(0.0, std::floor(mean - 1.959964 * spread)));
+    return static_cast<std::uint64_t>(
+        std::max(0.0, std::floor(mean - NormalQuantile(1 - tail) * spread)));
 }
 
 std::uint64_t SampleSize(const TCountedSample& sample) {
@@ -191,11 +247,12 @@ private:
 } // namespace
 
 TRatioEstimate HodgesLehmannRatio(const std::vector<double>& first,
-                                  const std::vector<double>& second) {
-    return HodgesLehmannRatio(EachOnce(first), EachOnce(second));
+                                  const std::vector<double>& second, double confidence) {
+    return HodgesLehmannRatio(EachOnce(first), EachOnce(second), confidence);
 }
 
-TRatioEstimate HodgesLehmannRatio(const TCountedSample& first, const TCountedSample& second) {
+TRatioEstimate HodgesLehmannRatio(const TCountedSample& first, const TCountedSample& second,
+                                  double confidence) {
     const TRatios ratios(first, second);
     const std::uint64_t pairs = ratios.Size();
     if (pairs == 0)
@@ -205,7 +262,7 @@ TRatioEstimate HodgesLehmannRatio(const TCountedSample& first, const TCountedSam
     TRatioEstimate estimate{
         pairs % 2 == 1 ? upper : (ratios.OrderStatistic(middle - 1) + upper) / 2, std::nullopt};
     const std::uint64_t n1 = SampleSize(first), n2 = SampleSize(second);
-    const std::uint64_t rank = pairs == n1 * n2 ? IntervalRank(n1, n2) : 0;
+    const std::uint64_t rank = pairs == n1 * n2 ? IntervalRank(n1, n2, confidence) : 0;
     if (rank == 0)
         return estimate;
     estimate.Interval.emplace(ratios.OrderStatistic(rank - 1), ratios.OrderStatistic(pairs - rank));
@@ -276,11 +333,13 @@ TRankTest MannWhitneyU(const TCountedSample& first, const TCountedSample& second
 
     double rankSumFirst = 0, tieTerm = 0;
     std::uint64_t ranked = 0;
+    std::vector<std::uint64_t> groups; // how many values tie at each value, in ascending order
     for (std::size_t start = 0; start < pooled.size();) {
         std::size_t end = start;
         std::uint64_t tied = 0;
         while (end < pooled.size() && pooled[end].Value == pooled[start].Value)
             tied += pooled[end++].Count;
+        groups.push_back(tied);
         const double meanRank =
             (static_cast<double>(ranked + 1) + static_cast<double>(ranked + tied)) / 2;
         for (std::size_t k = start; k < end; ++k)
@@ -297,11 +356,31 @@ TRankTest MannWhitneyU(const TCountedSample& first, const TCountedSample& second
     const double pairs = firstSize * static_cast<double>(n2);
     test.U = rankSumFirst - firstSize * (firstSize + 1) / 2;
     test.EffectSize = 2 * test.U / pairs - 1;
-    test.Exact = tieTerm == 0 && n1 * n2 <= ExactPairLimit;
-    test.PValue = test.Exact ? ExactTwoSidedP(test.U, static_cast<std::size_t>(n1),
-                                              static_cast<std::size_t>(n2))
-                             : NormalTwoSidedP(test.U, n1, n2, tieTerm);
+    const bool ties = tieTerm != 0;
+    test.Exact =
+        n1 * n2 <= ExactPairLimit && (!ties || ExactWithTiesAffordable(n1, n2, groups.size()));
+    if (!test.Exact)
+        test.PValue = NormalTwoSidedP(test.U, n1, n2, tieTerm);
+    else if (ties)
+        test.PValue = ExactTiedTwoSidedP(static_cast<std::uint64_t>(std::llround(2 * test.U)), n1,
+                                         n2, groups);
+    else
+        test.PValue =
+            ExactTwoSidedP(test.U, static_cast<std::size_t>(n1), static_cast<std::size_t>(n2));
+    // No arrangement of these counts gives less, whatever the approximation says.
+    test.PValue = std::max(
+        test.PValue, SmallestTwoSidedP(static_cast<std::size_t>(n1), static_cast<std::size_t>(n2)));
     return test;
+}
+
+double NormalQuantile(double probability) {
+    // By halving: erfc falls steadily, and the quantile is read rarely.
+    double low = -40, high = 40;
+    for (int step = 0; step < 100; ++step) {
+        const double middle = (low + high) / 2;
+        (std::erfc(-middle / std::sqrt(2.0)) / 2 < probability ? low : high) = middle;
+    }
+    return (low + high) / 2;
 }
 
 double StudentT975(int degrees) {

@@ -19,20 +19,22 @@ struct TRankTest {
 // The Hodges-Lehmann estimate of how many times the first sample's values
 // are the second's: the median of every ratio of one value of each, with its
 // distribution-free interval from those ratios' order statistics (the
-// Mann-Whitney U's critical values, exact where the p-value is). Of at least
-// 95%; none where the samples are too small for one, or empty.
+// Mann-Whitney U's critical values: exact, counted without ties, for up to
+// 2500 pairs). Of at least `confidence`; none where the samples are too
+// small for one, or empty.
 struct TRatioEstimate {
     double Ratio = 1;
     std::optional<std::pair<double, double>> Interval;
 };
 TRatioEstimate HodgesLehmannRatio(const std::vector<double>& first,
-                                  const std::vector<double>& second);
+                                  const std::vector<double>& second, double confidence = 0.95);
 
 // A sample given as its values, each with how many times it occurs, as the
 // logs count their lines' milliseconds: the tests below take it as the
 // sample of every value repeated so often.
 using TCountedSample = std::vector<std::pair<double, std::uint64_t>>;
-TRatioEstimate HodgesLehmannRatio(const TCountedSample& first, const TCountedSample& second);
+TRatioEstimate HodgesLehmannRatio(const TCountedSample& first, const TCountedSample& second,
+                                  double confidence = 0.95);
 
 // Which of several tests of one question find an effect, by the
 // Benjamini-Hochberg procedure: with the p-values in ascending order, every
@@ -46,11 +48,16 @@ std::vector<bool> BenjaminiHochberg(const std::vector<double>& pValues, double q
 double SmallestTwoSidedP(std::size_t n1, std::size_t n2);
 
 // The Mann-Whitney U test of two independent samples; ties take the mean of
-// their ranks. Small samples without ties get the exact p-value, the others
-// the normal approximation with the tie correction and a continuity
-// correction. A test with an empty sample finds nothing: U 0, p-value 1.
+// their ranks. Small samples get the exact p-value, with ties the exact one
+// given the tie groups (three runs of 600 ms against three of 610 ms: 0.10);
+// the others the normal approximation with the tie correction and a
+// continuity correction. No p-value lies below SmallestTwoSidedP. A test
+// with an empty sample finds nothing: U 0, p-value 1.
 TRankTest MannWhitneyU(const std::vector<double>& first, const std::vector<double>& second);
 TRankTest MannWhitneyU(const TCountedSample& first, const TCountedSample& second);
+
+// The value below which the standard normal distribution lies with `probability`.
+double NormalQuantile(double probability);
 
 // The quantile of Student's t with `degrees` (at least 1) degrees of freedom
 // below which 97.5% lie: the half width, in standard errors, of a two-sided

@@ -160,8 +160,9 @@ TEST_F(CompareFormTest, TwoMachinesSideBySideWithTheFastestAndTheFailure) {
     EXPECT_EQ(Cell(1, 0).foreground().color(), QColor(255, 0, 0));
     EXPECT_FALSE(Cell(1, 0).font().bold());
     EXPECT_EQ(Cell(1, 1).text(), "2000 ms (1)");
+    // The other failed: no one to tell ZRN from. One block each tells no leader.
     EXPECT_EQ(Cell(2, 0).text(), "Max_ZRN_IA32_1");
-    EXPECT_EQ(Cell(2, 1).text(), "Max_ZRN_IA32_1");
+    EXPECT_EQ(Cell(2, 1).text(), "too few runs: Max_ZRN_IA32_1, Max_Ulk_IA32_1");
     EXPECT_EQ(Summary(), "3 logs read: 3 blocks.");
     EXPECT_EQ(Form.windowTitle(), "Compare Logs: 2 columns");
 
@@ -175,11 +176,12 @@ TEST_F(CompareFormTest, RelativeViewAgainstTheChosenColumn) {
     Form.AddLogs({Epyc, Northwood});
     ChooseView(2);
     // Below the ratio of the medians, the verdict on the lines: one block each.
-    EXPECT_EQ(Cell(0, 0).text(), "0.50\ntoo few runs to tell");
+    EXPECT_EQ(Cell(0, 0).text(), "0.50\ntoo few runs: at least 5 of each needed");
     EXPECT_EQ(Cell(0, 1).text(), "1.00");
-    EXPECT_EQ(Cell(1, 0).text(), "0.43\ntoo few runs to tell");
-    // The mark follows the smallest ratio; the reference column has none.
-    EXPECT_TRUE(Cell(1, 0).font().bold());
+    EXPECT_EQ(Cell(1, 0).text(), "0.43\ntoo few runs: at least 5 of each needed");
+    // The mark goes to the smallest ratio only where the lines show it
+    // faster: one against one shows nothing; the reference column has none.
+    EXPECT_FALSE(Cell(1, 0).font().bold());
     EXPECT_FALSE(Cell(0, 0).font().bold());
     EXPECT_FALSE(Cell(0, 1).font().bold());
     EXPECT_FALSE(Cell(1, 1).font().bold());
@@ -249,8 +251,8 @@ TEST_F(CompareFormTest, ExportsWriteTheViewShown) {
     QFile csvFile(csv);
     ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
     const QByteArray csvText = csvFile.readAll();
-    EXPECT_TRUE(csvText.contains(
-        ",2026-12-22,2026-12-22,Max_ZRN_IA32_1_b,1714,1,0,0,0,yes,as linked,2.00,2,,,1\r\n"))
+    EXPECT_TRUE(csvText.contains(",2026-12-22,2026-12-22,Max_ZRN_IA32_1_b,1714,1,0,0,0,yes,as "
+                                 "linked,2.00,2,,,1,too few runs,,\r\n"))
         << csvText.toStdString();
 }
 
@@ -317,7 +319,7 @@ TEST_F(CompareFormTest, FiguresCarryTheUsersSeparatorAndExportsAPoint) {
     EXPECT_TRUE(box.itemText(2).contains(", 2793,4 MHz;"));
     box.setCurrentIndex(2);
     form.ReferenceBoxChange();
-    EXPECT_EQ(grid.item(0, 0)->text(), "0,50\ntoo few runs to tell");
+    EXPECT_EQ(grid.item(0, 0)->text(), "0,50\ntoo few runs: 5 of each needed");
     auto* chart = form.findChild<QChartView*>(QStringLiteral("ChartView"))->chart();
     auto* values = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
     ASSERT_NE(values, nullptr);
@@ -331,7 +333,8 @@ TEST_F(CompareFormTest, FiguresCarryTheUsersSeparatorAndExportsAPoint) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     EXPECT_TRUE(text.contains(",Max_ZRN_IA32_1_b,858.5,2,0,0,0,no,as "
-                              "linked,0.50,0.5008751458576429,,,0.6666666666666666\r\n"))
+                              "linked,0.50,0.5008751458576429,,,0.6666666666666666,too few "
+                              "runs,,\r\n"))
         << text.toStdString();
     const QString markdown = Folder.filePath("table.md");
     form.ExportMarkdown(markdown);
@@ -340,7 +343,8 @@ TEST_F(CompareFormTest, FiguresCarryTheUsersSeparatorAndExportsAPoint) {
     const QByteArray table = markdownFile.readAll();
     EXPECT_TRUE(table.contains(", 2793.4 MHz; version 1.8.1; as linked; 2026-12-22 (reference) |"))
         << table.toStdString();
-    EXPECT_TRUE(table.contains("\n| Max_ZRN_IA32_1_b | 0.50; too few runs to tell | 1.00 |\n"))
+    EXPECT_TRUE(
+        table.contains("\n| Max_ZRN_IA32_1_b | 0.50; too few runs: 5 of each needed | 1.00 |\n"))
         << table.toStdString();
 }
 

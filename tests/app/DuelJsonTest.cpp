@@ -43,6 +43,7 @@ TEST(DuelJson, HoldsTheRatioItsIntervalTheBlocksAndTheLine) {
     EXPECT_EQ(document["stretchSeconds"].toDouble(), 1.0);
     EXPECT_EQ(document["seconds"].toDouble(), 1.5);
     EXPECT_EQ(document["verdict"].toString(), QStringLiteral("tie"));
+    EXPECT_EQ(document["pairVerdict"].toString(), QStringLiteral("tie"));
     EXPECT_EQ(document["text"].toString().toStdString(), DuelLine(result));
 }
 
@@ -56,6 +57,11 @@ TEST(DuelJson, WithoutAnIntervalBothBoundsAreNull) {
     EXPECT_TRUE(document["lower"].isNull());
     EXPECT_TRUE(document["upper"].isNull());
     EXPECT_EQ(document["verdict"].toString(), QStringLiteral("too close to tell"));
+    // In the words of the other exports: one block is too few for an interval.
+    EXPECT_EQ(document["pairVerdict"].toString(), QStringLiteral("too few runs"));
+    EXPECT_TRUE(document["text"].toString().endsWith(
+        QStringLiteral("too few blocks to tell Max_RTL_IA32_1_a from Max_RTL_IA32_1_b; the "
+                       "interval did not narrow to 0.5% either side in time")));
 }
 
 } // namespace

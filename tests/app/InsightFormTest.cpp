@@ -157,8 +157,8 @@ TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
     EXPECT_EQ(Lines("VerdictList").size(), 6);
     EXPECT_TRUE(Lines("VerdictList")
                     .contains(QStringLiteral(
-                        "Max_ZRN_IA32_1: too few runs to tell its copies apart: a difference of "
-                        "5% can show from 5 runs of each copy")))
+                        "Max_ZRN_IA32_1: too few runs to tell its copies apart: 5 of each copy "
+                        "needed")))
         << Lines("VerdictList").join(QLatin1Char('\n')).toStdString();
     // Three runs against three do not show the crossing copy slower: its runs count.
     EXPECT_EQ(LabelText("ConclusionLabel"),
@@ -213,8 +213,8 @@ TEST_F(InsightFormTest, ShowsTheRankingWithEachNeighboursVerdict) {
     Form.show();
     EXPECT_EQ(Lines("RankingList"),
               (QStringList{QStringLiteral("1. Max_ZRN_IA32_1: 0.406 ns per call over 6 runs; "
-                                          "cannot be told apart from Max_RTL_IA32_1 (4.5% apart, "
-                                          "-6.9% to 17.4%, p = 1.0000)"),
+                                          "Max_RTL_IA32_1 and Max_ZRN_IA32_1 are too close to "
+                                          "tell after 3 and 6 runs (-6.9% to 17.4%)"),
                            QStringLiteral("2. Max_RTL_IA32_1: 0.421 ns per call over 3 runs"),
                            QStringLiteral("Max_TQW_IA32_1: no runs yet"),
                            QStringLiteral("Max_TQW_Pas_1: no runs yet"),
@@ -224,10 +224,10 @@ TEST_F(InsightFormTest, ShowsTheRankingWithEachNeighboursVerdict) {
     for (const QLabel* label : Form.findChildren<QLabel*>())
         headings << label->text();
     EXPECT_TRUE(
-        headings.contains(QStringLiteral("Ranking (medians less than 3% apart count as a tie)")))
+        headings.contains(QStringLiteral("Ranking (a tie: the interval within 3% either way)")))
         << headings.join('\n').toStdString();
     EXPECT_TRUE(headings.contains(QStringLiteral(
-        "Copies of each implementation (medians less than 3% apart count as a tie)")));
+        "Copies of each implementation (a tie: the interval within 3% either way)")));
 }
 
 TEST_F(InsightFormTest, FollowsTheRecordsAsTheyChangeAndEmptiesWithThem) {
@@ -652,21 +652,23 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies)
     auto* label = form.findChild<QLabel*>(QStringLiteral("DuelLabel"));
     SlowDuelFunction = CandidateTable[0].Function;
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(label->text(),
-              QStringLiteral("Max_RTL_IA32_1_c against Max_RTL_IA32_1_a: time ratio 0.8333 (95% "
-                             "interval 0.8333-0.8333), 960 rounds in 30 blocks, 6.0 s: "
-                             "Max_RTL_IA32_1_a is 20.0% slower (20.0-20.0%)"));
+    EXPECT_EQ(
+        label->text(),
+        QStringLiteral("Max_RTL_IA32_1_c against Max_RTL_IA32_1_a: time ratio 0.8333 (95% "
+                       "interval 0.8333-0.8333), 960 rounds in 30 blocks, 6.0 s: "
+                       "Max_RTL_IA32_1_a is 20.0% slower than Max_RTL_IA32_1_c (20.0-20.0%)"));
 
     candidates.PlaceAt(TBlockPlacement::bpLineOffset16);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(label->text(), QStringLiteral("Max_RTL_IA32_1_c against Max_RTL_IA32_1_a, block at "
                                             "line offset 16: time ratio 1.0000 (95% interval "
-                                            "1.0000-1.0000), 960 rounds in 30 blocks, 6.0 s: a "
-                                            "tie: within 3% either way"));
+                                            "1.0000-1.0000), 960 rounds in 30 blocks, 6.0 s: "
+                                            "Max_RTL_IA32_1_c and Max_RTL_IA32_1_a are a tie "
+                                            "(0.0-0.0%, within the 3% margin)"));
     SlowDuelFunction = candidates.Function(CandidateTable[0]);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_TRUE(
-        label->text().endsWith(QStringLiteral("Max_RTL_IA32_1_a is 20.0% slower (20.0-20.0%)")))
+    EXPECT_TRUE(label->text().endsWith(
+        QStringLiteral("Max_RTL_IA32_1_a is 20.0% slower than Max_RTL_IA32_1_c (20.0-20.0%)")))
         << label->text().toStdString();
 
     // Loaded copies join the choosers once the records list them; the first
@@ -687,7 +689,8 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies)
     second->setCurrentIndex(25);
     SlowDuelFunction = loaded.Copies()[1].Function;
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_TRUE(label->text().endsWith(QStringLiteral("MyMax_b is 20.0% slower (20.0-20.0%)")))
+    EXPECT_TRUE(label->text().endsWith(
+        QStringLiteral("MyMax_b is 20.0% slower than Max_RTL_IA32_1_c (20.0-20.0%)")))
         << label->text().toStdString();
 }
 
@@ -714,7 +717,8 @@ TEST(InsightFormDuelTest, BetweenBlocksTheLabelSaysWhereTheDuelStands) {
               QStringLiteral("1 block, 0.2 of 30 s: no interval yet, target 0.5%"));
     EXPECT_EQ(DuelLabelAtBlocks[29],
               QStringLiteral("29 blocks, 5.8 of 30 s: interval 0.00% either side, target 0.5%"));
-    EXPECT_TRUE(WatchedDuelLabel->text().endsWith(QStringLiteral("a tie: within 3% either way")))
+    EXPECT_TRUE(WatchedDuelLabel->text().endsWith(QStringLiteral(
+        "Max_RTL_IA32_1_a and Max_RTL_IA32_1_b are a tie (0.0-0.0%, within the 3% margin)")))
         << WatchedDuelLabel->text().toStdString();
 }
 

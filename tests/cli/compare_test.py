@@ -35,7 +35,9 @@ EXPECTED_TABLE = (
     "| --- | ---: | ---: |\n"
     "| Max_ZRN_IA32_1_b | 857 ms (1) | **1714 ms (1)** |\n"
     "| Max_Ulk_IA32_1_b | **853 ms (1)** | 2000 ms (1) |\n"
-    "| Fastest implementation | Max_Ulk_IA32_1 | Max_ZRN_IA32_1 |\n")
+    # One block each: 853 ms against 857 ms tells no leader.
+    "| Fastest implementation | too few runs: Max_Ulk_IA32_1, Max_ZRN_IA32_1 | too few runs: "
+    "Max_ZRN_IA32_1, Max_Ulk_IA32_1 |\n")
 
 
 @pytest.fixture
@@ -64,6 +66,22 @@ def test_compare_prints_the_table_and_leaves_the_logs(compare, work):
     assert as_linked, f"table:\n{out}"
     assert out == EXPECTED_TABLE.format(as_linked=as_linked[0]), f"table:\n{out}"
     assert err == "2 logs read: 2 blocks; skipped: 1 truncated block.\n", f"errors: {err}"
+
+    # Against a reference column, before or among the files, the verdicts.
+    for arguments in (["--reference=2", "--compare", epyc.name, northwood.name],
+                      ["--compare", epyc.name, "--reference=2", northwood.name]):
+        code, out, err = compare(*arguments)
+        assert code == 0, f"{arguments}: exit {code}: {err}"
+        assert "2026-12-22 (reference) |\n" in out, out
+        assert "| Max_ZRN_IA32_1_b | 0.50; too few runs: at least 5 of each needed | 1.00 |\n" \
+            in out, out
+    # A column the comparison does not have, or no column at all: exit code 2.
+    code, out, err = compare("--reference=3", "--compare", epyc.name, northwood.name)
+    assert (code, out) == (2, ""), f"exit {code}: {out}"
+    assert err.endswith("--reference=3: the comparison has 2 columns, numbered from 1.\n"), err
+    code, out, err = compare("--reference=0", "--compare", epyc.name)
+    assert (code, out) == (2, ""), f"exit {code}: {out}"
+    assert "--reference=N makes --compare give each cell against column N" in err, err
 
     # Switches after --compare are log names; -C before it deletes nothing.
     code, out, err = compare("-C", "--compare", "missing.txt", "-B", epyc.name)

@@ -61,6 +61,37 @@ TEST(CommandLineSwitchesTest, CompareTakesEveryArgumentAfterItAsALog) {
     EXPECT_EQ(GivenLetters(switches), "C");
 }
 
+TEST(CommandLineSwitchesTest, ReferenceNamesAColumnOfTheComparisonBeforeOrAmongItsFiles) {
+    EXPECT_FALSE(ReadCommandLineSwitches({"--compare", "a.txt"}).CompareReference);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--reference=2", "--compare", "a.txt", "b.txt"},
+          std::vector<std::string>{"--compare", "a.txt", "--reference=2", "b.txt"},
+          std::vector<std::string>{"--reference=2", "--compare", "a.txt", "--reference=2",
+                                   "b.txt"}}) {
+        const TCommandLineSwitches switches = ReadCommandLineSwitches(arguments);
+        EXPECT_EQ(switches.CompareReference, 2u);
+        EXPECT_EQ(switches.CompareFiles, (std::vector<std::string>{"a.txt", "b.txt"}));
+        EXPECT_TRUE(switches.UnknownOptionWarnings.empty());
+    }
+    const std::string written =
+        "--reference=N makes --compare give each cell against column N, counted from 1";
+    for (const auto& [arguments, message] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--reference=0", "--compare", "a.txt"}, written + ", not \"--reference=0\""},
+             {{"--reference=x", "--compare", "a.txt"}, written + ", not \"--reference=x\""},
+             {{"--compare", "a.txt", "--reference"}, written + ", not \"--reference\""},
+             {{"--reference=2"}, written + ", and --compare was not given"},
+             {{"--reference=1", "--compare", "--reference=2"},
+              written + ", and only one column: 1 and 2 were given"}}) {
+        try {
+            ReadCommandLineSwitches(arguments);
+            ADD_FAILURE() << "no error for " << arguments.front();
+        } catch (const KestleError& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
+    }
+}
+
 TEST(CommandLineSwitchesTest, JsonGoesWithABatchAndNamesItsFile) {
     EXPECT_EQ(ReadCommandLineSwitches({"-B", "--json=run.json"}).JsonFileName, "run.json");
     EXPECT_EQ(ReadCommandLineSwitches({"--json=a=b.json", "/v"}).JsonFileName, "a=b.json");
@@ -223,7 +254,8 @@ TEST(CommandLineSwitchesTest, HelpNamesTheLogsAndTheExitCodes) {
               "  2  the command line asks for what cannot be, such as --line-offset=8\n"
               "     (said on standard error; nothing runs), or there is nothing to run\n"
               "     where no window can be seen (/C still deletes the logs first), or a\n"
-              "     --candidates FILE loads no routine\n");
+              "     --candidates FILE loads no routine, or --reference names a column\n"
+              "     that the comparison does not have\n");
 }
 
 // A misspelt option changes the run without an error; it is said, and

@@ -300,7 +300,7 @@ TEST(DuelLineTest, SaysTheRatioItsIntervalTheRoundsAndTheVerdict) {
     EXPECT_EQ(DuelLine(result),
               "Max_ZRN_IA32_1_a against Max_RTL_IA32_1_a: time ratio 0.8104 (95% interval "
               "0.8058-0.8137), 288 rounds in 9 blocks, 2.3 s: Max_RTL_IA32_1_a is 23.4% slower "
-              "(22.9-24.1%)");
+              "than Max_ZRN_IA32_1_a (22.9-24.1%)");
 }
 
 TEST(DuelCommandTest, AnUnwritableDocumentOrRefusedPagesStopTheDuelBeforeItRuns) {

@@ -61,8 +61,8 @@ TEST_F(InsightModelTest, WithoutRunsEveryCandidateHasItsPlaceAndNoFigures) {
     ASSERT_EQ(snapshot.Verdicts.size(), 6u);
     EXPECT_EQ(snapshot.Verdicts[0].Kind, TVerdictKind::vkTooFewRuns);
     EXPECT_EQ(snapshot.Verdicts[0].RunsOfEachToShow, 5);
-    EXPECT_EQ(snapshot.Verdicts[0].Text, "Max_RTL_IA32_1: too few runs to tell its copies apart: a "
-                                         "difference of 5% can show from 5 runs of each copy");
+    EXPECT_EQ(snapshot.Verdicts[0].Text, "Max_RTL_IA32_1: too few runs to tell its copies apart: "
+                                         "at least 5 of each copy needed");
     EXPECT_TRUE(snapshot.Ranking.Entries.empty());
     EXPECT_EQ(snapshot.Ranking.WithoutRuns.size(), 6u);
     EXPECT_EQ(snapshot.Ranking.Conclusion, "No benchmark runs yet");
@@ -108,11 +108,12 @@ TEST_F(InsightModelTest, VerdictNamesTheCrossingCopyAsSlower) {
     EXPECT_TRUE(verdict.Largest->SlowerCrossesLine);
     EXPECT_EQ(verdict.Largest->Test.U, 42); // 6 x 7: every run of c above every run of a
     EXPECT_EQ(verdict.Largest->Test.EffectSize, 1);
+    // The interval of one of 3 findings among 6 tests: of 1 - 3 x 0.05 / 6.
     EXPECT_EQ(verdict.Text, "Max_ZRN_IA32_1: copy c (crosses a 64-byte line) is 24.5% slower "
-                            "than copy a (22.2-26.7%, p = 0.0012)");
+                            "than copy a (21.8-27.1%)");
     // The clear copies among themselves differ by nothing beyond noise.
     for (const TCopyComparison& pair : verdict.Pairs)
-        EXPECT_EQ(pair.Test.BeyondNoise, pair.SlowerCopy == 'c')
+        EXPECT_EQ(Differs(pair.Test), pair.SlowerCopy == 'c')
             << pair.SlowerCopy << " " << pair.FasterCopy;
 }
 
@@ -128,7 +129,7 @@ TEST_F(InsightModelTest, VerdictSurvivesARunOnASlowHost) {
     const TImplementationVerdict verdict = VerdictOf("Max_ZRN_IA32_1");
     EXPECT_EQ(verdict.Kind, TVerdictKind::vkCopiesDiffer);
     for (const TCopyComparison& pair : verdict.Pairs)
-        EXPECT_EQ(pair.Test.BeyondNoise, pair.SlowerCopy == 'c')
+        EXPECT_EQ(Differs(pair.Test), pair.SlowerCopy == 'c')
             << pair.SlowerCopy << " " << pair.FasterCopy << " p " << pair.Test.PValue;
 }
 
@@ -138,12 +139,13 @@ TEST_F(InsightModelTest, VerdictFindsNoDifferenceBetweenClearCopies) {
     AddRuns(ZrnC, ZrnClearCopyRuns[2]);
     AddRuns(ZrnD, ZrnClearCopyRuns[1]);
 
+    // Six pairs: intervals of 1 - 0.05 / 6 lie within the margin for some, not all.
     const TImplementationVerdict verdict = VerdictOf("Max_ZRN_IA32_1");
-    EXPECT_EQ(verdict.Kind, TVerdictKind::vkNoDifference);
+    EXPECT_EQ(verdict.Kind, TVerdictKind::vkTooCloseToTell);
     EXPECT_FALSE(verdict.Largest);
     EXPECT_EQ(verdict.Text,
-              "Max_ZRN_IA32_1: its copies cannot be told apart in 6 or more runs each (copy c "
-              "against a: -0.1% apart, -1.9% to 1.4%, p = 0.9429)");
+              "Max_ZRN_IA32_1: its copies are too close to tell after 6 or more runs each (copy c "
+              "against b: not significant after 6 comparisons)");
 }
 
 TEST_F(InsightModelTest, SureButSmallDifferencesAreNotCalledDifferent) {
@@ -168,12 +170,11 @@ TEST_F(InsightModelTest, VerdictJudgesTheCopiesWithRunsEnoughAndNamesTheOthers) 
     for (const TCopyComparison& pair : verdict.Pairs) {
         const bool withD = pair.SlowerCopy == 'd' || pair.FasterCopy == 'd';
         EXPECT_EQ(pair.Test.CouldShow, !withD) << pair.SlowerCopy << " " << pair.FasterCopy;
-        EXPECT_FALSE(pair.Test.BeyondNoise);
+        EXPECT_FALSE(Differs(pair.Test));
     }
-    EXPECT_EQ(verdict.Text, "Max_ZRN_IA32_1: copies a, b and c cannot be told apart in 6 or more "
-                            "runs each (copy c against a: -0.1% apart, -1.9% to 1.4%, p = "
-                            "0.9429); copy d has too few runs to tell: a difference of 5% can "
-                            "show from 5 runs of each copy");
+    EXPECT_EQ(verdict.Text, "Max_ZRN_IA32_1: copies a, b and c are a tie after 6 or more runs "
+                            "each (copy c against a: -2.2% to 2.2%, within the 3% margin); copy "
+                            "d has too few runs to tell: 5 of each copy needed");
 }
 
 // A copy 23.5% slower in every one of its 3 runs: 3 against 3 wholly apart
@@ -188,20 +189,21 @@ TEST_F(InsightModelTest, ThreeRunsOfEachCopyAreTooFewToTellEvenAQuarterApart) {
     EXPECT_EQ(verdict.Kind, TVerdictKind::vkTooFewRuns);
     EXPECT_EQ(verdict.Pairs.size(), 6u);
     EXPECT_FALSE(verdict.Largest);
-    EXPECT_EQ(verdict.Text, "Max_Ulk_IA32_1: too few runs to tell its copies apart: a difference "
-                            "of 5% can show from 5 runs of each copy");
+    EXPECT_EQ(verdict.Text,
+              "Max_Ulk_IA32_1: too few runs to tell its copies apart: 5 of each copy needed");
 }
 
-// Three runs of each, every run of a copy alike: the ties make the rank
-// test's normal approximation find a difference that no 95% interval of
-// three against three can hold, and the verdict says so.
+// Three runs of each, every run of a copy alike: the exact test given the
+// ties gives p = 0.10, as three against three wholly apart always does (the
+// normal approximation said 0.0469 and called a difference).
 TEST_F(InsightModelTest, AVerdictWithoutAnIntervalSaysTheRunsAreTooFewForOne) {
     AddRuns(ZrnA, {1.0, 1.0, 1.0});
     AddRuns(ZrnB, {1.2, 1.2, 1.2});
     const TImplementationVerdict verdict = VerdictOf("Max_ZRN_IA32_1");
-    EXPECT_EQ(verdict.Kind, TVerdictKind::vkCopiesDiffer);
-    EXPECT_EQ(verdict.Text, "Max_ZRN_IA32_1: copy b is 20.0% slower than copy a (too few runs "
-                            "for an interval, p = 0.0469)");
+    EXPECT_EQ(verdict.Kind, TVerdictKind::vkTooFewRuns);
+    EXPECT_NEAR(verdict.Pairs.at(0).Test.PValue, 0.1, 1e-12);
+    EXPECT_EQ(verdict.Text,
+              "Max_ZRN_IA32_1: too few runs to tell its copies apart: 5 of each copy needed");
 }
 
 // Two Spread Tests, of copies a and b: the others' lack of runs does not
@@ -218,18 +220,16 @@ TEST_F(InsightModelTest, TwoCopiesWithRunsEnoughAreComparedWhileTheOthersHaveNon
     TImplementationVerdict verdict = VerdictOf("Max_Ulk_IA32_1");
     EXPECT_EQ(verdict.Kind, TVerdictKind::vkCopiesDiffer);
     ASSERT_EQ(verdict.Pairs.size(), 1u);
-    EXPECT_EQ(verdict.Text,
-              "Max_Ulk_IA32_1: copy b is 10.0% slower than copy a (9.6-10.4%, p < 0.0001)");
+    EXPECT_EQ(verdict.Text, "Max_Ulk_IA32_1: copy b is 10.0% slower than copy a (9.6-10.4%)");
 
     Records.Clear();
     AddRuns(UlkA, a);
     AddRuns(UlkB, c);
     verdict = VerdictOf("Max_Ulk_IA32_1");
     EXPECT_EQ(verdict.Kind, TVerdictKind::vkNoDifference);
-    EXPECT_EQ(verdict.Text, "Max_Ulk_IA32_1: copies a and b cannot be told apart in 21 or more "
-                            "runs each (copy b against a: 0.1% apart, -0.3% to 0.4%, p = "
-                            "0.5293); copies c and d have too few runs to tell: a difference "
-                            "of 5% can show from 5 runs of each copy");
+    EXPECT_EQ(verdict.Text, "Max_Ulk_IA32_1: copies a and b are a tie after 21 or more runs each "
+                            "(copy b against a: -0.3% to 0.4%, within the 3% margin); copies c "
+                            "and d have too few runs to tell: 5 of each copy needed");
 }
 
 TEST_F(InsightModelTest, RankingLeavesOutACopyFoundSlowerAndNamesAClearLeader) {
@@ -243,12 +243,12 @@ TEST_F(InsightModelTest, RankingLeavesOutACopyFoundSlowerAndNamesAClearLeader) {
     EXPECT_EQ(ranking.Entries[0].Runs, 7);
     EXPECT_DOUBLE_EQ(ranking.Entries[0].MedianBestSliceNsPerCall, 0.361);
     ASSERT_TRUE(ranking.Entries[0].AgainstNext);
-    EXPECT_TRUE(ranking.Entries[0].AgainstNext->BeyondNoise);
+    EXPECT_TRUE(Differs(*ranking.Entries[0].AgainstNext));
     EXPECT_FALSE(ranking.Entries[1].AgainstNext);
     EXPECT_EQ(ranking.LeadersIndistinguishable, 1);
     EXPECT_EQ(ranking.Conclusion,
-              "Max_ZRN_IA32_1 is the fastest here at 0.361 ns per call, 16.7% ahead of "
-              "Max_RTL_IA32_1 (14.8-18.4%, p = 0.0012)");
+              "Max_ZRN_IA32_1 is the fastest on this machine at 0.361 ns per call: "
+              "Max_RTL_IA32_1 is 16.7% slower than Max_ZRN_IA32_1 (14.8-18.4%)");
 }
 
 // Crossing a line costs nothing on some processors: a crossing copy that is
@@ -277,14 +277,29 @@ TEST_F(InsightModelTest, RankingSaysWhenTheLeadersCannotBeToldApart) {
     AddRuns(RtlD, {0.421, 0.418, 0.425, 0.430, 0.419, 0.423});
     AddRuns(ZrnB, {0.46, 0.47});
 
-    const TRanking ranking = Records.Snapshot().Ranking;
-    EXPECT_EQ(ranking.LeadersIndistinguishable, 2);
+    TRanking ranking = Records.Snapshot().Ranking;
+    // Medians 0.6% apart, but an interval reaching 25.7%: no tie.
+    EXPECT_EQ(ranking.LeadersIndistinguishable, 1);
     // RTL's copy d, found slower than its copy b, is left out of the ranking.
     EXPECT_EQ(ranking.Entries[0].Runs, 6);
     EXPECT_EQ(ranking.Conclusion,
-              "The leaders cannot be told apart on this machine: Max_RTL_IA32_1, Max_ZRN_IA32_1 "
-              "(the first two 0.6% apart, -1.1% to 25.7%, p = 0.4783; differences under 3% "
-              "count as ties)");
+              "Max_RTL_IA32_1 leads at 0.361 ns per call, but Max_ZRN_IA32_1 and Max_RTL_IA32_1 "
+              "are too close to tell after 9 and 6 runs (-1.1% to 25.7%)");
+
+    // Twenty runs of each a thousandth apart: the interval lies within the margin.
+    Records.Clear();
+    std::vector<double> zrn, rtl;
+    for (int k = 0; k < 20; ++k) {
+        zrn.push_back(1.000 + 0.001 * k);
+        rtl.push_back(1.001 + 0.001 * k);
+    }
+    AddRuns(ZrnA, zrn);
+    AddRuns(RtlA, rtl);
+    ranking = Records.Snapshot().Ranking;
+    EXPECT_EQ(ranking.LeadersIndistinguishable, 2);
+    EXPECT_EQ(ranking.Conclusion,
+              "The leaders are a tie on this machine: Max_ZRN_IA32_1, Max_RTL_IA32_1 (the first "
+              "two: a tie (-0.3% to 0.5%, within the 3% margin))");
 }
 
 // Two implementations make a family of one test, whose bound is the false
@@ -297,8 +312,8 @@ TEST_F(InsightModelTest, RankingTellsTheLeaderApartAtAFalseDiscoveryRateOfFivePe
     ASSERT_TRUE(ranking.Entries[0].AgainstNext);
     EXPECT_NEAR(ranking.Entries[0].AgainstNext->PValue, 0.0499, 1e-4);
     EXPECT_EQ(ranking.Conclusion,
-              "Max_ZRN_IA32_1 is the fastest here at 0.364 ns per call, 6.6% ahead of "
-              "Max_RTL_IA32_1 (1.0-10.3%, p = 0.0499)");
+              "Max_ZRN_IA32_1 is the fastest on this machine at 0.364 ns per call: "
+              "Max_RTL_IA32_1 is 6.6% slower than Max_ZRN_IA32_1 (1.0-10.3%)");
 
     Records.Clear();
     AddRuns(ZrnA, {0.350, 0.374, 0.354, 0.358, 0.398, 0.362, 0.366});
@@ -307,24 +322,29 @@ TEST_F(InsightModelTest, RankingTellsTheLeaderApartAtAFalseDiscoveryRateOfFivePe
     ASSERT_TRUE(ranking.Entries[0].AgainstNext);
     EXPECT_NEAR(ranking.Entries[0].AgainstNext->PValue, 0.0513, 1e-4);
     EXPECT_EQ(ranking.Conclusion,
-              "The leaders cannot be told apart on this machine: Max_ZRN_IA32_1, Max_RTL_IA32_1 "
-              "(the first two 5.6% apart, -1.0% to 9.1%, p = 0.0513; differences under 3% "
-              "count as ties)");
+              "Max_ZRN_IA32_1 leads at 0.362 ns per call, but Max_RTL_IA32_1 and Max_ZRN_IA32_1 "
+              "are too close to tell after 6 and 7 runs (-1.0% to 9.1%)");
 }
 
 TEST_F(InsightModelTest, RankingWithTooFewRunsSaysSo) {
     AddRuns(ZrnA, {0.36, 0.37});
     AddRuns(RtlA, {0.42, 0.43});
     EXPECT_EQ(Records.Snapshot().Ranking.Conclusion,
-              "Max_ZRN_IA32_1 leads at 0.365 ns per call, but there are too few runs to tell it "
-              "from Max_RTL_IA32_1: a difference of 5% can show from 5 runs of each");
+              "Max_ZRN_IA32_1 leads at 0.365 ns per call: it is ahead of Max_RTL_IA32_1 by 16.4% "
+              "in each of 2 runs against 2; 5 runs of each would confirm it");
 
     // Three against three, wholly apart: p = 0.1 at best.
     AddRuns(ZrnB, {0.365});
     AddRuns(RtlB, {0.425});
     EXPECT_EQ(Records.Snapshot().Ranking.Conclusion,
-              "Max_ZRN_IA32_1 leads at 0.365 ns per call, but there are too few runs to tell it "
-              "from Max_RTL_IA32_1: a difference of 5% can show from 5 runs of each");
+              "Max_ZRN_IA32_1 leads at 0.365 ns per call: it is ahead of Max_RTL_IA32_1 by 16.4% "
+              "in each of 3 runs against 3; 5 runs of each would confirm it");
+
+    // Runs that overlap: too few, and as many more as their spread asks for.
+    AddRuns(RtlB, {0.36});
+    EXPECT_EQ(Records.Snapshot().Ranking.Conclusion,
+              "Max_ZRN_IA32_1 leads at 0.365 ns per call, but too few runs to tell "
+              "Max_RTL_IA32_1 from Max_ZRN_IA32_1: 44 of each needed");
 }
 
 // One Benchmark All: a run of each copy, 7% apart and wholly apart. Four
@@ -342,8 +362,8 @@ TEST_F(InsightModelTest, FourRunsAgainstFourAreEnoughAloneButTooFewInAFamilyOfTw
     AddRuns(UlkD, {1.359});
     TRanking ranking = Records.Snapshot().Ranking;
     EXPECT_EQ(ranking.Conclusion,
-              "Max_ZRN_IA32_1 is the fastest here at 1.270 ns per call, 6.8% ahead of "
-              "Max_Ulk_IA32_1 (5.2-8.4%, p = 0.0286)");
+              "Max_ZRN_IA32_1 is the fastest on this machine at 1.270 ns per call: "
+              "Max_Ulk_IA32_1 is 6.8% slower than Max_ZRN_IA32_1 (5.2-8.4%)");
 
     AddRuns(RtlA, {1.350});
     AddRuns(RtlB, {1.358});
@@ -351,16 +371,19 @@ TEST_F(InsightModelTest, FourRunsAgainstFourAreEnoughAloneButTooFewInAFamilyOfTw
     AddRuns(RtlD, {1.366});
     ranking = Records.Snapshot().Ranking;
     EXPECT_EQ(ranking.Conclusion,
-              "Max_ZRN_IA32_1 leads at 1.270 ns per call, but there are too few runs to tell it "
-              "from Max_Ulk_IA32_1: a difference of 5% can show from 5 runs of each");
+              "Max_ZRN_IA32_1 leads at 1.270 ns per call: it is ahead of Max_Ulk_IA32_1 by 6.8% "
+              "in each of 4 runs against 4; 5 runs of each would confirm it");
     std::vector<std::string> lines;
     for (const TRankedImplementation& entry : ranking.Entries)
         lines.push_back(entry.Text);
+    // At 1 - 0.05 / 2 four runs against four give no interval: no tie either.
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "1. Max_ZRN_IA32_1: 1.270 ns per call over 4 runs; too few runs to tell "
-                         "it from Max_Ulk_IA32_1: a difference of 5% can show from 5 runs of each",
-                         "2. Max_Ulk_IA32_1: 1.356 ns per call over 4 runs; cannot be told apart "
-                         "from Max_RTL_IA32_1 (0.3% apart, -0.7% to 0.9%, p = 0.4857)",
+                         "1. Max_ZRN_IA32_1: 1.270 ns per call over 4 runs; Max_ZRN_IA32_1 is "
+                         "ahead of Max_Ulk_IA32_1 by 6.8% in each of 4 runs against 4; 5 runs of "
+                         "each would confirm it",
+                         "2. Max_Ulk_IA32_1: 1.356 ns per call over 4 runs; Max_RTL_IA32_1 and "
+                         "Max_Ulk_IA32_1 are too close to tell after 4 runs each (not "
+                         "significant after 2 comparisons)",
                          "3. Max_RTL_IA32_1: 1.360 ns per call over 4 runs",
                      }));
     EXPECT_EQ(ranking.WithoutRuns,
@@ -388,13 +411,13 @@ TEST(InsightModelLocaleTest, EveryFigureOfTheTextsUsesTheUsersDecimalSeparator) 
 
     const TInsightSnapshot snapshot = records.Snapshot();
     EXPECT_EQ(snapshot.Verdicts[2].Text, "Max_ZRN_IA32_1: copy c (crosses a 64-byte line) is 24,5% "
-                                         "slower than copy a (22,2-26,7%, p = 0,0012)");
+                                         "slower than copy a (21,8-27,1%)");
     EXPECT_EQ(snapshot.Ranking.Conclusion,
-              "Max_ZRN_IA32_1 is the fastest here at 0,361 ns per call, 16,9% ahead of "
-              "Max_RTL_IA32_1 (15,7-18,1%, p = 0,0001)");
+              "Max_ZRN_IA32_1 is the fastest on this machine at 0,361 ns per call: "
+              "Max_RTL_IA32_1 is 16,9% slower than Max_ZRN_IA32_1 (15,7-18,1%)");
     EXPECT_EQ(snapshot.Ranking.Entries[0].Text,
-              "1. Max_ZRN_IA32_1: 0,361 ns per call over 19 runs; 16,9% ahead of Max_RTL_IA32_1 "
-              "(15,7-18,1%, p = 0,0001)");
+              "1. Max_ZRN_IA32_1: 0,361 ns per call over 19 runs; Max_RTL_IA32_1 is 16,9% slower "
+              "than Max_ZRN_IA32_1 (15,7-18,1%)");
     ASSERT_EQ(snapshot.Warnings.size(), 2u);
     EXPECT_EQ(snapshot.Warnings[0].Text,
               "The load average was above 1 at the start of 1 run (highest 2,40): other programs "
@@ -525,13 +548,12 @@ TEST_F(InsightModelTest, LoadedCopiesAreJudgedAndRankedBesideTheCandidates) {
     ASSERT_EQ(snapshot.Verdicts.size(), 7u);
     EXPECT_EQ(snapshot.Verdicts[6].Implementation, "MyMax");
     EXPECT_EQ(snapshot.Verdicts[6].Text,
-              "MyMax: too few runs to tell its copies apart: a difference of 5% can show from 5 "
-              "runs of each copy");
+              "MyMax: too few runs to tell its copies apart: 6 of each copy needed");
     ASSERT_EQ(snapshot.Ranking.Entries.size(), 2u);
     EXPECT_EQ(snapshot.Ranking.Entries[0].Implementation, "MyMax");
     EXPECT_EQ(snapshot.Ranking.Conclusion,
-              "MyMax is the fastest here at 0.300 ns per call, 20.0% ahead of Max_ZRN_IA32_1 "
-              "(16.1-24.1%, p = 0.0062)");
+              "MyMax is the fastest on this machine at 0.300 ns per call: Max_ZRN_IA32_1 is 20.0% "
+              "slower than MyMax (16.1-24.1%)");
 }
 
 // A copy known to be wrong is shown with its failure, never ranked; a pass

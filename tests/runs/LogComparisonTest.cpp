@@ -585,20 +585,25 @@ TEST(ComparisonExportTest, MarkdownOfTwoMachines) {
         "| Max_TQW_IA32_1_a | 1700 ms (1) | **1050 ms (1)** |\n"
         "| Max_ZRN_IA32_1_b | **857 ms (1)** | 2100 ms (1) |\n"
         "| Max_Ulk_IA32_1_b | 853 ms (1) Failed |  |\n"
-        "| Fastest implementation | Max_ZRN_IA32_1 | Max_TQW_IA32_1 |\n");
+        "| Fastest implementation | too few runs: Max_ZRN_IA32_1, Max_TQW_IA32_1 | too few runs: "
+        "Max_TQW_IA32_1, Max_ZRN_IA32_1 |\n");
     const std::string relative = ComparisonMarkdown(table, 1);
     EXPECT_NE(relative.find("2026-12-22 (reference) |\n"), std::string::npos);
     // Every ratio of the reference column is 1: none is marked.
-    EXPECT_NE(relative.find("| Max_TQW_IA32_1_a | 1.62; too few runs to tell | 1.00 |\n"),
+    // One line against one: nothing is told, and nothing marked.
+    EXPECT_NE(relative.find("| Max_TQW_IA32_1_a | 1.62; too few runs: at least 5 of each needed | "
+                            "1.00 |\n"),
               std::string::npos);
-    EXPECT_NE(relative.find("| Max_ZRN_IA32_1_b | **0.41**; too few runs to tell | 1.00 |\n"),
+    EXPECT_NE(relative.find("| Max_ZRN_IA32_1_b | 0.41; too few runs: at least 5 of each needed | "
+                            "1.00 |\n"),
               std::string::npos);
     EXPECT_NE(relative.find("| Max_Ulk_IA32_1_b |  |  |\n"), std::string::npos);
 }
 
-TEST(ComparisonExportTest, RelativeViewMarksTheSmallestRatio) {
+TEST(ComparisonExportTest, RelativeViewMarksNoRatioThatItsLinesDoNotShowFaster) {
     // TQW is the faster on the Pentium, but gains far less over the EPYC
-    // than ZRN does; the Ulk copy that failed is no candidate for the mark.
+    // than ZRN does; the Ulk copy that failed is no candidate for the mark;
+    // and one line against one shows no candidate faster.
     const TComparisonTable table =
         Compare(
             {Lines({EpycBenchmark, EpycCpu, "Max_TQW_IA32_1_a\t4\t400", "Max_ZRN_IA32_1_b\t0\t1800",
@@ -610,17 +615,17 @@ TEST(ComparisonExportTest, RelativeViewMarksTheSmallestRatio) {
             .Table;
     ASSERT_EQ(table.Columns.size(), 2u);
     const std::string relative = ComparisonMarkdown(table, 0);
-    const std::string fewRuns = "; too few runs to tell |\n";
+    const std::string fewRuns = "; too few runs: at least 5 of each needed |\n";
     EXPECT_NE(relative.find("| Max_TQW_IA32_1_a | 1.00 | 2.00" + fewRuns), std::string::npos)
         << relative;
-    EXPECT_NE(relative.find("| Max_ZRN_IA32_1_b | 1.00 | **0.50**" + fewRuns), std::string::npos);
+    EXPECT_NE(relative.find("| Max_ZRN_IA32_1_b | 1.00 | 0.50" + fewRuns), std::string::npos);
     EXPECT_NE(relative.find("| Max_Ulk_IA32_1_b | 1.00 | 0.20" + fewRuns), std::string::npos);
-    // 0.503 shows as 0.50: ratios that show alike tie.
-    EXPECT_NE(relative.find("| Max_Ulk_IA32_1_c | 1.00 | **0.50**" + fewRuns), std::string::npos);
+    EXPECT_NE(relative.find("| Max_Ulk_IA32_1_c | 1.00 | 0.50" + fewRuns), std::string::npos);
     // The milliseconds mark the lowest median as before.
-    EXPECT_TRUE(MarkedFastest(table, 0, 1, std::nullopt));
-    EXPECT_FALSE(MarkedFastest(table, 0, 1, 0));
-    EXPECT_TRUE(MarkedFastest(table, 1, 1, 0));
+    const TCellVerdicts verdicts = CellVerdicts(table, 0);
+    EXPECT_TRUE(MarkedFastest(table, 0, 1, nullptr));
+    EXPECT_FALSE(MarkedFastest(table, 0, 1, &verdicts));
+    EXPECT_FALSE(MarkedFastest(table, 1, 1, &verdicts));
 }
 
 TEST(ComparisonExportTest, ShortNamesTellTheColumnsApart) {
@@ -708,20 +713,27 @@ TEST(ComparisonExportTest, VerdictsAgainstTheReferenceCarryTheirRatioAndInterval
     const TComparisonTable table = Compare({epyc, northwood}).Table;
     ASSERT_EQ(table.Candidates[0], "Max_RTL_IA32_1_a");
     ASSERT_EQ(table.Candidates[1], "Max_ZRN_IA32_1_b");
-    EXPECT_EQ(CellVerdictText(table, 1, 1, 0, ","), "17,8% slower (17,3-18,4%, p = 0,0022)");
-    EXPECT_EQ(CellVerdictText(table, 1, 0, 1), "15.1% faster (14.8-15.5%, p = 0.0022)");
-    // Every line alike, one millisecond apart: the interval is the one ratio.
-    EXPECT_EQ(CellVerdictText(table, 0, 1, 0), "0.1% slower (0.1-0.1%, p = 0.0013)");
-    EXPECT_EQ(CellVerdictText(table, 1, 0, 0), "");
+    const TCellVerdicts againstFirst = CellVerdicts(table, 0);
+    const TCellVerdicts againstSecond = CellVerdicts(table, 1);
+    // Both ways the slower takes 17.8% longer; the family of two holds one
+    // finding, whose interval is of 1 - 0.05 / 2 (the same ranks here).
+    EXPECT_EQ(CellVerdictText(againstFirst, 1, 1, ","), "17,8% slower (17,3-18,4%)");
+    EXPECT_EQ(CellVerdictText(againstSecond, 1, 0), "17.8% faster (17.3-18.4%)");
+    // Every line alike, one millisecond apart: found, but within the margin.
+    EXPECT_EQ(CellVerdictText(againstFirst, 0, 1), "a tie (0.1-0.1%, within the 3% margin)");
+    EXPECT_EQ(CellVerdictText(againstFirst, 1, 0), "");
+    // Only a ratio shown faster is marked.
+    EXPECT_TRUE(MarkedFastest(table, 1, 0, &againstSecond));
+    EXPECT_FALSE(MarkedFastest(table, 0, 0, &againstSecond));
 
     const std::string markdown = ComparisonMarkdown(table, 0);
-    EXPECT_NE(markdown.find("| Max_ZRN_IA32_1_b | 1.00 | 1.18; 17.8% slower (17.3-18.4%, "
-                            "p = 0.0022) |\n"),
+    EXPECT_NE(markdown.find("| Max_ZRN_IA32_1_b | 1.00 | 1.18; 17.8% slower (17.3-18.4%) |\n"),
               std::string::npos)
         << markdown;
     const std::string csv = ComparisonCsv(table, 0);
     EXPECT_NE(csv.find("Max_ZRN_IA32_1_b,1004,6,0,0,0,yes,as linked,1.18,1.1784040016365822,"
-                       "1.1733021077283372,1.1840562719812426,0.0021645021645021645\r\n"),
+                       "1.1733021077283372,1.1840562719812426,0.0021645021645021645,differs,"
+                       "1.1733021077283372,1.1840562719812426\r\n"),
               std::string::npos)
         << csv;
 }
@@ -760,16 +772,17 @@ TEST(ComparisonExportTest, CsvHasARecordPerCell) {
     EXPECT_EQ(csv.substr(0, csv.find("\r\n") + 2),
               "machine,features,version,first_date,last_date,candidate,median_ms,blocks,passed,"
               "failed,residues,fastest,placement,relative,ratio,ratio_low,ratio_high,"
-              "p_value\r\n");
+              "p_value,verdict,family_ratio_low,family_ratio_high\r\n");
     // The reference column has no verdict; one line against one, no interval.
-    EXPECT_NE(csv.find("\r\n" + epyc + "Max_ZRN_IA32_1_b,857,1,0,0,0,yes,as linked,1.00,,,,\r\n"),
+    EXPECT_NE(
+        csv.find("\r\n" + epyc + "Max_ZRN_IA32_1_b,857,1,0,0,0,yes,as linked,1.00,,,,,,,\r\n"),
+        std::string::npos);
+    EXPECT_NE(csv.find("\r\n" + epyc + "Max_Ulk_IA32_1_b,853,1,0,1,C,no,as linked,1.00,,,,,,,\r\n"),
               std::string::npos);
-    EXPECT_NE(csv.find("\r\n" + epyc + "Max_Ulk_IA32_1_b,853,1,0,1,C,no,as linked,1.00,,,,\r\n"),
-              std::string::npos);
-    EXPECT_NE(csv.find(",2026-12-22,2026-12-22,Max_Ulk_IA32_1_b,,0,0,0,,no,as linked,,,,,\r\n"),
+    EXPECT_NE(csv.find(",2026-12-22,2026-12-22,Max_Ulk_IA32_1_b,,0,0,0,,no,as linked,,,,,,,,\r\n"),
               std::string::npos);
     EXPECT_NE(csv.find(",2026-12-22,2026-12-22,Max_ZRN_IA32_1_b,2100,1,0,0,0,no,as linked,2.45,"
-                       "2.4504084014002334,,,1\r\n"),
+                       "2.4504084014002334,,,1,too few runs,,\r\n"),
               std::string::npos)
         << csv;
     // A header record and one record per candidate and machine.
@@ -843,8 +856,9 @@ TEST(CompareCommandTest, MarkdownOnStandardOutputAndTheRestOnStandardError) {
     files.Files["empty.txt"] = "";
     for (const TCase& example : cases) {
         std::ostringstream out, err;
-        EXPECT_EQ(RunCompareCommand(example.Files, out, err, files, TLocalStampForm(), {}),
-                  example.ExitCode)
+        EXPECT_EQ(
+            RunCompareCommand(example.Files, std::nullopt, out, err, files, TLocalStampForm(), {}),
+            example.ExitCode)
             << testing::PrintToString(example.Files);
         EXPECT_EQ(out.str().rfind("| Candidate | AMD EPYC", 0) == 0, example.TablePrinted);
         EXPECT_EQ(err.str(), example.Errors);
@@ -859,7 +873,8 @@ TEST(CompareCommandTest, TheTableIsUtf8WhateverTheLogsHold) {
     latin.replace(latin.find("AMD EPYC"), 8, "AMD \xC9PYC\xFF");
     files.Files["a.txt"] = latin;
     std::ostringstream out, err;
-    EXPECT_EQ(RunCompareCommand({"a.txt"}, out, err, files, TLocalStampForm(), {}), 0);
+    EXPECT_EQ(RunCompareCommand({"a.txt"}, std::nullopt, out, err, files, TLocalStampForm(), {}),
+              0);
     EXPECT_TRUE(out.str().starts_with("| Candidate | AMD \xEF\xBF\xBDPYC\xEF\xBF\xBD"))
         << out.str();
 }
@@ -870,8 +885,30 @@ TEST(CompareCommandTest, AnOutputThatTakesNothingIsAFailure) {
     files.Files["a.txt"] = EpycBlock;
     std::ostringstream out, err;
     out.setstate(std::ios::badbit);
-    EXPECT_EQ(RunCompareCommand({"a.txt"}, out, err, files, TLocalStampForm(), {}), 1);
+    EXPECT_EQ(RunCompareCommand({"a.txt"}, std::nullopt, out, err, files, TLocalStampForm(), {}),
+              1);
     EXPECT_EQ(err.str(), "Cannot write the comparison to standard output.\n");
+}
+
+// Against a reference column the table gives every cell's verdict; a column
+// the table does not have prints nothing, with exit code 2.
+TEST(CompareCommandTest, AReferenceColumnGivesTheVerdictsAndMustExist) {
+    TMemoryLogReading files;
+    files.Files["a.txt"] = EpycBlock;
+    files.Files["b.txt"] =
+        Lines({NorthwoodBenchmark, NorthwoodCpu, "Max_ZRN_IA32_1_b\t0\t1714", ""});
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCompareCommand({"a.txt", "b.txt"}, 2, out, err, files, TLocalStampForm(), {}), 0);
+    // One cell, one test: four lines of each could show a difference.
+    EXPECT_NE(out.str().find("| Max_ZRN_IA32_1_b | 0.50; too few runs: at least 4 of each needed | "
+                             "1.00 |\n"),
+              std::string::npos)
+        << out.str();
+    std::ostringstream noOut, noErr;
+    EXPECT_EQ(RunCompareCommand({"a.txt", "b.txt"}, 3, noOut, noErr, files, TLocalStampForm(), {}),
+              2);
+    EXPECT_EQ(noOut.str(), "");
+    EXPECT_EQ(noErr.str(), "--reference=3: the comparison has 2 columns, numbered from 1.\n");
 }
 
 } // namespace

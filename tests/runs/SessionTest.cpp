@@ -116,8 +116,8 @@ TEST_F(SessionTest, TheInsightTextsUseTheSessionsLocale) {
     EXPECT_EQ(snapshot.Candidates[0].Runs, 0);
     // RTL's three copies from 1001 to 1003 ms, against TQW's four.
     EXPECT_EQ(snapshot.Ranking.Conclusion,
-              "Max_RTL_IA32_1 leads at 1,670 ns per call, but there are too few runs to tell it "
-              "from Max_TQW_IA32_1: a difference of 5% can show from 5 runs of each");
+              "Max_RTL_IA32_1 leads at 1,670 ns per call, but too few runs to tell Max_TQW_IA32_1 "
+              "from Max_RTL_IA32_1: 5 of each needed");
 }
 
 TEST_F(SessionTest, BenchmarkAllRaisesThePriorityRunsEveryCandidateAndWritesOneLog) {
