@@ -98,12 +98,14 @@ TLogInterval IntervalOfLogs(const std::vector<double>& logs) {
 struct TBlockCall {
     TDuelSectionRoutine Section;
     const std::int32_t* Data;
-    const TMaxFunction* const* Order;
+    const TMaxFunction *First, *Second;
+    const std::int32_t* Sides;
     int Slices, PassesPerSlice;
     std::uint64_t* Stamps;
     TTimedResults* Results;
     void Run() const {
-        Section(Data, BenchmarkDataCount, Order, Slices, PassesPerSlice, Stamps, Results);
+        Section(Data, BenchmarkDataCount, First, Second, Sides, Slices, PassesPerSlice, Stamps,
+                Results);
     }
 };
 
@@ -208,10 +210,10 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
     result.RoundsPerBlock = settings.RoundsPerBlock;
 
     const int slices = WarmUpSlices + SlicesPerRound * settings.RoundsPerBlock;
-    std::vector<const TMaxFunction*> order{&first.Function, &second.Function};
+    constexpr std::int32_t First = 0, Second = 1;
+    std::vector<std::int32_t> sides{First, Second};
     for (int round = 0; round < settings.RoundsPerBlock; ++round)
-        order.insert(order.end(),
-                     {&first.Function, &second.Function, &second.Function, &first.Function});
+        sides.insert(sides.end(), {First, Second, Second, First});
     std::vector<std::uint64_t> stamps(static_cast<std::size_t>(slices + 1));
     std::vector<std::vector<std::int32_t>> buffers(
         DataBuffers, std::vector<std::int32_t>(BenchmarkDataCount + DataPlaces));
@@ -226,8 +228,9 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
         for (std::int32_t k = 0; k < BenchmarkDataCount; ++k)
             data[k] = static_cast<std::int32_t>(DrawRandom(state, BenchmarkDataRange));
         TTimedResults results{};
-        TBlockCall block{section,       data,    order.data(), slices, settings.PassesPerSlice,
-                         stamps.data(), &results};
+        TBlockCall block{section,      data,   &first.Function,         &second.Function,
+                         sides.data(), slices, settings.PassesPerSlice, stamps.data(),
+                         &results};
         if (first.Loaded || second.Loaded)
             RunGuarded(block, first, second, settings.TimeLimitNanoseconds);
         else

@@ -1,34 +1,79 @@
 /* The duel's timed section (declared in DuelSection.h): the benchmark's
-   calling sequence, slice after slice, each slice through the function that
-   the order table names for it, so that two candidates alternate within one
-   section and the host's drift meets both alike. Written by hand for the same
-   reasons as the benchmark's timed section: no call merged, hoisted or
-   dropped, the loop body at the start of a 64-byte line, the time-stamp
-   counter read only between slices. */
+   calling sequence, slice after slice, each slice through the side that the
+   order table names for it, so that two candidates alternate within one
+   section and the host's drift meets both alike. Each side has its own copy
+   of the timed loop, byte for byte the same and at the same offset in a
+   64-byte line, and only ever calls its own candidate: a call site that
+   alternates between two targets costs every call some cycles on some
+   processors, which the benchmark, where one candidate runs at a time, does
+   not pay. Written by hand for the same reasons as the benchmark's timed
+   section: no call merged, hoisted or dropped, the loop body at the start of
+   a 64-byte line, the time-stamp counter read only between slices. */
 
         .text
 
 #include "CalleeSavedFrame.inc"
 
-#define LOCALS 28
+#define LOCALS 44
 /* Arguments. */
 #define DATA ARGS(%esp)
 #define COUNT (ARGS + 4)(%esp)
-#define ORDER (ARGS + 8)(%esp)
-#define SLICES (ARGS + 12)(%esp)
-#define PASSES_PER_SLICE (ARGS + 16)(%esp)
-#define STAMPS (ARGS + 20)(%esp)
-#define RESULTS (ARGS + 24)(%esp)
+#define FIRST (ARGS + 8)(%esp)
+#define SECOND (ARGS + 12)(%esp)
+#define SIDES (ARGS + 16)(%esp)
+#define SLICES (ARGS + 20)(%esp)
+#define PASSES_PER_SLICE (ARGS + 24)(%esp)
+#define STAMPS (ARGS + 28)(%esp)
+#define RESULTS (ARGS + 32)(%esp)
 /* Locals. */
 #define LAST_STEP 0(%esp)
 #define FIRST_STEP 4(%esp)
 #define SLICES_LEFT 8(%esp)
 #define SLICE_PASSES_LEFT 12(%esp)
 #define NEXT_STAMP 16(%esp)
-#define NEXT_ORDER 20(%esp)
+#define NEXT_SIDE 20(%esp)
 #define SAVED_R3 24(%esp)
+#define SIDE_RETURN_OFFSET 28
+#define SIDE_RETURN SIDE_RETURN_OFFSET(%esp)
 
 #include "TimedLoop.inc"
+
+/* One side's slice: PASSES_PER_SLICE passes through the function whose
+   address EDI points at, r1, r2 and r3 kept in their registers. The section
+   calls it; it first moves its return address into the section's frame, so
+   that the loop finds the section's arguments and locals where they are and
+   calls its candidate with the stack aligned as the section's own calls
+   would. Both copies start a 64-byte line, so that every byte lies at the same
+   offset in its line in each. */
+.macro SIDE_SLICE name, end
+        .p2align 6
+        .globl \name
+        .hidden \name
+        .type \name, @function
+\name:
+        .cfi_startproc
+        popl SIDE_RETURN
+        .cfi_def_cfa_offset 0
+        .cfi_offset %eip, SIDE_RETURN_OFFSET
+        movl PASSES_PER_SLICE, %ecx
+        movl %ecx, SLICE_PASSES_LEFT
+2:
+        ONE_PASS
+        decl SLICE_PASSES_LEFT
+        jnz 2b
+        pushl SIDE_RETURN
+        .cfi_def_cfa_offset 4
+        .cfi_offset %eip, -4
+        ret
+        .cfi_endproc
+        .globl \end
+        .hidden \end
+\end:
+        .size \name, . - \name
+.endm
+
+        SIDE_SLICE DuelFirstSide, DuelFirstSideEnd
+        SIDE_SLICE DuelSecondSide, DuelSecondSideEnd
 
         .globl RunDuelSection
         .hidden RunDuelSection
@@ -52,23 +97,28 @@ RunDuelSection:
         jle .Ldone
         movl %edx, SLICES_LEFT
         STEP_BOUNDS
-        movl ORDER, %ecx
-        movl %ecx, NEXT_ORDER
+        movl SIDES, %ecx
+        movl %ecx, NEXT_SIDE
         movl STAMPS, %ecx
         movl %ecx, NEXT_STAMP
         STAMP
 
+        /* Each side is reached by a call of its own, so that even these
+           calls never change target. */
 .Lslice:
-        movl NEXT_ORDER, %ecx
-        movl (%ecx), %edi
+        movl NEXT_SIDE, %ecx
+        movl (%ecx), %edx
         addl $4, %ecx
-        movl %ecx, NEXT_ORDER
-        movl PASSES_PER_SLICE, %ecx
-        movl %ecx, SLICE_PASSES_LEFT
-.Lpass:
-        ONE_PASS
-        decl SLICE_PASSES_LEFT
-        jnz .Lpass
+        movl %ecx, NEXT_SIDE
+        testl %edx, %edx
+        jnz .Lsecond
+        movl FIRST, %edi
+        call DuelFirstSide
+        jmp .Lsliced
+.Lsecond:
+        movl SECOND, %edi
+        call DuelSecondSide
+.Lsliced:
         STAMP
         decl SLICES_LEFT
         jnz .Lslice

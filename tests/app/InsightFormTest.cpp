@@ -612,11 +612,13 @@ TEST_F(InsightFormTest, FitsTheScreenWithItsButtonsOnIt) {
 // A duel section that takes no time: `SlowDuelFunction` costs 1.2 times what
 // any other does.
 TMaxFunction SlowDuelFunction = nullptr;
-void SteadyDuelSection(const std::int32_t*, std::int32_t, const TMaxFunction* const* order,
-                       std::int32_t slices, std::int32_t, std::uint64_t* stamps, TTimedResults*) {
+void SteadyDuelSection(const std::int32_t*, std::int32_t, const TMaxFunction* first,
+                       const TMaxFunction* second, const std::int32_t* sides, std::int32_t slices,
+                       std::int32_t, std::uint64_t* stamps, TTimedResults*) {
     stamps[0] = 0;
     for (std::int32_t k = 0; k < slices; ++k)
-        stamps[k + 1] = stamps[k] + (*order[k] == SlowDuelFunction ? 1200u : 1000u);
+        stamps[k + 1] =
+            stamps[k] + ((sides[k] != 0 ? *second : *first) == SlowDuelFunction ? 1200u : 1000u);
 }
 
 // An Insight window whose duels run through `section`, on a clock that
@@ -697,11 +699,12 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies)
 // The duel label's text as each block starts.
 QLabel* WatchedDuelLabel = nullptr;
 QStringList DuelLabelAtBlocks;
-void LabelWatchingSection(const std::int32_t* data, std::int32_t count,
-                          const TMaxFunction* const* order, std::int32_t slices,
-                          std::int32_t passes, std::uint64_t* stamps, TTimedResults* results) {
+void LabelWatchingSection(const std::int32_t* data, std::int32_t count, const TMaxFunction* first,
+                          const TMaxFunction* second, const std::int32_t* sides,
+                          std::int32_t slices, std::int32_t passes, std::uint64_t* stamps,
+                          TTimedResults* results) {
     DuelLabelAtBlocks << WatchedDuelLabel->text();
-    SteadyDuelSection(data, count, order, slices, passes, stamps, results);
+    SteadyDuelSection(data, count, first, second, sides, slices, passes, stamps, results);
 }
 
 TEST(InsightFormDuelTest, BetweenBlocksTheLabelSaysWhereTheDuelStands) {

@@ -27,24 +27,72 @@
 namespace {
 
 int FirstCalls = 0, SecondCalls = 0;
+// Where each candidate's calls came from.
+std::set<std::uintptr_t> FirstCallSites, SecondCallSites;
 
 extern "C" std::int32_t __attribute__((regparm(2))) CountedFirst(std::int32_t a, std::int32_t b) {
     ++FirstCalls;
+    FirstCallSites.insert(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
     return a > b ? a : b;
 }
 extern "C" std::int32_t __attribute__((regparm(2))) CountedSecond(std::int32_t a, std::int32_t b) {
     ++SecondCalls;
+    SecondCallSites.insert(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
     return a > b ? a : b;
 }
 
-TEST(DuelSectionTest, EachSliceCallsThroughItsOwnEntryOfTheOrder) {
+std::uintptr_t AddressOf(const unsigned char* code) {
+    return reinterpret_cast<std::uintptr_t>(code);
+}
+
+// A call site that alternates between two targets slows every call on some
+// processors: each side has a loop of its own, and the two must not differ
+// in anything but their place.
+TEST(DuelSectionTest, EachSideHasItsOwnLoopAlikeInBytesAndInItsLines) {
+    const auto size = static_cast<std::size_t>(DuelFirstSideEnd - DuelFirstSide);
+    ASSERT_GT(size, 64u) << "a loop whose body starts a line";
+    ASSERT_EQ(static_cast<std::size_t>(DuelSecondSideEnd - DuelSecondSide), size);
+    EXPECT_NE(DuelFirstSide, DuelSecondSide);
+    EXPECT_EQ(AddressOf(DuelFirstSide) % 64, AddressOf(DuelSecondSide) % 64);
+    EXPECT_EQ(std::vector<unsigned char>(DuelFirstSide, DuelFirstSideEnd),
+              std::vector<unsigned char>(DuelSecondSide, DuelSecondSideEnd));
+}
+
+TEST(DuelSectionTest, EachCandidateIsCalledFromItsOwnSidesLoopOnly) {
     const std::int32_t data[] = {5, -7, 9, 2};
     const TMaxFunction first = CountedFirst, second = CountedSecond;
-    const TMaxFunction* order[] = {&first, &second, &second};
+    const std::int32_t sides[] = {0, 1, 1, 0, 1};
+    std::uint64_t stamps[6] = {};
+    TTimedResults results{};
+    FirstCallSites.clear();
+    SecondCallSites.clear();
+    RunDuelSection(data, 4, &first, &second, sides, 5, 1, stamps, &results);
+    const auto within = [](const std::set<std::uintptr_t>& sites, const unsigned char* begin,
+                           const unsigned char* end) {
+        return std::all_of(sites.begin(), sites.end(), [&](std::uintptr_t site) {
+            return AddressOf(begin) < site && site <= AddressOf(end);
+        });
+    };
+    // The three calls of a step, each from a call site of its own.
+    EXPECT_EQ(FirstCallSites.size(), 3u);
+    EXPECT_EQ(SecondCallSites.size(), 3u);
+    EXPECT_TRUE(within(FirstCallSites, DuelFirstSide, DuelFirstSideEnd));
+    EXPECT_TRUE(within(SecondCallSites, DuelSecondSide, DuelSecondSideEnd));
+    // Call for call at the same place in their copies.
+    std::set<std::uintptr_t> shifted;
+    for (std::uintptr_t site : SecondCallSites)
+        shifted.insert(site - AddressOf(DuelSecondSide) + AddressOf(DuelFirstSide));
+    EXPECT_EQ(shifted, FirstCallSites);
+}
+
+TEST(DuelSectionTest, EachSliceCallsThroughTheSideItsEntryNames) {
+    const std::int32_t data[] = {5, -7, 9, 2};
+    const TMaxFunction first = CountedFirst, second = CountedSecond;
+    const std::int32_t sides[] = {0, 1, 1};
     std::uint64_t stamps[5] = {0, 0, 0, 0, 77};
     TTimedResults results{};
     FirstCalls = SecondCalls = 0;
-    RunDuelSection(data, 4, order, 3, 2, stamps, &results);
+    RunDuelSection(data, 4, &first, &second, sides, 3, 2, stamps, &results);
     // Three steps of three calls a pass, two passes a slice.
     EXPECT_EQ(FirstCalls, 18);
     EXPECT_EQ(SecondCalls, 36);
@@ -59,7 +107,7 @@ TEST(DuelSectionTest, EachSliceCallsThroughItsOwnEntryOfTheOrder) {
 TEST(DuelSectionTest, NothingToRunTakesNoStamp) {
     const std::int32_t data[] = {5, -7};
     const TMaxFunction first = CountedFirst;
-    const TMaxFunction* order[] = {&first};
+    const std::int32_t sides[] = {0};
     struct TCase {
         std::int32_t Count, Slices, PassesPerSlice;
     };
@@ -67,7 +115,8 @@ TEST(DuelSectionTest, NothingToRunTakesNoStamp) {
         std::uint64_t stamps[2] = {11, 11};
         TTimedResults results{1, 1, 1};
         FirstCalls = 0;
-        RunDuelSection(data, c.Count, order, c.Slices, c.PassesPerSlice, stamps, &results);
+        RunDuelSection(data, c.Count, &first, &first, sides, c.Slices, c.PassesPerSlice, stamps,
+                       &results);
         EXPECT_EQ(FirstCalls, 0);
         EXPECT_EQ(stamps[0], 11u);
         EXPECT_EQ(results.R1 | results.R2 | results.R3, 0);
@@ -81,14 +130,16 @@ std::vector<std::int32_t> BlockFirstValues;
 std::vector<TMaxFunction> SliceOrder;
 int FakeBlocks = 0;
 
-void FakeDuelSection(const std::int32_t* data, std::int32_t, const TMaxFunction* const* order,
-                     std::int32_t slices, std::int32_t, std::uint64_t* stamps, TTimedResults*) {
+void FakeDuelSection(const std::int32_t* data, std::int32_t, const TMaxFunction* first,
+                     const TMaxFunction* second, const std::int32_t* sides, std::int32_t slices,
+                     std::int32_t, std::uint64_t* stamps, TTimedResults*) {
     BlockFirstValues.push_back(data[0]);
     stamps[0] = 1000;
     SliceOrder.clear();
     for (std::int32_t k = 0; k < slices; ++k) {
-        const std::vector<double>& costs = SliceCosts.at(*order[k]);
-        SliceOrder.push_back(*order[k]);
+        const TMaxFunction function = sides[k] != 0 ? *second : *first;
+        const std::vector<double>& costs = SliceCosts.at(function);
+        SliceOrder.push_back(function);
         const double cost = costs[static_cast<std::size_t>(FakeBlocks) % costs.size()];
         stamps[k + 1] = stamps[k] + static_cast<std::uint64_t>(cost);
     }
@@ -223,11 +274,12 @@ public:
     }
 };
 
-void EventRecordingSection(const std::int32_t* data, std::int32_t count,
-                           const TMaxFunction* const* order, std::int32_t slices,
-                           std::int32_t passes, std::uint64_t* stamps, TTimedResults* results) {
+void EventRecordingSection(const std::int32_t* data, std::int32_t count, const TMaxFunction* first,
+                           const TMaxFunction* second, const std::int32_t* sides,
+                           std::int32_t slices, std::int32_t passes, std::uint64_t* stamps,
+                           TTimedResults* results) {
     DuelEvents.push_back("section");
-    FakeDuelSection(data, count, order, slices, passes, stamps, results);
+    FakeDuelSection(data, count, first, second, sides, slices, passes, stamps, results);
 }
 
 TEST_F(DuelTest, ProgressIsToldBetweenBlocksAndNeverAfterTheLast) {
@@ -350,12 +402,13 @@ TEST(DuelCommandTest, ALogAsTheDocumentStopsTheDuelBeforeItRuns) {
 
 // The copies that ran, as the fake section saw them.
 std::set<std::uintptr_t> CalledAddresses;
-void SteadyRecordingSection(const std::int32_t*, std::int32_t, const TMaxFunction* const* order,
+void SteadyRecordingSection(const std::int32_t*, std::int32_t, const TMaxFunction* first,
+                            const TMaxFunction* second, const std::int32_t* sides,
                             std::int32_t slices, std::int32_t, std::uint64_t* stamps,
                             TTimedResults*) {
     stamps[0] = 0;
     for (std::int32_t k = 0; k < slices; ++k) {
-        CalledAddresses.insert(reinterpret_cast<std::uintptr_t>(*order[k]));
+        CalledAddresses.insert(reinterpret_cast<std::uintptr_t>(sides[k] != 0 ? *second : *first));
         stamps[k + 1] = stamps[k] + 1000;
     }
 }
@@ -495,8 +548,9 @@ TEST(DuelCommandTest, LoadedCopiesDuelByNameWhereTheBlockLies) {
     EXPECT_THROW(duel("MyMax_e,Max_ZRN_IA32_1_a"), TRefusedRequest);
 }
 
-void FaultingSection(const std::int32_t*, std::int32_t, const TMaxFunction* const*, std::int32_t,
-                     std::int32_t, std::uint64_t*, TTimedResults*) {
+void FaultingSection(const std::int32_t*, std::int32_t, const TMaxFunction*, const TMaxFunction*,
+                     const std::int32_t*, std::int32_t, std::int32_t, std::uint64_t*,
+                     TTimedResults*) {
     std::raise(SIGSEGV);
 }
 
