@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <sched.h>
 #include <string>
@@ -21,6 +22,22 @@
 
 // What the bench programs share: timing, and runs over a display that shows
 // nothing.
+
+// The processor as /proc/cpuinfo names it, with its family and model.
+inline std::string ProcessorNamed() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line, name, family, model;
+    const auto value = [&line] { return line.substr(line.find(':') + 2); };
+    while (std::getline(cpuinfo, line) && (name.empty() || family.empty() || model.empty())) {
+        if (line.starts_with("model name"))
+            name = value();
+        else if (line.starts_with("cpu family"))
+            family = value();
+        else if (line.starts_with("model\t"))
+            model = value();
+    }
+    return name + ", family " + family + " model " + model;
+}
 
 inline double ElapsedSeconds(std::int64_t fromNanoseconds) {
     return static_cast<double>(RealServices().Clock.MonotonicNanoseconds() - fromNanoseconds) / 1e9;

@@ -1,5 +1,5 @@
 // Benchmark All with the window present (offscreen): how much of the run lies
-// outside the 24 timed sections and their settling pauses (set-up, analyses,
+// outside the 24 timed sections, their warm-ups and settling pauses (set-up, analyses,
 // repaints, the log).
 #include "BenchSupport.h"
 
@@ -51,13 +51,17 @@ int main(int argc, char** argv) {
     // The runs' settling pauses are sleeps, not work: kept apart as well.
     const double settlingSeconds = static_cast<double>(CandidateCount) *
                                    static_cast<double>(BenchmarkSettlingNanoseconds) / 1e9;
-    const double outside = startUpSeconds + batchSeconds - timedSeconds - settlingSeconds;
+    // The warm-ups make as many calls again as a tenth of the timed passes.
+    const double warmUpSeconds = timedSeconds * BenchmarkWarmUpPasses / BenchmarkRepeatCount;
+    const double outside =
+        startUpSeconds + batchSeconds - timedSeconds - settlingSeconds - warmUpSeconds;
     std::printf("start-up %.3f s, clock measurement %.3f s (kept apart)\n", startUpSeconds,
                 clockSeconds);
     std::printf("Benchmark All %.3f s, of it in the timed sections %.3f s, settling pauses "
-                "%.3f s (kept apart)\n",
-                batchSeconds, timedSeconds, settlingSeconds);
-    std::printf("outside the timed sections and pauses: %.3f s = %.2f%% of the run\n", outside,
-                100 * outside / (startUpSeconds + batchSeconds - settlingSeconds));
+                "%.3f s and warm-ups about %.3f s (kept apart)\n",
+                batchSeconds, timedSeconds, settlingSeconds, warmUpSeconds);
+    std::printf("outside the timed sections, warm-ups and pauses: %.3f s = %.2f%% of the run\n",
+                outside,
+                100 * outside / (startUpSeconds + batchSeconds - settlingSeconds - warmUpSeconds));
     return 0;
 }

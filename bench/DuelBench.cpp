@@ -1,14 +1,16 @@
-// The duel's figures: for three pairs, a row of duels, whether each duel's
-// interval holds the median ratio of the row, how long each took and how many
-// ended as ties; beside them, for the same pair under the same load, the
-// spread of the best-slice ratio of sequential single runs (a Spread Test's
-// way), as the reference a duel must beat.
-//   bench_duel [duels per pair, 5] [sequential runs per candidate, 21]
-//              [stretch ms, the program's] [least stretches, the program's]
+// The duel against the Benchmark: rounds of one Benchmark All (the 24 in the
+// list's order, through the program's own benchmark steps) and one duel of
+// each pair, in turn, so that the host's drift meets both alike. Per pair,
+// every duel's ratio against the median over the Benchmark Alls of the two
+// candidates' best-slice ratio, how many duels' intervals hold the median of
+// the duels' ratios, their half widths and seconds; the Benchmark's ratio by
+// whole-run milliseconds beside it.
+//   bench_duel [rounds, 5] [stretch ms, the program's] [least stretches, the program's]
 #include "BenchSupport.h"
 
 #include "runs/Duel.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -18,89 +20,114 @@ namespace {
 struct TPair {
     const char* First;
     const char* Second;
+    bool BranchFree;
 };
 
-void DuelRow(const TPair& pair, int duels, const TDuelSettings& settings) {
-    const TDuelCandidate first{pair.First, DuelCandidateNamed(pair.First).Function};
-    const TDuelCandidate second{pair.Second, DuelCandidateNamed(pair.Second).Function};
-    std::vector<TDuelResult> results;
-    for (int k = 0; k < duels; ++k) {
-        results.push_back(RunDuel(first, second, RealServices().Clock, settings));
-        std::printf("  %s (%d stretches)\n", DuelLine(results.back(), settings).c_str(),
-                    results.back().Stretches);
-    }
-    std::vector<double> ratios, seconds, widths;
-    int ties = 0;
-    for (const TDuelResult& result : results) {
-        ratios.push_back(result.Ratio);
-        seconds.push_back(static_cast<double>(result.Nanoseconds) / 1e9);
-        widths.push_back((result.Upper - result.Lower) / 2 / result.Ratio * 100);
-        ties += result.Verdict == TDuelVerdict::dvTie;
-    }
-    const double median = Median(ratios);
-    int holding = 0;
-    for (const TDuelResult& result : results)
-        holding += result.Lower <= median && median <= result.Upper;
-    // Each five in a row against their own median.
-    std::string fives;
-    for (std::size_t group = 0; group + 5 <= results.size(); group += 5) {
-        const auto begin = ratios.begin() + static_cast<std::ptrdiff_t>(group);
-        const double groupMedian = Median(std::vector<double>(begin, begin + 5));
-        int held = 0;
-        for (std::size_t k = group; k < group + 5; ++k)
-            held += results[k].Lower <= groupMedian && groupMedian <= results[k].Upper;
-        fives += (fives.empty() ? "" : ", ") + std::to_string(held) + "/5";
-    }
-    std::printf("%s,%s: ratios %.4f-%.4f (median %.4f), %d of %d intervals hold the median "
-                "(fives in a row: %s), half widths %.2f-%.2f%%, %.2f-%.2f s, %d ties\n",
-                pair.First, pair.Second, *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()), median, holding, duels,
-                fives.c_str(), *std::min_element(widths.begin(), widths.end()),
-                *std::max_element(widths.begin(), widths.end()),
-                *std::min_element(seconds.begin(), seconds.end()),
-                *std::max_element(seconds.begin(), seconds.end()), ties);
+const TPair Pairs[] = {
+    {"Max_ZRN_IA32_1_a", "Max_RTL_IA32_1_a", false},
+    {"Max_ZRN_IA32_1_a", "Max_TQW_IA32_1_a", false},
+    {"Max_RTL_IA32_1_a", "Max_TQW_Pas_1_a", false},
+    {"Max_ZRN_IA32_1_a", "Max_ZRN_IA32_1_b", true},
+    {"Max_ZRN_IA32_1_a", "Max_Ulk_IA32_1_a", true},
+};
+
+int IndexNamed(const char* name) {
+    return static_cast<int>(&DuelCandidateNamed(name) - CandidateTable.data());
 }
 
-// Sequential single runs, the two candidates in turn: the ratio of each
-// neighbouring pair's best slices, and their spread.
-void SequentialRow(const TPair& pair, int runs) {
-    std::vector<double> ratios;
-    const std::int64_t start = Now();
-    for (int k = 0; k < runs; ++k) {
-        ActiveMaxFunction = DuelCandidateNamed(pair.First).Function;
-        const double first = SlicedBenchmarkRun(BenchmarkPassesPerSlice).Slices.BestSliceNsPerCall;
-        ActiveMaxFunction = DuelCandidateNamed(pair.Second).Function;
-        const double second = SlicedBenchmarkRun(BenchmarkPassesPerSlice).Slices.BestSliceNsPerCall;
-        ratios.push_back(first / second);
+// One Benchmark All's figures per candidate of the list.
+struct TBatchFigures {
+    std::vector<double> BestSliceNs, Milliseconds;
+};
+
+TBatchFigures BenchmarkAll(TSilentRuns& silent) {
+    TBatchFigures figures;
+    // The display's selection makes the candidate active, as the list's does.
+    for (int index = 0; index < CandidateCount; ++index) {
+        silent.Display.SetSelectedIndex(index);
+        silent.Runs.RunBenchmark();
+        const TRunRecord& record = silent.Insight.Runs().back();
+        figures.BestSliceNs.push_back(record.Slices ? record.Slices->BestSliceNsPerCall : 0);
+        figures.Milliseconds.push_back(static_cast<double>(record.Milliseconds));
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("%s,%s sequential: %d pairs of runs in %.1f s, best-slice ratios %.4f-%.4f "
-                "(median %.4f)\n",
-                pair.First, pair.Second, runs, ElapsedSeconds(start), ratios.front(), ratios.back(),
-                Median(ratios));
+    return figures;
+}
+
+double Percent(double ratio, double reference) {
+    return 100 * (ratio / reference - 1);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int duels = argc > 1 ? std::atoi(argv[1]) : 5;
-    const int sequential = argc > 2 ? std::atoi(argv[2]) : 21;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     TDuelSettings settings;
+    if (argc > 2)
+        settings.StretchNanoseconds = std::atoll(argv[2]) * 1'000'000;
     if (argc > 3)
-        settings.StretchNanoseconds = std::atoll(argv[3]) * 1'000'000;
-    if (argc > 4)
-        settings.MinimumStretches = std::atoi(argv[4]);
-    std::printf("stretches of %.0f ms, at least %d of them\n",
-                static_cast<double>(settings.StretchNanoseconds) / 1e6, settings.MinimumStretches);
+        settings.MinimumStretches = std::atoi(argv[3]);
     InitializeCandidateLibrary();
-    std::printf("load average at the start: %.2f\n",
+    std::printf("%s; stretches of %.0f ms, at least %d of them; load average at the start %.2f\n",
+                ProcessorNamed().c_str(), static_cast<double>(settings.StretchNanoseconds) / 1e6,
+                settings.MinimumStretches,
                 RealServices().Conditions.OneMinuteLoadAverage().value_or(-1));
-    for (const TPair& pair : {TPair{"Max_ZRN_IA32_1_a", "Max_ZRN_IA32_1_b"},
-                              TPair{"Max_ZRN_IA32_1_a", "Max_Ulk_IA32_1_a"},
-                              TPair{"Max_ZRN_IA32_1_a", "Max_RTL_IA32_1_a"}}) {
-        DuelRow(pair, duels, settings);
-        if (sequential > 0)
-            SequentialRow(pair, sequential);
+
+    TSilentRuns silent;
+    std::vector<TBatchFigures> batches;
+    std::vector<std::vector<TDuelResult>> duels(std::size(Pairs));
+    for (int round = 0; round < rounds; ++round) {
+        const std::int64_t start = Now();
+        batches.push_back(BenchmarkAll(silent));
+        std::printf("round %d: Benchmark All in %.1f s\n", round + 1, ElapsedSeconds(start));
+        for (std::size_t p = 0; p < std::size(Pairs); ++p) {
+            const TDuelCandidate first{Pairs[p].First, DuelCandidateNamed(Pairs[p].First).Function};
+            const TDuelCandidate second{Pairs[p].Second,
+                                        DuelCandidateNamed(Pairs[p].Second).Function};
+            duels[p].push_back(RunDuel(first, second, RealServices().Clock, settings));
+            std::printf("  %s\n", DuelLine(duels[p].back(), settings).c_str());
+        }
+    }
+
+    for (std::size_t p = 0; p < std::size(Pairs); ++p) {
+        const TPair& pair = Pairs[p];
+        const auto first = static_cast<std::size_t>(IndexNamed(pair.First));
+        const auto second = static_cast<std::size_t>(IndexNamed(pair.Second));
+        std::vector<double> bestSlice, milliseconds;
+        for (const TBatchFigures& batch : batches) {
+            bestSlice.push_back(batch.BestSliceNs[first] / batch.BestSliceNs[second]);
+            milliseconds.push_back(batch.Milliseconds[first] / batch.Milliseconds[second]);
+        }
+        const double reference = Median(bestSlice);
+        std::vector<double> ratios;
+        for (const TDuelResult& result : duels[p])
+            ratios.push_back(result.Ratio);
+        const double duelMedian = Median(ratios);
+        int holding = 0, withinTwo = 0;
+        std::string offsets;
+        double widest = 0, longest = 0;
+        for (const TDuelResult& result : duels[p]) {
+            holding += result.Lower <= duelMedian && duelMedian <= result.Upper;
+            withinTwo += std::abs(Percent(result.Ratio, reference)) <= 2;
+            char offset[16];
+            std::snprintf(offset, sizeof offset, "%+.2f", Percent(result.Ratio, reference));
+            if (!offsets.empty())
+                offsets += ' ';
+            offsets += offset;
+            widest = std::max(widest, (result.Upper - result.Lower) / 2 / result.Ratio * 100);
+            longest = std::max(longest, static_cast<double>(result.Nanoseconds) / 1e9);
+        }
+        std::printf("%s,%s%s:\n  Benchmark best-slice ratio median %.4f (%.4f-%.4f), by "
+                    "milliseconds %.4f (%.4f-%.4f)\n  duels %.4f-%.4f (median %.4f), each against "
+                    "the Benchmark's median %s%%: %d of %zu within 2%%; %d of %zu intervals hold "
+                    "the duels' median; half widths up to %.2f%%, up to %.1f s\n",
+                    pair.First, pair.Second, pair.BranchFree ? " (branch-free)" : "", reference,
+                    *std::min_element(bestSlice.begin(), bestSlice.end()),
+                    *std::max_element(bestSlice.begin(), bestSlice.end()), Median(milliseconds),
+                    *std::min_element(milliseconds.begin(), milliseconds.end()),
+                    *std::max_element(milliseconds.begin(), milliseconds.end()),
+                    *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()), duelMedian, offsets.c_str(),
+                    withinTwo, ratios.size(), holding, ratios.size(), widest, longest);
     }
     std::printf("load average at the end: %.2f\n",
                 RealServices().Conditions.OneMinuteLoadAverage().value_or(-1));

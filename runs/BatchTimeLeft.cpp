@@ -12,11 +12,15 @@ struct TTaken {
     double Average() const { return Seconds / Runs; }
 };
 
+// The untimed warm-up passes take as long as as many timed ones.
+constexpr double WarmedRunShare =
+    1 + static_cast<double>(BenchmarkWarmUpPasses) / BenchmarkRepeatCount;
+
 std::map<int, TTaken> AverageTimes(std::span<const TRunRecord> runs) {
     std::map<int, TTaken> taken;
     for (const TRunRecord& run : runs) {
         TTaken& candidate = taken[run.CandidateIndex];
-        candidate.Seconds += (static_cast<double>(run.Milliseconds) +
+        candidate.Seconds += (static_cast<double>(run.Milliseconds) * WarmedRunShare +
                               static_cast<double>(BenchmarkSettlingNanoseconds) / 1e6) /
                              1000;
         ++candidate.Runs;

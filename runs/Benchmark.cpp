@@ -51,9 +51,10 @@ TCounterFigures PerCall(const TCounterCounts& counts, double calls) {
 TSingleRuns::TSingleRuns(TReportLines& report, TInsightRecords& insight, IRunDisplay& display,
                          const IUserLocale& locale, IClock& clock,
                          const ISystemConditions& conditions, IThreadCounters& counters,
-                         TTimedSectionRoutine timedSection)
+                         TTimedSectionRoutine timedSection, std::int32_t warmUpPasses)
     : Report(report), Insight(insight), Display(display), Locale(locale), Clock(clock),
-      Conditions(conditions), Counters(counters), TimedSection(timedSection) {}
+      Conditions(conditions), Counters(counters), TimedSection(timedSection),
+      WarmUpPasses(warmUpPasses) {}
 
 std::string TSingleRuns::SelectedCandidateName() const {
     return Display.CandidateName(Display.SelectedIndex());
@@ -85,7 +86,15 @@ TPreparedBenchmark TSingleRuns::PrepareBenchmark(const std::string& reportedName
 // time of day during the run, midnight or a run past an hour cannot falsify it.
 // The counters start and stop outside it, which they leave as it is; a
 // refusal goes to the machine's conditions, where the window says it once.
+// The warm-up goes through the same section and pointer as the timed run,
+// unstamped, before the counters start; its results are dropped.
 void TSingleRuns::TimeBenchmark(TPreparedBenchmark& run) {
+    if (WarmUpPasses > 0) {
+        TSlicedRun warmUp;
+        warmUp.Passes = WarmUpPasses;
+        TTimedResults dropped{};
+        RunSliced(TimedSection, run.Data, &ActiveMaxFunction, warmUp, dropped);
+    }
     if (const std::optional<std::string> refusal = Counters.Start();
         refusal && Insight.MachineConditions().CountersRefusal != refusal) {
         TMachineConditions conditions = Insight.MachineConditions();

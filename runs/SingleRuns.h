@@ -57,6 +57,16 @@ constexpr int BenchmarkPassesPerSlice = 5;
 // without); it stays until runs on several processors show it useless.
 constexpr std::int64_t BenchmarkSettlingNanoseconds = 50'000'000;
 
+// Untimed passes of the new candidate through the timed section's own call
+// sites, on the run's data, right before its timed section. A call site that
+// last called another candidate costs each call some cycles until it has
+// called the new one many times: the pause above, being time, does not remove
+// it, these calls do. On AMD family 26 model 2 a candidate after another
+// settled only after some 400 slices (2000 passes, 60 million calls); on AMD
+// EPYC family 25 model 1 its first 10 slices ran 2-11% slow and 500 passes
+// removed that. A tenth of a run's time.
+constexpr std::int32_t BenchmarkWarmUpPasses = 2000;
+
 // A benchmark of the active function between its steps: its data drawn, its
 // results once timed.
 struct TPreparedBenchmark {
@@ -77,17 +87,19 @@ struct TPreparedBenchmark {
 class TSingleRuns {
 public:
     // Every benchmark also adds its record to `insight`; `conditions` tells
-    // the load at its start, `counters` count around its timed section.
+    // the load at its start, `counters` count around its timed section,
+    // which `warmUpPasses` untimed passes precede.
     TSingleRuns(TReportLines& report, TInsightRecords& insight, IRunDisplay& display,
                 const IUserLocale& locale, IClock& clock, const ISystemConditions& conditions,
-                IThreadCounters& counters, TTimedSectionRoutine timedSection = RunTimedSection);
+                IThreadCounters& counters, TTimedSectionRoutine timedSection = RunTimedSection,
+                std::int32_t warmUpPasses = BenchmarkWarmUpPasses);
 
     // Benchmark: the button's work is RunBenchmark, then the sort and the spreads.
     void Benchmark();
     void RunBenchmark();
     // RunBenchmark's three steps, for a caller that guards the timed one:
-    // the data drawn and the settling pause; the timed section, which owns
-    // nothing; the display, the report line under `reportedName` and the
+    // the data drawn and the settling pause; the warm-up and the timed
+    // section, which own nothing; the display, the report line under `reportedName` and the
     // record. FinishBenchmark returns the line's milliseconds.
     TPreparedBenchmark PrepareBenchmark(const std::string& reportedName);
     void TimeBenchmark(TPreparedBenchmark& run);
@@ -135,4 +147,5 @@ private:
     const ISystemConditions& Conditions;
     IThreadCounters& Counters;
     TTimedSectionRoutine TimedSection;
+    std::int32_t WarmUpPasses;
 };

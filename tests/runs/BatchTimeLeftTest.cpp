@@ -21,11 +21,11 @@ TEST(SecondsLeftInBatchTest, EachStepTakesWhatItsCandidateTookAndAnUnknownOneThe
         std::vector<int> ToCome;
         double Seconds;
     };
-    // Each run also pauses 50 ms before it.
+    // Each run also warms up for a tenth of its time and pauses 50 ms before it.
     const TCase cases[] = {
-        {"known candidates", {}, {RunOf(0, 1950), RunOf(1, 950)}, {1, 0, 1}, 4.0},
-        {"a candidate's runs averaged", {}, {RunOf(0, 950), RunOf(0, 1950)}, {0, 0}, 3.0},
-        {"candidates never run", {}, {RunOf(0, 1950), RunOf(1, 950)}, {2, 3}, 3.0},
+        {"known candidates", {}, {RunOf(0, 1950), RunOf(1, 950)}, {1, 0, 1}, 4.385},
+        {"a candidate's runs averaged", {}, {RunOf(0, 950), RunOf(0, 1950)}, {0, 0}, 3.29},
+        {"candidates never run", {}, {RunOf(0, 1950), RunOf(1, 950)}, {2, 3}, 3.29},
         {"nothing to come", {}, {RunOf(0, 950)}, {}, 0.0},
         // A Bench Test after a Benchmark All: the slow first candidates do not
         // stand for the fast ones to come.
@@ -33,12 +33,12 @@ TEST(SecondsLeftInBatchTest, EachStepTakesWhatItsCandidateTookAndAnUnknownOneThe
          {RunOf(0, 2950), RunOf(1, 950), RunOf(2, 950)},
          {RunOf(0, 2950)},
          {1, 2, 1, 0},
-         6.0},
+         6.58},
         {"the batch's own runs first",
          {RunOf(0, 2950), RunOf(1, 1950)},
          {RunOf(0, 950), RunOf(1, 950)},
          {0, 1},
-         2.0},
+         2.19},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

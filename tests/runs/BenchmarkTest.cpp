@@ -304,3 +304,75 @@ TEST_F(BenchmarkRecordTest, TheRealSectionsStampsMakeFigures) {
 }
 
 } // namespace
+
+// Each call of the timed section as the run made it, with what had happened
+// before it.
+struct TSectionCall {
+    std::int32_t Count, Passes;
+    const std::int32_t* Data;
+    const TMaxFunction* Function;
+    bool Stamped, Calibrated;
+    int SleepsBefore, ReadingsBefore, CounterStartsBefore;
+};
+std::vector<TSectionCall> SectionCalls;
+const TFakeClock* WatchedClock = nullptr;
+const TFakeThreadCounters* WatchedCounters = nullptr;
+
+extern "C" void CallNotingSection(const std::int32_t* data, std::int32_t count, std::int32_t passes,
+                                  const TMaxFunction* function, TTimedResults* results,
+                                  std::int32_t passesPerSlice, std::uint64_t* stamps,
+                                  const TCalibrationSlices* calibration) {
+    SectionCalls.push_back({count, passes, data, function, stamps != nullptr,
+                            calibration != nullptr, static_cast<int>(WatchedClock->Sleeps.size()),
+                            WatchedClock->MonotonicReadings, WatchedCounters->Starts});
+    EvenlyStampedSection(data, count, passes, function, results, passesPerSlice, stamps,
+                         calibration);
+    if (!stamps)
+        *results = {passes, passes, passes}; // which call's results the run shows
+}
+
+// A call site that last called another candidate costs each call some cycles
+// for millions of calls: the new candidate first runs untimed through the
+// same section and pointer, after the pause and before the counters and the
+// clock start.
+TEST_F(BenchmarkRecordTest, AWarmUpThroughTheSameSectionPrecedesTheTimedOne) {
+    WatchedClock = &Clock;
+    WatchedCounters = &Counters;
+    SectionCalls.clear();
+    TSingleRuns runs(Report, Insight, Display, Locale, Clock, Conditions, Counters,
+                     CallNotingSection);
+    std::uint32_t afterDataDrawn = RandomState;
+    for (int k = 0; k < BenchmarkDataCount; ++k)
+        DrawRandom(afterDataDrawn, BenchmarkDataRange);
+    runs.RunBenchmark();
+
+    EXPECT_EQ(RandomState, afterDataDrawn) << "the run's own data, no draw of its own";
+    ASSERT_EQ(SectionCalls.size(), 2u);
+    const TSectionCall& warmUp = SectionCalls[0];
+    const TSectionCall& timed = SectionCalls[1];
+    EXPECT_EQ(warmUp.Passes, 2000);
+    EXPECT_FALSE(warmUp.Stamped);
+    EXPECT_FALSE(warmUp.Calibrated);
+    EXPECT_EQ(timed.Passes, 20000);
+    EXPECT_TRUE(timed.Stamped && timed.Calibrated);
+    for (const TSectionCall& call : SectionCalls) {
+        EXPECT_EQ(call.Function, &ActiveMaxFunction);
+        EXPECT_EQ(call.Count, 10000);
+        EXPECT_EQ(call.SleepsBefore, 1);
+    }
+    EXPECT_EQ(warmUp.Data, timed.Data);
+    EXPECT_EQ(warmUp.ReadingsBefore, 0);
+    EXPECT_EQ(warmUp.CounterStartsBefore, 0);
+    EXPECT_EQ(timed.ReadingsBefore, 1);
+    EXPECT_EQ(timed.CounterStartsBefore, 1);
+    // The timed run's milliseconds and results alone.
+    EXPECT_EQ(Insight.Runs()[0].Milliseconds, 601);
+    EXPECT_EQ(Display.TextsOf(TInfoBox::Y2), (std::vector<std::string>{"0", "0", "0"}));
+
+    SectionCalls.clear();
+    TSingleRuns unwarmed(Report, Insight, Display, Locale, Clock, Conditions, Counters,
+                         CallNotingSection, 0);
+    unwarmed.RunBenchmark();
+    ASSERT_EQ(SectionCalls.size(), 1u);
+    EXPECT_EQ(SectionCalls[0].Passes, 20000);
+}

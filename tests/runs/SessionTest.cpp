@@ -317,14 +317,16 @@ TEST_F(SessionTest, BenchTestRunsForwardExtraAndBackwardThreeTimes) {
     EXPECT_TRUE(LogFiles.Files.empty());
 }
 
-// What the records told of the batch each time a timed section began.
+// What the records told of the batch each time a timed section began; the
+// warm-up before it, of fewer passes, is not one.
 const TInsightRecords* WatchedRecords = nullptr;
 std::vector<std::optional<TBatchProgress>> ProgressSeen;
 
-extern "C" void ProgressWatchingSection(const std::int32_t*, std::int32_t, std::int32_t,
+extern "C" void ProgressWatchingSection(const std::int32_t*, std::int32_t, std::int32_t passes,
                                         const TMaxFunction*, TTimedResults* results, std::int32_t,
                                         std::uint64_t*, const TCalibrationSlices*) {
-    ProgressSeen.push_back(WatchedRecords->Snapshot().Batch);
+    if (passes == BenchmarkRepeatCount)
+        ProgressSeen.push_back(WatchedRecords->Snapshot().Batch);
     *results = {};
 }
 
@@ -344,11 +346,12 @@ TEST_F(SessionRecordsTest, ABatchRecordsEveryRunAndTellsItsProgressUntilItEnds) 
     EXPECT_EQ(ProgressSeen[0]->RunningCandidate, "Max_RTL_IA32_1_a");
     EXPECT_EQ(ProgressSeen[0]->CandidatesLeft, 23);
     EXPECT_FALSE(ProgressSeen[0]->SecondsLeft);
-    // 1000 ms and the 50 ms pause for the first: 23 more of the same.
+    // 1000 ms, a tenth of it again for the warm-up, and the 50 ms pause for
+    // the first: 23 more of the same.
     EXPECT_EQ(ProgressSeen[1]->RunningCandidate, "Max_RTL_IA32_1_b");
     EXPECT_EQ(ProgressSeen[1]->CandidatesLeft, 22);
-    EXPECT_DOUBLE_EQ(*ProgressSeen[1]->SecondsLeft, 1.05 * 23);
-    EXPECT_DOUBLE_EQ(*ProgressSeen[2]->SecondsLeft, 2.101 / 2 * 22);
+    EXPECT_DOUBLE_EQ(*ProgressSeen[1]->SecondsLeft, 1.15 * 23);
+    EXPECT_DOUBLE_EQ(*ProgressSeen[2]->SecondsLeft, (2.001 / 2 * 1.1 + 0.05) * 22);
     EXPECT_EQ(ProgressSeen[23]->RunningCandidate, "Max_Ulk_Pas_1_d");
     EXPECT_EQ(ProgressSeen[23]->CandidatesLeft, 0);
 
@@ -383,15 +386,16 @@ TEST_F(SessionRecordsTest, BenchTestTellsAll147RunsAndTheMachinesConditionsBecom
 TEST_F(SessionRecordsTest, BenchTestCountsEachStepToComeByItsOwnCandidate) {
     Watched.BenchTest();
     ASSERT_EQ(ProgressSeen.size(), 147u);
-    // Candidate i took 1000 + i ms in the first pass, and 50 ms of pause each;
-    // the first run timed the library's routine, not candidate 0, whose six
-    // steps to come count at the 1011.5 ms of the average run: the 123 steps
-    // from the first extra on, in their order, make 130.602 s.
+    // Candidate i took 1000 + i ms in the first pass, a tenth of that again
+    // for its warm-up, and 50 ms of pause each; the first run timed the
+    // library's routine, not candidate 0, whose six steps to come count at the
+    // 1011.5 ms of the average run: the 123 steps from the first extra on, in
+    // their order, run for 124.452 s.
     ASSERT_TRUE(ProgressSeen[24]->SecondsLeft);
-    EXPECT_NEAR(*ProgressSeen[24]->SecondsLeft, 130.533 + 6 * 0.0115, 1e-9);
+    EXPECT_NEAR(*ProgressSeen[24]->SecondsLeft, 124.452 * 1.1 + 123 * 0.05, 1e-9);
     // The last step: candidate 0, whose five runs so far took 1024, 1048,
     // 1049, 1097 and 1098 ms.
-    EXPECT_NEAR(*ProgressSeen[146]->SecondsLeft, 1.05 + 0.0632, 1e-9);
+    EXPECT_NEAR(*ProgressSeen[146]->SecondsLeft, 1.0632 * 1.1 + 0.05, 1e-9);
 }
 
 TEST_F(SessionRecordsTest, TheRecordsFollowTheBlocksPlacement) {
