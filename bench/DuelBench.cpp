@@ -37,7 +37,7 @@ int IndexNamed(const char* name) {
 
 // One Benchmark All's figures per candidate of the list.
 struct TBatchFigures {
-    std::vector<double> BestSliceNs, Milliseconds;
+    std::vector<double> BestSliceNs, MedianSliceNs, Milliseconds;
 };
 
 TBatchFigures BenchmarkAll(TSilentRuns& silent) {
@@ -48,6 +48,7 @@ TBatchFigures BenchmarkAll(TSilentRuns& silent) {
         silent.Runs.RunBenchmark();
         const TRunRecord& record = silent.Insight.Runs().back();
         figures.BestSliceNs.push_back(record.Slices ? record.Slices->BestSliceNsPerCall : 0);
+        figures.MedianSliceNs.push_back(record.Slices ? record.Slices->MedianSliceNsPerCall : 0);
         figures.Milliseconds.push_back(static_cast<double>(record.Milliseconds));
     }
     return figures;
@@ -92,9 +93,10 @@ int main(int argc, char** argv) {
         const TPair& pair = Pairs[p];
         const auto first = static_cast<std::size_t>(IndexNamed(pair.First));
         const auto second = static_cast<std::size_t>(IndexNamed(pair.Second));
-        std::vector<double> bestSlice, milliseconds;
+        std::vector<double> bestSlice, medianSlice, milliseconds;
         for (const TBatchFigures& batch : batches) {
             bestSlice.push_back(batch.BestSliceNs[first] / batch.BestSliceNs[second]);
+            medianSlice.push_back(batch.MedianSliceNs[first] / batch.MedianSliceNs[second]);
             milliseconds.push_back(batch.Milliseconds[first] / batch.Milliseconds[second]);
         }
         const double reference = Median(bestSlice);
@@ -116,16 +118,21 @@ int main(int argc, char** argv) {
             widest = std::max(widest, (result.Upper - result.Lower) / 2 / result.Ratio * 100);
             longest = std::max(longest, static_cast<double>(result.Nanoseconds) / 1e9);
         }
-        std::printf("%s,%s%s:\n  Benchmark best-slice ratio median %.4f (%.4f-%.4f), by "
-                    "milliseconds %.4f (%.4f-%.4f)\n  duels %.4f-%.4f (median %.4f), each against "
+        const auto range = [](const std::vector<double>& values) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.4f (%.4f-%.4f)", Median(values),
+                          *std::min_element(values.begin(), values.end()),
+                          *std::max_element(values.begin(), values.end()));
+            return std::string(text);
+        };
+        std::printf("%s,%s%s:\n  Benchmark ratios, median (range) over the Benchmark Alls: best "
+                    "slices %s, median slices %s, milliseconds %s\n  duels %.4f-%.4f (median "
+                    "%.4f), each against "
                     "the Benchmark's median %s%%: %d of %zu within 2%%; %d of %zu intervals hold "
                     "the duels' median; half widths up to %.2f%%, up to %.1f s\n",
-                    pair.First, pair.Second, pair.BranchFree ? " (branch-free)" : "", reference,
-                    *std::min_element(bestSlice.begin(), bestSlice.end()),
-                    *std::max_element(bestSlice.begin(), bestSlice.end()), Median(milliseconds),
-                    *std::min_element(milliseconds.begin(), milliseconds.end()),
-                    *std::max_element(milliseconds.begin(), milliseconds.end()),
-                    *std::min_element(ratios.begin(), ratios.end()),
+                    pair.First, pair.Second, pair.BranchFree ? " (branch-free)" : "",
+                    range(bestSlice).c_str(), range(medianSlice).c_str(),
+                    range(milliseconds).c_str(), *std::min_element(ratios.begin(), ratios.end()),
                     *std::max_element(ratios.begin(), ratios.end()), duelMedian, offsets.c_str(),
                     withinTwo, ratios.size(), holding, ratios.size(), widest, longest);
     }

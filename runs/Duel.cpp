@@ -247,8 +247,9 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
             // A few stretches that happen to agree say less than the blocks
             // within them: the interval is never narrower than the blocks'.
             interval.HalfWidth =
-                std::max(interval.HalfWidth,
-                         IntervalOfLogs(StretchLogs(result.BlockRatios, blockEnds, 0)).HalfWidth);
+                std::max({interval.HalfWidth,
+                          IntervalOfLogs(StretchLogs(result.BlockRatios, blockEnds, 0)).HalfWidth,
+                          std::log1p(settings.LeastHalfWidth)});
         }
         const double halfWidth = std::exp(interval.HalfWidth) - 1;
         result.ReachedTarget =
@@ -273,7 +274,7 @@ std::string DuelLine(const TDuelResult& result, const TDuelSettings& settings) {
     std::string line = result.FirstName + " against " + result.SecondName;
     if (result.Placement != TBlockPlacement::bpAsLinked)
         line += ", block at " + PlacementName(result.Placement);
-    line += ": time ratio " + FixedText(result.Ratio, 4) + " (95% interval " +
+    line += ": time ratio of typical slices " + FixedText(result.Ratio, 4) + " (95% interval " +
             FixedText(result.Lower, 4) + "-" + FixedText(result.Upper, 4) + "), " +
             std::to_string(rounds) + " rounds in " + std::to_string(result.BlockRatios.size()) +
             " blocks, " + SecondsText(result.Nanoseconds) + " s: " + VerdictText(result);
@@ -301,6 +302,8 @@ std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings) {
     json.Integer(result.BlockLineOffset);
     json.Key("ratio");
     json.Number(result.Ratio);
+    json.Key("timed");
+    json.String("typical slices");
     // Without an interval both bounds are null, not 0 and null.
     const bool bounded = std::isfinite(result.Upper);
     json.Key("lower");
@@ -311,6 +314,8 @@ std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings) {
     json.Number(0.95);
     json.Key("targetHalfWidth");
     json.Number(settings.TargetHalfWidth);
+    json.Key("leastHalfWidth");
+    json.Number(settings.LeastHalfWidth);
     json.Key("reachedTarget");
     json.Boolean(result.ReachedTarget);
     json.Key("roundsPerBlock");

@@ -42,6 +42,13 @@ struct TDuelSettings {
     std::int64_t StretchNanoseconds = 1'000'000'000;
     // Fewer stretches than this do not end a duel: it lasts at least as many seconds.
     int MinimumStretches = 6;
+    // The interval is never narrower than this share of the ratio either
+    // side: repeated duels of one pair spread further than one duel's
+    // stretches show. On a loaded AMD EPYC family 25 model 1 five duels of
+    // RTL against TQW_Pas, a minute apart, lay up to 0.35% either side of
+    // their median with intervals of 0.05-0.1%, and of ZRN against Ulk up
+    // to 0.4% with 0.04-0.14%.
+    double LeastHalfWidth = 0.004;
     int PassesPerSlice = 5;
 };
 
@@ -58,7 +65,10 @@ struct TDuelCandidate {
 };
 
 // What a duel found. The ratio is the first candidate's time per call over
-// the second's.
+// the second's in their typical slices: each block's median round. A
+// benchmark's best slice of a branching candidate can lie lower: on AMD EPYC
+// family 25 model 1 ZRN against RTL gave 0.692 by duel, 0.697 by the
+// Benchmark's median slices and 0.709 by its best.
 struct TDuelResult {
     std::string FirstName, SecondName;
     // Where the candidate block lay, and so the copies that ran.
@@ -101,10 +111,10 @@ std::string DuelProgressText(const TDuelProgress& progress, const TDuelSettings&
 // clock, at a fresh place, so that its interval also holds what the data
 // teach a branching candidate's predictor and what their place costs: the
 // ratio and its interval are those of the mean of the log ratios of the
-// stretches of blocks, by Student's t, and never narrower than the blocks'
-// own. Within a block two warm-up slices (one each) are dropped, then each
-// round runs first, second, second, first. `progress` hears of every block
-// but the last.
+// stretches of blocks, by Student's t, never narrower than the blocks' own
+// nor than the settings' least half width. Within a block two warm-up slices (one each) are
+// dropped, then each round runs first, second, second, first. `progress` hears of every block but
+// the last.
 TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, IClock& clock,
                     const TDuelSettings& settings = {},
                     TDuelSectionRoutine section = RunDuelSection,

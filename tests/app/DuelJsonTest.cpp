@@ -36,6 +36,8 @@ TEST(DuelJson, HoldsTheRatioItsIntervalTheBlocksAndTheLine) {
     EXPECT_EQ(document["second"].toString(), QStringLiteral("Max_ZRN_IA32_1_b"));
     EXPECT_EQ(document["placement"].toString(), QStringLiteral("as linked"));
     EXPECT_EQ(document["ratio"].toDouble(), 1.001);
+    EXPECT_EQ(document["timed"].toString(), QStringLiteral("typical slices"));
+    EXPECT_EQ(document["leastHalfWidth"].toDouble(), 0.004);
     EXPECT_EQ(document["lower"].toDouble(), 0.998);
     EXPECT_EQ(document["upper"].toDouble(), 1.004);
     EXPECT_EQ(document["blockRatios"].toArray().size(), 2);

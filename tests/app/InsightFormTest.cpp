@@ -654,23 +654,24 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies)
     auto* label = form.findChild<QLabel*>(QStringLiteral("DuelLabel"));
     SlowDuelFunction = CandidateTable[0].Function;
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(
-        label->text(),
-        QStringLiteral("Max_RTL_IA32_1_c against Max_RTL_IA32_1_a: time ratio 0.8333 (95% "
-                       "interval 0.8333-0.8333), 960 rounds in 30 blocks, 6.0 s: "
-                       "Max_RTL_IA32_1_a is 20.0% slower than Max_RTL_IA32_1_c (20.0-20.0%)"));
+    EXPECT_EQ(label->text(),
+              QStringLiteral(
+                  "Max_RTL_IA32_1_c against Max_RTL_IA32_1_a: time ratio of typical slices 0.8333 "
+                  "(95% interval 0.8300-0.8367), 960 rounds in 30 blocks, 6.0 s: "
+                  "Max_RTL_IA32_1_a is 20.0% slower than Max_RTL_IA32_1_c (19.5-20.5%)"));
 
     candidates.PlaceAt(TBlockPlacement::bpLineOffset16);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(label->text(), QStringLiteral("Max_RTL_IA32_1_c against Max_RTL_IA32_1_a, block at "
-                                            "line offset 16: time ratio 1.0000 (95% interval "
-                                            "1.0000-1.0000), 960 rounds in 30 blocks, 6.0 s: "
-                                            "Max_RTL_IA32_1_c and Max_RTL_IA32_1_a are a tie "
-                                            "(0.0-0.0%, within the 3% margin)"));
+    EXPECT_EQ(label->text(),
+              QStringLiteral("Max_RTL_IA32_1_c against Max_RTL_IA32_1_a, block at "
+                             "line offset 16: time ratio of typical slices 1.0000 "
+                             "(95% interval 0.9960-1.0040), 960 rounds in 30 blocks, 6.0 s: "
+                             "Max_RTL_IA32_1_c and Max_RTL_IA32_1_a are a tie "
+                             "(0.0-0.0%, within the 3% margin)"));
     SlowDuelFunction = candidates.Function(CandidateTable[0]);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(label->text().endsWith(
-        QStringLiteral("Max_RTL_IA32_1_a is 20.0% slower than Max_RTL_IA32_1_c (20.0-20.0%)")))
+        QStringLiteral("Max_RTL_IA32_1_a is 20.0% slower than Max_RTL_IA32_1_c (19.5-20.5%)")))
         << label->text().toStdString();
 
     // Loaded copies join the choosers once the records list them; the first
@@ -692,7 +693,7 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies)
     SlowDuelFunction = loaded.Copies()[1].Function;
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(label->text().endsWith(
-        QStringLiteral("MyMax_b is 20.0% slower than Max_RTL_IA32_1_c (20.0-20.0%)")))
+        QStringLiteral("MyMax_b is 20.0% slower than Max_RTL_IA32_1_c (19.5-20.5%)")))
         << label->text().toStdString();
 }
 
@@ -719,7 +720,7 @@ TEST(InsightFormDuelTest, BetweenBlocksTheLabelSaysWhereTheDuelStands) {
     EXPECT_EQ(DuelLabelAtBlocks[1],
               QStringLiteral("1 block, 0.2 of 30 s: no interval yet, target 0.5%"));
     EXPECT_EQ(DuelLabelAtBlocks[29],
-              QStringLiteral("29 blocks, 5.8 of 30 s: interval 0.00% either side, target 0.5%"));
+              QStringLiteral("29 blocks, 5.8 of 30 s: interval 0.40% either side, target 0.5%"));
     EXPECT_TRUE(WatchedDuelLabel->text().endsWith(QStringLiteral(
         "Max_RTL_IA32_1_a and Max_RTL_IA32_1_b are a tie (0.0-0.0%, within the 3% margin)")))
         << WatchedDuelLabel->text().toStdString();

@@ -170,6 +170,9 @@ TEST_F(DuelTest, SteadyCostsGiveTheirRatioAndTheVerdictAfterTheLeastBlocks) {
           TCase{800, 1000, TDuelVerdict::dvFirstFaster}}) {
         const TDuelResult result = Duel({c.First}, {c.Second});
         EXPECT_NEAR(result.Ratio, c.First / c.Second, 1e-12);
+        // Blocks that all agree still leave the least half width either side.
+        EXPECT_NEAR(result.Upper / result.Ratio, 1.004, 1e-12);
+        EXPECT_NEAR(result.Ratio / result.Lower, 1.004, 1e-12);
         EXPECT_EQ(result.Verdict, c.Verdict);
         EXPECT_TRUE(result.ReachedTarget);
         EXPECT_EQ(result.BlockRatios.size(), 30u);
@@ -350,7 +353,8 @@ TEST(DuelLineTest, SaysTheRatioItsIntervalTheRoundsAndTheVerdict) {
     result.ReachedTarget = true;
     result.Verdict = TDuelVerdict::dvFirstFaster;
     EXPECT_EQ(DuelLine(result),
-              "Max_ZRN_IA32_1_a against Max_RTL_IA32_1_a: time ratio 0.8104 (95% interval "
+              "Max_ZRN_IA32_1_a against Max_RTL_IA32_1_a: time ratio of typical slices 0.8104 (95% "
+              "interval "
               "0.8058-0.8137), 288 rounds in 9 blocks, 2.3 s: Max_RTL_IA32_1_a is 23.4% slower "
               "than Max_ZRN_IA32_1_a (22.9-24.1%)");
 }
@@ -470,7 +474,9 @@ TEST(DuelCommandTest, ALineOffsetRunsTheCopiesThereAndSaysSo) {
         }
         EXPECT_TRUE(out.str().starts_with("Max_RTL_IA32_1_a against Max_RTL_IA32_1_d, block at "
                                           "line offset " +
-                                          std::to_string(lineOffset) + ": time ratio 1.0000 "))
+                                          std::to_string(lineOffset) +
+                                          ": time ratio of typical slices 1.0000 (95% interval "
+                                          "0.9960-1.0040)"))
             << out.str();
         EXPECT_NE(files.Files.at("d.json").find("\"placement\": \"line offset " +
                                                 std::to_string(lineOffset) + "\""),
@@ -504,16 +510,17 @@ TEST(DuelCommandTest, LoadedCopiesDuelByNameWhereTheBlockLies) {
     CalledAddresses.clear();
     duel("MyMax_b,Max_ZRN_IA32_1_a");
     EXPECT_TRUE(out.str().starts_with("MyMax_b against Max_ZRN_IA32_1_a, block at line offset 16: "
-                                      "time ratio 1.0000 "))
+                                      "time ratio of typical slices 1.0000 (95% interval "
+                                      "0.9960-1.0040)"))
         << out.str();
     // The refusal, then where the duel stood at each second of the fake clock.
     EXPECT_EQ(console.str(), "Routine \"Max_ZRN_IA32_1\" of file \"mine.txt\" is not loaded: a "
                              "built-in candidate has that name.\n"
                              "5 blocks, 1.0 of 30 s: no interval yet, target 0.5%\n"
-                             "10 blocks, 2.0 of 30 s: interval 0.00% either side, target 0.5%\n"
-                             "15 blocks, 3.0 of 30 s: interval 0.00% either side, target 0.5%\n"
-                             "20 blocks, 4.0 of 30 s: interval 0.00% either side, target 0.5%\n"
-                             "25 blocks, 5.0 of 30 s: interval 0.00% either side, target 0.5%\n");
+                             "10 blocks, 2.0 of 30 s: interval 0.40% either side, target 0.5%\n"
+                             "15 blocks, 3.0 of 30 s: interval 0.40% either side, target 0.5%\n"
+                             "20 blocks, 4.0 of 30 s: interval 0.40% either side, target 0.5%\n"
+                             "25 blocks, 5.0 of 30 s: interval 0.40% either side, target 0.5%\n");
     // Copy b lies 4 bytes past a multiple of 16, and at the block's line offset.
     ASSERT_EQ(CalledAddresses.size(), 2u);
     EXPECT_EQ(std::count_if(CalledAddresses.begin(), CalledAddresses.end(),
