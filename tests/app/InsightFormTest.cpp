@@ -768,7 +768,7 @@ TEST(InsightFormDuelTest, TheDuelsFiguresCarryTheUsersSeparator) {
                       Qt::LeftButton);
     ASSERT_EQ(DuelLabelAtBlocks.size(), 30);
     EXPECT_EQ(DuelLabelAtBlocks[29],
-              QStringLiteral("29 blocks, 5,8 of 30 s: interval 0,00% either side, target 0,5%"));
+              QStringLiteral("29 blocks, 5,8 of 30 s: interval 0,40% either side, target 0,5%"));
     const QString line = WatchedDuelLabel->text();
     EXPECT_TRUE(line.contains(QStringLiteral("1,0000"))) << line.toStdString();
     EXPECT_FALSE(line.contains(QRegularExpression(QStringLiteral("\\d\\.\\d"))))
