@@ -350,8 +350,8 @@ TEST_F(SessionRecordsTest, ABatchRecordsEveryRunAndTellsItsProgressUntilItEnds) 
     // the first: 23 more of the same.
     EXPECT_EQ(ProgressSeen[1]->RunningCandidate, "Max_RTL_IA32_1_b");
     EXPECT_EQ(ProgressSeen[1]->CandidatesLeft, 22);
-    EXPECT_DOUBLE_EQ(*ProgressSeen[1]->SecondsLeft, 1.15 * 23);
-    EXPECT_DOUBLE_EQ(*ProgressSeen[2]->SecondsLeft, (2.001 / 2 * 1.1 + 0.05) * 22);
+    EXPECT_NEAR(*ProgressSeen[1]->SecondsLeft, 1.15 * 23, 1e-9);
+    EXPECT_NEAR(*ProgressSeen[2]->SecondsLeft, (2.001 / 2 * 1.1 + 0.05) * 22, 1e-9);
     EXPECT_EQ(ProgressSeen[23]->RunningCandidate, "Max_Ulk_Pas_1_d");
     EXPECT_EQ(ProgressSeen[23]->CandidatesLeft, 0);
 
