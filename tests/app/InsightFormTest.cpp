@@ -667,7 +667,7 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies)
                              "line offset 16: time ratio of typical slices 1.0000 "
                              "(95% interval 0.9960-1.0040), 960 rounds in 30 blocks, 6.0 s: "
                              "Max_RTL_IA32_1_c and Max_RTL_IA32_1_a are a tie "
-                             "(0.0-0.0%, within the 3% margin)"));
+                             "(-0.4% to 0.4%, within the 3% margin)"));
     SlowDuelFunction = candidates.Function(CandidateTable[0]);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(label->text().endsWith(
@@ -722,7 +722,7 @@ TEST(InsightFormDuelTest, BetweenBlocksTheLabelSaysWhereTheDuelStands) {
     EXPECT_EQ(DuelLabelAtBlocks[29],
               QStringLiteral("29 blocks, 5.8 of 30 s: interval 0.40% either side, target 0.5%"));
     EXPECT_TRUE(WatchedDuelLabel->text().endsWith(QStringLiteral(
-        "Max_RTL_IA32_1_a and Max_RTL_IA32_1_b are a tie (0.0-0.0%, within the 3% margin)")))
+        "Max_RTL_IA32_1_a and Max_RTL_IA32_1_b are a tie (-0.4% to 0.4%, within the 3% margin)")))
         << WatchedDuelLabel->text().toStdString();
 }
 
@@ -730,14 +730,14 @@ TEST(InsightFormDuelTest, BetweenBlocksTheLabelSaysWhereTheDuelStands) {
 // without a result.
 QWindow* EscapedWindow = nullptr;
 int BlocksBeforeEscape = 0;
-void EscapingDuelSection(const std::int32_t* data, std::int32_t count,
-                         const TMaxFunction* const* order, std::int32_t slices, std::int32_t passes,
-                         std::uint64_t* stamps, TTimedResults* results) {
+void EscapingDuelSection(const std::int32_t* data, std::int32_t count, const TMaxFunction* first,
+                         const TMaxFunction* second, const std::int32_t* sides, std::int32_t slices,
+                         std::int32_t passes, std::uint64_t* stamps, TTimedResults* results) {
     if (--BlocksBeforeEscape == 0)
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
             QCoreApplication::postEvent(EscapedWindow,
                                         new QKeyEvent(type, Qt::Key_Escape, Qt::NoModifier));
-    SteadyDuelSection(data, count, order, slices, passes, stamps, results);
+    SteadyDuelSection(data, count, first, second, sides, slices, passes, stamps, results);
 }
 
 TEST(InsightFormDuelTest, EscapeStopsTheDuelOnceConfirmed) {
