@@ -4,9 +4,20 @@
 
 #include <QBitmap>
 #include <QImage>
+#include <QImageReader>
+
+namespace {
+// Read by the toolkit's own XPM reader alone: left to find the format, the
+// reader loaded every image plugin to ask it, a cost of the start-up.
+QImage ReadXpm(const QString& resourcePath) {
+    QImageReader reader(resourcePath, "XPM");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+} // namespace
 
 QIcon TwoImageGlyph(const QString& resourcePath) {
-    const QImage strip(resourcePath);
+    const QImage strip = ReadXpm(resourcePath);
     if (strip.isNull() || strip.width() != 2 * strip.height())
         throw KestleError("Glyph " + resourcePath.toStdString() + " is not a strip of two images");
     const QColor transparent = strip.pixelColor(0, strip.height() - 1);
@@ -20,5 +31,5 @@ QIcon TwoImageGlyph(const QString& resourcePath) {
 }
 
 QPixmap ProgramIconPixmap() {
-    return QPixmap(QStringLiteral(":/images/ProgramIcon.xpm"));
+    return QPixmap::fromImage(ReadXpm(QStringLiteral(":/images/ProgramIcon.xpm")));
 }

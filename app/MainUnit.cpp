@@ -40,6 +40,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -176,7 +177,12 @@ void TMainForm::CreateControls() {
     CreateFunctionSelection();
 
     CloseBitBtn = MakeButton(this, "&Close", {648, 440, 75, 25});
-    CloseBitBtn->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    // The style finds its glyph through the desktop's icon theme, a search
+    // that took a quarter of the start-up's work: done once the event loop
+    // runs, after the window went to the screen and before it is painted.
+    QTimer::singleShot(0, CloseBitBtn, [button = CloseBitBtn] {
+        button->setIcon(button->style()->standardIcon(QStyle::SP_DialogCloseButton));
+    });
 
     TopPanel = new QFrame(this);
     TopPanel->setFrameStyle(QFrame::WinPanel | QFrame::Raised);

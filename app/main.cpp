@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -31,6 +32,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,10 +95,15 @@ int RunWindow(int& argc, char** argv, const TCommandLineSwitches& switches,
     if (!LoadCandidateFiles(mainForm.Session(), switches.CandidateFiles, std::cerr,
                             ProgramFileBareName()))
         return BadCommandLineExitCode;
-    TAboutForm aboutForm;
-    AboutForm = &aboutForm;
+    std::optional<TAboutForm> aboutForm;
 
     mainForm.show();
+    // Nothing of the About box shows before it is asked for: it is made once
+    // the event loop runs, after the main window went to the screen.
+    QTimer::singleShot(0, &mainForm, [&aboutForm] {
+        aboutForm.emplace();
+        AboutForm = &*aboutForm;
+    });
     // 0 when the window is closed or a batch run ends the program; 1 when a
     // batch run without a screen failed; 2 when a start without one had no batch.
     return application.exec();

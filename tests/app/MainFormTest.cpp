@@ -68,6 +68,17 @@ TEST_F(MainFormTest, StartsEmptyWithTheFirstItemShownAndTheLibraryMaximumActive)
 // The Tab key visits the buttons, the selected candidate and the
 // alignment-check box in the designed order and passes by the info boxes, the
 // report and the hidden box.
+// The Close button's glyph comes through the desktop's icon theme, a long
+// search: it is looked up once the event loop runs, not before the window
+// goes to the screen.
+TEST(MainFormStartTest, TheCloseGlyphIsLookedUpOnceTheEventLoopRuns) {
+    TWindows windows;
+    auto* close = Control<QPushButton>(*windows.Main, "CloseBitBtn");
+    EXPECT_TRUE(close->icon().isNull());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(close->icon().isNull());
+}
+
 TEST_F(MainFormTest, TabVisitsTheControlsInTheDesignedOrder) {
     Control<QButtonGroup>(Form, "FunctionSelectionItems")->button(4)->setChecked(true);
     Form.show();
