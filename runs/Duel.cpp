@@ -9,7 +9,7 @@
 #include "runs/CandidateFiles.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/ExportTexts.h"
-#include "runs/JsonText.h"
+#include "runs/JsonDocument.h"
 #include "runs/SingleRuns.h"
 #include "runs/Statistics.h"
 #include "runs/Verdict.h"
@@ -285,65 +285,40 @@ std::string DuelLine(const TDuelResult& result, const TDuelSettings& settings) {
 }
 
 std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings) {
-    TJsonText json;
-    json.BeginObject();
-    json.Key("format");
-    json.String("kestle-bv duel");
-    json.Key("version");
-    json.Integer(JsonFormatVersion);
-    json.Key("first");
-    json.String(result.FirstName);
-    json.Key("second");
-    json.String(result.SecondName);
-    json.Key("placement");
-    json.String(PlacementName(result.Placement));
-    // As linked, "placement" leaves open where the linker put the block.
-    json.Key("blockLineOffset");
-    json.Integer(result.BlockLineOffset);
-    json.Key("ratio");
-    json.Number(result.Ratio);
-    json.Key("timed");
-    json.String("typical slices");
+    TJson blockRatios = TJson::array();
+    for (double ratio : result.BlockRatios)
+        blockRatios.push_back(JsonNumber(ratio));
     // Without an interval both bounds are null, not 0 and null.
     const bool bounded = std::isfinite(result.Upper);
-    json.Key("lower");
-    json.Number(bounded ? result.Lower : result.Upper);
-    json.Key("upper");
-    json.Number(result.Upper);
-    json.Key("confidence");
-    json.Number(0.95);
-    json.Key("targetHalfWidth");
-    json.Number(settings.TargetHalfWidth);
-    json.Key("leastHalfWidth");
-    json.Number(settings.LeastHalfWidth);
-    json.Key("reachedTarget");
-    json.Boolean(result.ReachedTarget);
-    json.Key("roundsPerBlock");
-    json.Integer(result.RoundsPerBlock);
-    json.Key("passesPerSlice");
-    json.Integer(settings.PassesPerSlice);
-    json.Key("stretchSeconds");
-    json.Number(static_cast<double>(settings.StretchNanoseconds) / 1e9);
-    json.Key("stretches");
-    json.Integer(result.Stretches);
-    json.Key("blockRatios");
-    json.BeginArray();
-    for (double ratio : result.BlockRatios)
-        json.Number(ratio);
-    json.EndArray();
-    json.Key("seconds");
-    json.Number(static_cast<double>(result.Nanoseconds) / 1e9);
-    json.Key("tieMargin");
-    json.Number(DuelTieMargin);
-    json.Key("verdict");
-    json.String(VerdictKey(result.Verdict));
-    // In the words of the other verdicts' exports.
-    json.Key("pairVerdict");
-    json.String(VerdictKey(DuelComparison(result).Verdict));
-    json.Key("text");
-    json.String(DuelLine(result, settings));
-    json.EndObject();
-    return json.Finish();
+    const TJson document = {
+        {"format", "kestle-bv duel"},
+        {"version", JsonFormatVersion},
+        {"first", result.FirstName},
+        {"second", result.SecondName},
+        {"placement", PlacementName(result.Placement)},
+        // As linked, "placement" leaves open where the linker put the block.
+        {"blockLineOffset", result.BlockLineOffset},
+        {"ratio", JsonNumber(result.Ratio)},
+        {"timed", "typical slices"},
+        {"lower", JsonNumber(bounded ? result.Lower : result.Upper)},
+        {"upper", JsonNumber(result.Upper)},
+        {"confidence", JsonNumber(0.95)},
+        {"targetHalfWidth", JsonNumber(settings.TargetHalfWidth)},
+        {"leastHalfWidth", JsonNumber(settings.LeastHalfWidth)},
+        {"reachedTarget", result.ReachedTarget},
+        {"roundsPerBlock", result.RoundsPerBlock},
+        {"passesPerSlice", settings.PassesPerSlice},
+        {"stretchSeconds", JsonNumber(static_cast<double>(settings.StretchNanoseconds) / 1e9)},
+        {"stretches", result.Stretches},
+        {"blockRatios", std::move(blockRatios)},
+        {"seconds", JsonNumber(static_cast<double>(result.Nanoseconds) / 1e9)},
+        {"tieMargin", JsonNumber(DuelTieMargin)},
+        {"verdict", std::string(VerdictKey(result.Verdict))},
+        // In the words of the other verdicts' exports.
+        {"pairVerdict", std::string(VerdictKey(DuelComparison(result).Verdict))},
+        {"text", DuelLine(result, settings)},
+    };
+    return JsonDocumentText(document);
 }
 
 namespace {

@@ -47,6 +47,37 @@ TEST(DuelJson, HoldsTheRatioItsIntervalTheBlocksAndTheLine) {
     EXPECT_EQ(document["verdict"].toString(), QStringLiteral("tie"));
     EXPECT_EQ(document["pairVerdict"].toString(), QStringLiteral("tie"));
     EXPECT_EQ(document["text"].toString().toStdString(), DuelLine(result));
+    // A recorded layout: four blanks, the keys in the table's order, whole
+    // figures without a fraction.
+    const std::string text = DuelJson(result);
+    EXPECT_TRUE(text.starts_with(R"({
+    "format": "kestle-bv duel",
+    "version": 1,
+    "first": "Max_ZRN_IA32_1_a",
+    "second": "Max_ZRN_IA32_1_b",
+    "placement": "as linked",
+    "blockLineOffset": 0,
+    "ratio": 1.001,
+    "timed": "typical slices",
+    "lower": 0.998,
+    "upper": 1.004,
+    "confidence": 0.95,
+    "targetHalfWidth": 0.005,
+    "leastHalfWidth": 0.004,
+    "reachedTarget": true,
+    "roundsPerBlock": 32,
+    "passesPerSlice": 5,
+    "stretchSeconds": 1,
+    "stretches": 2,
+    "blockRatios": [
+        1,
+        1.002
+    ],
+    "seconds": 1.5,
+    "tieMargin": 0.03,
+    "verdict": "tie",
+)")) << text;
+    EXPECT_TRUE(text.ends_with("\"\n}\n")) << text;
 }
 
 TEST(DuelJson, WithoutAnIntervalBothBoundsAreNull) {
