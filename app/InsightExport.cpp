@@ -2,13 +2,11 @@
 
 #include "app/LocalText.h"
 #include "runs/ExportTexts.h"
+#include "runs/JsonDocument.h"
 #include "runs/RunFields.h"
 #include "sysinfo/SystemTexts.h"
 
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -18,10 +16,6 @@
 namespace {
 
 constexpr const char* CsvLineEnd = "\r\n";
-
-QString Address(std::uint32_t address) {
-    return QString::fromStdString(AddressText(address));
-}
 
 // Machine-readable in every locale: a point, and as many digits as the figure holds.
 std::string Number(double value) {
@@ -34,14 +28,6 @@ std::string Utf8(const std::string& localText) {
 
 std::string CsvNumber(std::optional<double> value) {
     return value ? Number(*value) : std::string();
-}
-
-QJsonValue JsonNumber(std::optional<double> value) {
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue JsonText(const std::optional<QString>& text) {
-    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
 }
 
 struct TMachineField {
@@ -114,25 +100,23 @@ std::vector<std::string> ComparisonFields(const std::optional<TComparison>& comp
 }
 
 // `first` and `second` name the two as the window's sentence does.
-QJsonObject ComparisonJson(const TComparison& comparison, const std::string& first,
-                           const std::string& second) {
+TJson ComparisonJson(const TComparison& comparison, const std::string& first,
+                     const std::string& second) {
     const auto& family = comparison.FamilyInterval;
     return {
-        {QStringLiteral("verdict"), ComparisonVerdict(comparison)},
-        {QStringLiteral("medianRatio"), comparison.MedianRatio},
-        {QStringLiteral("pValue"), comparison.PValue},
-        {QStringLiteral("ratio"), comparison.Shift.Ratio},
-        {QStringLiteral("ratioLow"), JsonNumber(RatioLow(comparison))},
-        {QStringLiteral("ratioHigh"), JsonNumber(RatioHigh(comparison))},
-        {QStringLiteral("familySize"), comparison.FamilySize},
-        {QStringLiteral("familyConfidence"), comparison.FamilyConfidence},
-        {QStringLiteral("familyRatioLow"),
-         JsonNumber(family ? std::optional(family->first) : std::nullopt)},
-        {QStringLiteral("familyRatioHigh"),
-         JsonNumber(family ? std::optional(family->second) : std::nullopt)},
-        {QStringLiteral("aheadInEveryRun"), AheadInEveryRun(comparison)},
-        {QStringLiteral("runsOfEachNeeded"), comparison.RunsOfEachNeeded},
-        {QStringLiteral("text"), FromLocalText(VerdictSentence(comparison, first, second))},
+        {"verdict", ComparisonVerdict(comparison).toStdString()},
+        {"medianRatio", JsonNumber(comparison.MedianRatio)},
+        {"pValue", JsonNumber(comparison.PValue)},
+        {"ratio", JsonNumber(comparison.Shift.Ratio)},
+        {"ratioLow", JsonNumber(RatioLow(comparison))},
+        {"ratioHigh", JsonNumber(RatioHigh(comparison))},
+        {"familySize", comparison.FamilySize},
+        {"familyConfidence", JsonNumber(comparison.FamilyConfidence)},
+        {"familyRatioLow", JsonNumber(family ? std::optional(family->first) : std::nullopt)},
+        {"familyRatioHigh", JsonNumber(family ? std::optional(family->second) : std::nullopt)},
+        {"aheadInEveryRun", AheadInEveryRun(comparison)},
+        {"runsOfEachNeeded", comparison.RunsOfEachNeeded},
+        {"text", Utf8(VerdictSentence(comparison, first, second))},
     };
 }
 
@@ -235,96 +219,91 @@ QByteArray RunsCsv(const TInsightSnapshot& snapshot, const TMachineDescription& 
 
 QByteArray RunsJson(const TInsightSnapshot& snapshot, const TMachineDescription& machine,
                     const TExportMoment& moment) {
-    QJsonObject described;
+    TJson described = TJson::object();
     for (const TMachineField& field : MachineFields)
-        described.insert(QLatin1String(field.Name), FromLocalText(machine.*field.Text));
+        described[field.Name] = Utf8(machine.*field.Text);
 
-    QJsonArray lineMap;
+    TJson lineMap = TJson::array();
     for (const TCandidateInsight& candidate : snapshot.Candidates)
-        lineMap.append(QJsonObject{
-            {QStringLiteral("candidate"), FromLocalText(candidate.Name)},
-            {QStringLiteral("implementation"), FromLocalText(candidate.Implementation)},
-            {QStringLiteral("copy"), QString(QLatin1Char(candidate.Copy))},
-            {QStringLiteral("address"), Address(candidate.Placement.Address)},
-            {QStringLiteral("offsetMod64"), static_cast<int>(candidate.Placement.OffsetInLine)},
-            {QStringLiteral("size"), static_cast<int>(candidate.Placement.Size)},
-            {QStringLiteral("crosses64ByteLine"), candidate.Placement.CrossesLine},
-            {QStringLiteral("crosses32ByteBoundary"), candidate.Placement.CrossesHalfLine},
+        lineMap.push_back({
+            {"candidate", Utf8(candidate.Name)},
+            {"implementation", Utf8(candidate.Implementation)},
+            {"copy", std::string(1, candidate.Copy)},
+            {"address", AddressText(candidate.Placement.Address)},
+            {"offsetMod64", candidate.Placement.OffsetInLine},
+            {"size", candidate.Placement.Size},
+            {"crosses64ByteLine", candidate.Placement.CrossesLine},
+            {"crosses32ByteBoundary", candidate.Placement.CrossesHalfLine},
         });
 
-    QJsonArray runs;
+    TJson runs = TJson::array();
     for (const TRunRecord* placed : RunsAtThePlacement(snapshot)) {
         const TRunRecord& run = *placed;
-        QJsonObject record{
-            {QStringLiteral("sequence"), run.Sequence},
-            {QStringLiteral("candidate"), FromLocalText(run.CandidateName)},
-            {QStringLiteral("address"), Address(run.Address)},
-            {QStringLiteral("startedAt"), JsonText(StartText(run, moment))},
+        const auto started = StartText(run, moment);
+        TJson record = {
+            {"sequence", run.Sequence},
+            {"candidate", Utf8(run.CandidateName)},
+            {"address", AddressText(run.Address)},
+            {"startedAt", started ? TJson(started->toStdString()) : TJson(nullptr)},
         };
         for (const TRunField& field : RunFields)
-            record.insert(
-                QLatin1String(field.JsonKey.data(), static_cast<qsizetype>(field.JsonKey.size())),
-                JsonNumber(field.Value(run)));
-        runs.append(record);
+            record[std::string(field.JsonKey)] = JsonNumber(field.Value(run));
+        runs.push_back(std::move(record));
     }
 
-    QJsonArray ranking;
+    TJson ranking = TJson::array();
     const std::vector<TRankedImplementation>& entries = snapshot.Ranking.Entries;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const TRankedImplementation& entry = entries[k];
-        QJsonValue againstNext(QJsonValue::Null);
+        TJson againstNext = nullptr;
         if (const std::optional<TComparison>& next = entry.AgainstNext) {
-            QJsonObject comparison =
+            againstNext =
                 ComparisonJson(*next, entries[k + 1].Implementation, entry.Implementation);
-            comparison.insert(QStringLiteral("runsOfEachToShow"),
-                              snapshot.Ranking.RunsOfEachToShow);
-            againstNext = comparison;
+            againstNext["runsOfEachToShow"] = snapshot.Ranking.RunsOfEachToShow;
         }
-        ranking.append(QJsonObject{
-            {QStringLiteral("implementation"), FromLocalText(entry.Implementation)},
-            {QStringLiteral("medianBestSliceNsPerCall"), entry.MedianBestSliceNsPerCall},
-            {QStringLiteral("runs"), entry.Runs},
-            {QStringLiteral("againstNext"), againstNext},
+        ranking.push_back({
+            {"implementation", Utf8(entry.Implementation)},
+            {"medianBestSliceNsPerCall", JsonNumber(entry.MedianBestSliceNsPerCall)},
+            {"runs", entry.Runs},
+            {"againstNext", std::move(againstNext)},
         });
     }
-    QJsonArray copyVerdicts;
+    TJson copyVerdicts = TJson::array();
     for (const TImplementationVerdict& verdict : snapshot.Verdicts) {
-        QJsonArray pairs;
+        TJson pairs = TJson::array();
         for (const TCopyComparison& pair : verdict.Pairs) {
-            QJsonObject comparison =
-                ComparisonJson(pair.Test, std::string("copy ") + pair.SlowerCopy,
-                               std::string("copy ") + pair.FasterCopy);
-            comparison.insert(QStringLiteral("slowerCopy"), QString(QLatin1Char(pair.SlowerCopy)));
-            comparison.insert(QStringLiteral("fasterCopy"), QString(QLatin1Char(pair.FasterCopy)));
-            comparison.insert(QStringLiteral("slowerCrosses64ByteLine"), pair.SlowerCrossesLine);
-            comparison.insert(QStringLiteral("fasterCrosses64ByteLine"), pair.FasterCrossesLine);
-            comparison.insert(QStringLiteral("slowerRuns"), pair.Test.FirstRuns);
-            comparison.insert(QStringLiteral("fasterRuns"), pair.Test.SecondRuns);
-            pairs.append(comparison);
+            TJson comparison = ComparisonJson(pair.Test, std::string("copy ") + pair.SlowerCopy,
+                                              std::string("copy ") + pair.FasterCopy);
+            comparison["slowerCopy"] = std::string(1, pair.SlowerCopy);
+            comparison["fasterCopy"] = std::string(1, pair.FasterCopy);
+            comparison["slowerCrosses64ByteLine"] = pair.SlowerCrossesLine;
+            comparison["fasterCrosses64ByteLine"] = pair.FasterCrossesLine;
+            comparison["slowerRuns"] = pair.Test.FirstRuns;
+            comparison["fasterRuns"] = pair.Test.SecondRuns;
+            pairs.push_back(std::move(comparison));
         }
-        copyVerdicts.append(QJsonObject{
-            {QStringLiteral("implementation"), FromLocalText(verdict.Implementation)},
-            {QStringLiteral("verdict"), CopiesVerdict(verdict.Kind)},
-            {QStringLiteral("runsOfEachToShow"), verdict.RunsOfEachToShow},
-            {QStringLiteral("runsOfEachNeeded"), verdict.RunsOfEachNeeded},
-            {QStringLiteral("pairs"), pairs},
+        copyVerdicts.push_back({
+            {"implementation", Utf8(verdict.Implementation)},
+            {"verdict", CopiesVerdict(verdict.Kind).toStdString()},
+            {"runsOfEachToShow", verdict.RunsOfEachToShow},
+            {"runsOfEachNeeded", verdict.RunsOfEachNeeded},
+            {"pairs", std::move(pairs)},
         });
     }
-    QJsonArray withoutRuns;
+    TJson withoutRuns = TJson::array();
     for (const std::string& implementation : snapshot.Ranking.WithoutRuns)
-        withoutRuns.append(FromLocalText(implementation));
+        withoutRuns.push_back(Utf8(implementation));
 
     const auto lineOffset = LineOffsetOf(snapshot.BlockPlacement);
-    const QJsonObject document{
-        {QStringLiteral("machine"), described},
-        {QStringLiteral("exported"), TimeText(LocalDateTimeOf(moment.Local))},
-        {QStringLiteral("blockLineOffset"),
-         lineOffset ? QJsonValue(static_cast<int>(*lineOffset)) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("lineMap"), lineMap},
-        {QStringLiteral("runs"), runs},
-        {QStringLiteral("ranking"), QJsonObject{{QStringLiteral("tieMargin"), TieMargin},
-                                                {QStringLiteral("fastestFirst"), ranking},
-                                                {QStringLiteral("withoutRuns"), withoutRuns}}},
-        {QStringLiteral("copyVerdicts"), copyVerdicts}};
-    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+    const TJson document = {{"machine", std::move(described)},
+                            {"exported", TimeText(LocalDateTimeOf(moment.Local)).toStdString()},
+                            {"blockLineOffset", lineOffset ? TJson(*lineOffset) : TJson(nullptr)},
+                            {"lineMap", std::move(lineMap)},
+                            {"runs", std::move(runs)},
+                            {"ranking",
+                             {{"tieMargin", JsonNumber(TieMargin)},
+                              {"fastestFirst", std::move(ranking)},
+                              {"withoutRuns", std::move(withoutRuns)}}},
+                            {"copyVerdicts", std::move(copyVerdicts)}};
+    return QByteArray::fromStdString(JsonDocumentText(document));
 }
