@@ -3,6 +3,7 @@
 #include "app/CompareUnit.h"
 #include "app/MainUnit.h"
 #include "platform/linux/SystemServices.h"
+#include "runs/GuardedWholeFiles.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeSystemTexts.h"
@@ -63,8 +64,9 @@ struct TFakeServices {
     TFakeThreadCounters Counters;
     TFakeSystemTexts System;
     TMemoryLogReading LogReading;
-    // Real files: the tests read what the windows saved back from scratch folders.
-    IWholeFiles& WholeFiles = SystemWholeFiles();
+    // Real files, none of which may be a log, as the program entry guards
+    // them: the tests read what the windows saved back from scratch folders.
+    TGuardedWholeFiles WholeFiles{SystemWholeFiles(), SystemLogReading()};
 
     TMainFormServices ForMainForm();
     TWindowServices ForWindows() { return {Locale, LogReading, WholeFiles}; }

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -124,6 +125,53 @@ TEST_F(ReportOutputTest, ASaveThatCannotCreateTheFileShowsTheErrorAndLosesNothin
     const QString saved = InFolder("after.txt");
     SaveThroughTheDialog(saved);
     EXPECT_EQ(Contents(saved), QByteArray("Max_TQW_Pas_1_c\t12\t998\r\n"));
+}
+
+// A log of this program, by its name or its content, is never replaced by a
+// saved report, even where the user confirmed the replacement; the refusal
+// is shown and the report stays.
+TEST_F(ReportOutputTest, ASaveOverALogShowsTheRefusalAndKeepsTheLog) {
+    AddLines({"Max_TQW_Pas_1_c\t12\t998"});
+    const QString named = InFolder("Kestle_1.8.1_Benchmark_Dothan_L32_Own.txt");
+    const QString renamed = InFolder("old-results.txt");
+    const QByteArray block("[22.12.2026 00:00:01] Running \"kestle-bv\" benchmark version 1.8.1 "
+                           "with compiler settings: \"O2 i686\".\r\nOS: \"Linux 6.1\". CPU "
+                           ":\"AMD EPYC / MMX SSE SSE2\".\r\n\r\n");
+    for (const QString& log : {named, renamed}) {
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(block);
+    }
+    for (const auto& [log, reason] :
+         {std::pair{named, "its name is that of a log of this program, whose blocks the write "
+                           "would replace."},
+          std::pair{renamed, "it holds the blocks of a log of this program, which the write would "
+                             "replace."}}) {
+        AnswerNextModal([&log = log](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(log);
+            // The dialog asks before it lets an existing file be replaced.
+            AnswerNextModal([](QWidget* question) {
+                auto* box = qobject_cast<QMessageBox*>(question);
+                if (box == nullptr) {
+                    ADD_FAILURE() << "no question before the replacement";
+                    static_cast<QDialog*>(question)->reject();
+                    return;
+                }
+                box->button(QMessageBox::Yes)->click();
+            });
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        testing::internal::CaptureStderr();
+        Control<QToolButton>(Form, "SaveResultsSpeedButton")->click();
+        const std::string shown = testing::internal::GetCapturedStderr();
+        EXPECT_NE(shown.find("Cannot write file \"" + log.toStdString() + "\": " + reason),
+                  std::string::npos)
+            << shown;
+        EXPECT_EQ(Contents(log), block);
+    }
+    EXPECT_EQ(Form.Session().Report().Count(), 1);
 }
 
 // A file dialog writes the toolkit's settings file when destroyed: a window
