@@ -62,8 +62,10 @@ double ExactTiedTwoSidedP(std::uint64_t twiceU, std::uint64_t n1, std::uint64_t 
     for (const std::uint64_t group : groups) {
         const auto tied = static_cast<std::size_t>(group);
         std::fill(next.begin(), next.end(), 0);
-        for (std::size_t m = 0; m <= firstSize; ++m)
-            for (std::size_t v = 0; v < width; ++v) {
+        // Of m values of the first sample, each beats at most the second's
+        // values so far: no twice-U above 2 m (pooledBelow - m) is reached.
+        for (std::size_t m = 0; m <= std::min(firstSize, pooledBelow); ++m)
+            for (std::size_t v = 0; v <= std::min(highest, 2 * m * (pooledBelow - m)); ++v) {
                 const double count = ways[m * width + v];
                 if (count == 0)
                     continue;
@@ -95,7 +97,8 @@ double ExactTiedTwoSidedP(std::uint64_t twiceU, std::uint64_t n1, std::uint64_t 
 // Whether the exact count over tie groups is cheap enough: its steps grow
 // with the groups, the first sample's size and the values twice U can take.
 bool ExactWithTiesAffordable(std::uint64_t n1, std::uint64_t n2, std::size_t groups) {
-    constexpr double StepLimit = 2e7;
+    // About a millisecond on the processors tried: twenty runs against twenty.
+    constexpr double StepLimit = 3e5;
     return static_cast<double>(groups) * static_cast<double>(n1 + 1) *
                static_cast<double>(2 * n1 * n2 + 1) <=
            StepLimit;

@@ -38,30 +38,17 @@ TEST(MannWhitneyU, PermeabilityExampleGivesThePublishedExactValue) {
 
 // Daily ozone of May and August 1973 in New York, without the missing days,
 // with many ties. Published with the tie and continuity corrections:
-// W = 127.5, p = 0.0001208; exact given the tie groups (a count over them,
-// which a brute count over every split agrees with on small samples): p =
-// 0.0000611. Each day four times over is too large for the count: the
-// normal approximation, worked by hand with both corrections, gives
-// 8.3218e-15 (8.2465e-15 without the continuity correction).
-TEST(MannWhitneyU, OzoneExampleWithTiesIsExactGivenItsTieGroups) {
+// W = 127.5, p = 0.0001208. Twenty-six against twenty-six in some forty tie
+// groups are too many for the exact count over the groups.
+TEST(MannWhitneyU, OzoneExampleWithTiesGivesThePublishedNormalValue) {
     const std::vector<double> may = {41, 36, 12, 18, 28, 23, 19, 8, 7,  16, 11, 14,  18,
                                      14, 34, 6,  30, 11, 1,  11, 4, 32, 23, 45, 115, 37};
     const std::vector<double> august = {39, 9,  16, 78, 35, 66, 122, 89,  110, 44, 28,  65, 22,
                                         59, 23, 31, 44, 21, 9,  45,  168, 73,  76, 118, 84, 85};
     const TRankTest test = MannWhitneyU(may, august);
     EXPECT_EQ(test.U, 127.5);
-    EXPECT_TRUE(test.Exact);
-    EXPECT_NEAR(test.PValue, 0.0000611, 0.0000005);
-
-    TCountedSample mayFourTimes, augustFourTimes;
-    for (double value : may)
-        mayFourTimes.emplace_back(value, 4);
-    for (double value : august)
-        augustFourTimes.emplace_back(value, 4);
-    const TRankTest large = MannWhitneyU(mayFourTimes, augustFourTimes);
-    EXPECT_EQ(large.U, 16 * 127.5);
-    EXPECT_FALSE(large.Exact);
-    EXPECT_NEAR(large.PValue / 1e-15, 8.3218, 0.0005);
+    EXPECT_FALSE(test.Exact);
+    EXPECT_NEAR(test.PValue, 0.0001208, 0.0000005);
 }
 
 TEST(MannWhitneyU, EdgeCases) {
@@ -81,6 +68,10 @@ TEST(MannWhitneyU, EdgeCases) {
         {"six against six with a tie", {1, 2, 3, 4, 5, 6}, {6, 7, 8, 9, 10, 11}, 0.5, 0.0043},
         // Whole-run milliseconds tie often: 2 of the 20 splits (it was 0.0469).
         {"three of 600 ms against three of 610 ms", {600, 600, 600}, {610, 610, 610}, 0, 0.10},
+        // Ties within and across the samples, counted over all 1716 splits by hand.
+        {"seven against six in tie groups", {4, 4, 5, 5, 6, 7, 7}, {1, 2, 2, 3, 4, 5}, 38, 0.0152},
+        {"the same the other way", {1, 2, 2, 3, 4, 5}, {4, 4, 5, 5, 6, 7, 7}, 4, 0.0152},
+        {"seven against six that mix", {1, 1, 2, 2, 3, 5, 5}, {2, 3, 3, 4, 5, 6}, 12, 0.2133},
     };
     for (const TCase& c : cases) {
         const TRankTest test = MannWhitneyU(c.First, c.Second);
@@ -223,7 +214,7 @@ TEST(CountedSample, IsTheSampleOfEveryValueRepeated) {
         august.emplace_back(value, 1);
     const TRankTest test = MannWhitneyU(may, august);
     EXPECT_EQ(test.U, 127.5);
-    EXPECT_NEAR(test.PValue, 0.0000611, 0.0000005);
+    EXPECT_NEAR(test.PValue, 0.0001208, 0.0000005);
 
     const TRatioEstimate estimate =
         HodgesLehmannRatio(TCountedSample{{2.0, 2}, {2.2, 2}, {2.4, 2}, {2.6, 2}},
