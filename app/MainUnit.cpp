@@ -149,8 +149,8 @@ TMainForm::TMainForm(const TMainFormServices& services, TCommandLineSwitches swi
       System(services.System),
       Clock(services.Platform.Clock), WindowServices{services.Platform.Locale, services.LogReading,
                                                      services.WholeFiles},
-      Session_(std::make_unique<TSession>(*this, services.Platform, services.System,
-                                          services.TimedSection)),
+      Session_(
+          std::make_unique<TSession>(*this, services.Platform, services.System, services.Sections)),
       ShownReportRevision(Session_->Report().Revision()) {
     CreateControls();
     ReportMemo = std::make_unique<TReportMemo>(*ReportRichEdit);

@@ -45,7 +45,7 @@ struct TMainFormServices {
     const ISystemTexts& System;
     ILogReading& LogReading;
     IWholeFiles& WholeFiles;
-    TTimedSectionRoutine TimedSection;
+    TRunSections Sections;
 };
 
 // The main window: its controls, their handlers, Save and Print, and the

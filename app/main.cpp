@@ -3,6 +3,7 @@
 #include "app/LocalText.h"
 #include "app/MainUnit.h"
 #include "app/PlatformChoice.h"
+#include "app/ProgramRunSections.h"
 #include "candidates/KestleUnit.h"
 #include "cpuid/TarnwickCPUID.h"
 #include "platform/AddressSpace.h"
@@ -78,7 +79,7 @@ int RunWindow(int& argc, char** argv, const TCommandLineSwitches& switches,
                                      .System = systemTexts,
                                      .LogReading = SystemLogReading(),
                                      .WholeFiles = wholeFiles,
-                                     .TimedSection = RunTimedSection};
+                                     .Sections = ProgramRunSections()};
     TMainForm mainForm(services, switches, noWindowReason);
     MainForm = &mainForm;
     if (switches.Placement != TBlockPlacement::bpAsLinked) {

@@ -49,7 +49,7 @@ public:
                               .System = System,
                               .LogReading = LogReading,
                               .WholeFiles = RealServices().WholeFiles,
-                              .TimedSection = RunTimedSection});
+                              .Sections = {}});
         MainForm = Form_.get();
         Form_->show();
         QApplication::processEvents();

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
                     .System = real.Texts,
                     .LogReading = real.LogReading,
                     .WholeFiles = real.WholeFiles,
-                    .TimedSection = RunTimedSection});
+                    .Sections = {}});
     form.show();
     QCoreApplication::processEvents();
     const double startUpSeconds = ElapsedSeconds(programStart);

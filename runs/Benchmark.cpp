@@ -51,10 +51,9 @@ TCounterFigures PerCall(const TCounterCounts& counts, double calls) {
 TSingleRuns::TSingleRuns(TReportLines& report, TInsightRecords& insight, IRunDisplay& display,
                          const IUserLocale& locale, IClock& clock,
                          const ISystemConditions& conditions, IThreadCounters& counters,
-                         TTimedSectionRoutine timedSection, std::int32_t warmUpPasses)
+                         TRunSections sections, std::int32_t warmUpPasses)
     : Report(report), Insight(insight), Display(display), Locale(locale), Clock(clock),
-      Conditions(conditions), Counters(counters), TimedSection(timedSection),
-      WarmUpPasses(warmUpPasses) {}
+      Conditions(conditions), Counters(counters), Sections(sections), WarmUpPasses(warmUpPasses) {}
 
 std::string TSingleRuns::SelectedCandidateName() const {
     return Display.CandidateName(Display.SelectedIndex());
@@ -93,7 +92,7 @@ void TSingleRuns::TimeBenchmark(TPreparedBenchmark& run) {
         TSlicedRun warmUp;
         warmUp.Passes = WarmUpPasses;
         TTimedResults dropped{};
-        RunSliced(TimedSection, run.Data, &ActiveMaxFunction, warmUp, dropped);
+        RunSliced(Sections.TimedSection, run.Data, &ActiveMaxFunction, warmUp, dropped);
     }
     if (const std::optional<std::string> refusal = Counters.Start();
         refusal && Insight.MachineConditions().CountersRefusal != refusal) {
@@ -102,7 +101,7 @@ void TSingleRuns::TimeBenchmark(TPreparedBenchmark& run) {
         Insight.SetMachineConditions(std::move(conditions));
     }
     run.Start = Clock.MonotonicNanoseconds();
-    RunSliced(TimedSection, run.Data, &ActiveMaxFunction, run.Sliced, run.Results);
+    RunSliced(Sections.TimedSection, run.Data, &ActiveMaxFunction, run.Sliced, run.Results);
     run.Stop = Clock.MonotonicNanoseconds();
     run.Counts = Counters.Stop();
 }

@@ -135,10 +135,10 @@ std::vector<int> BenchTestPlan(int count) {
 } // namespace
 
 TSession::TSession(IRunDisplay& display, const TSessionPlatform& platform,
-                   const ISystemTexts& system, TTimedSectionRoutine timedSection)
+                   const ISystemTexts& system, TRunSections sections)
     : Display(display), Platform(platform), System(system), Insight_(platform.Locale),
       SingleRuns_(Report_, Insight_, display, platform.Locale, platform.Clock, platform.Conditions,
-                  platform.Counters, timedSection),
+                  platform.Counters, sections),
       Candidates_(platform.ExecutableMemory),
       LoadedRoutines_(std::in_place, platform.ExecutableMemory), LoadedRuns_(SingleRuns_),
       FileNames_(system.ResultFileNames(std::nullopt)) {

@@ -57,7 +57,7 @@ struct TSessionPlatform {
 class TSession {
 public:
     TSession(IRunDisplay& display, const TSessionPlatform& platform, const ISystemTexts& system,
-             TTimedSectionRoutine timedSection = RunTimedSection);
+             TRunSections sections = {});
 
     TReportLines& Report() { return Report_; }
     const TReportLines& Report() const { return Report_; }

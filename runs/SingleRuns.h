@@ -2,7 +2,7 @@
 #include "platform/ThreadCounters.h"
 #include "runs/ReportLines.h"
 #include "runs/RunDisplay.h"
-#include "runs/TimedSection.h"
+#include "runs/RunSections.h"
 
 #include "runs/SliceFigures.h"
 
@@ -91,7 +91,7 @@ public:
     // which `warmUpPasses` untimed passes precede.
     TSingleRuns(TReportLines& report, TInsightRecords& insight, IRunDisplay& display,
                 const IUserLocale& locale, IClock& clock, const ISystemConditions& conditions,
-                IThreadCounters& counters, TTimedSectionRoutine timedSection = RunTimedSection,
+                IThreadCounters& counters, TRunSections sections = {},
                 std::int32_t warmUpPasses = BenchmarkWarmUpPasses);
 
     // Benchmark: the button's work is RunBenchmark, then the sort and the spreads.
@@ -146,6 +146,6 @@ private:
     IClock& Clock;
     const ISystemConditions& Conditions;
     IThreadCounters& Counters;
-    TTimedSectionRoutine TimedSection;
+    TRunSections Sections;
     std::int32_t WarmUpPasses;
 };

@@ -59,9 +59,14 @@ template <class TTop> bool TopRange(IRunDisplay& display, TTop&& top) {
     return true;
 }
 
-bool BuiltInRow(std::int32_t i, std::int32_t firstJ, std::int32_t step, std::int32_t count) {
-    return ValidateRow(i, firstJ, step, count, &ActiveMaxFunction) != 0;
-}
+// The built-in candidates' row.
+struct TBuiltInRow {
+    TValidationRowRoutine Row;
+    bool operator()(std::int32_t i, std::int32_t firstJ, std::int32_t step,
+                    std::int32_t count) const {
+        return Row(i, firstJ, step, count, &ActiveMaxFunction) != 0;
+    }
+};
 
 bool BuiltInTopStep(std::int32_t i) {
     return Agrees(i, 0, 0 >= i ? 0 : i) && Agrees(-i, 0, 0 >= -i ? 0 : -i);
@@ -69,9 +74,10 @@ bool BuiltInTopStep(std::int32_t i) {
 
 // The checking row, which keeps what ended it.
 struct TRuleKeepingRow {
+    TRuleKeepingRowRoutine Row;
     std::uint32_t Outcome = 0;
     bool operator()(std::int32_t i, std::int32_t firstJ, std::int32_t step, std::int32_t count) {
-        Outcome = ValidateRowKeepingRule(i, firstJ, step, count, &ActiveMaxFunction);
+        Outcome = Row(i, firstJ, step, count, &ActiveMaxFunction);
         return Outcome == 0;
     }
     // The top range's (I, 0) and (-I, 0) as a row of one J, 0, so that no
@@ -82,11 +88,11 @@ struct TRuleKeepingRow {
 } // namespace
 
 bool TSingleRuns::ValidateSmallRange() {
-    return SmallRange(Display, BuiltInRow);
+    return SmallRange(Display, TBuiltInRow{Sections.ValidationRow});
 }
 
 bool TSingleRuns::ValidateWideRange() {
-    return WideRange(Display, BuiltInRow);
+    return WideRange(Display, TBuiltInRow{Sections.ValidationRow});
 }
 
 bool TSingleRuns::ValidateTopRange() {
@@ -94,7 +100,7 @@ bool TSingleRuns::ValidateTopRange() {
 }
 
 std::uint32_t TSingleRuns::ValidateRangesKeepingRule() {
-    TRuleKeepingRow row;
+    TRuleKeepingRow row{Sections.RuleKeepingRow};
     if (SmallRange(Display, row) && WideRange(Display, row))
         TopRange(Display, row);
     return row.Outcome;

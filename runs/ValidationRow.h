@@ -26,3 +26,7 @@ int ValidateRow(std::int32_t i, std::int32_t firstJ, std::int32_t step, std::int
 std::uint32_t ValidateRowKeepingRule(std::int32_t i, std::int32_t firstJ, std::int32_t step,
                                      std::int32_t count, const TMaxFunction* function);
 }
+
+// Validation's rows; the program's test build passes shorter ones.
+using TValidationRowRoutine = decltype(&ValidateRow);
+using TRuleKeepingRowRoutine = decltype(&ValidateRowKeepingRule);

@@ -61,7 +61,7 @@ TMainFormServices TFakeServices::ForMainForm() {
             .System = System,
             .LogReading = LogReading,
             .WholeFiles = WholeFiles,
-            .TimedSection = InstantTimedSection};
+            .Sections = InstantTimedSection};
 }
 
 TWindows::TWindows() {

@@ -1,0 +1,5 @@
+#include "app/ProgramRunSections.h"
+
+TRunSections ProgramRunSections() {
+    return {RunTimedSection, ValidateRow, ValidateRowKeepingRule};
+}
