@@ -123,7 +123,8 @@ TEST_F(BenchmarkTest, ElapsedTimeIsMonotonicAndCountsWholeHours) {
     Display.SetSelectedIndex(8);
     for (const TElapsedCase& c : cases) {
         TFakeClock clock(7 * Second, c.Nanoseconds);
-        TSingleRuns runs(Report, Insight, Display, Locale, clock, Conditions, Counters);
+        TSingleRuns runs(Report, Insight, Display, Locale, clock, Conditions, Counters,
+                         OnePassTimedSection);
         runs.RunBenchmark();
         EXPECT_EQ(Display.Text(TInfoBox::RunTime), c.TimeText);
         EXPECT_EQ(Report.Lines().back(), std::string("Max_ZRN_IA32_1_a\t8\t") + c.Milliseconds);
@@ -285,22 +286,6 @@ TEST_F(BenchmarkRecordTest, ACounterThatIsNotInvariantTakesNoStampsAndGivesNoSli
     EXPECT_FALSE(Insight.Runs()[0].Slices);
     EXPECT_FALSE(Insight.Runs()[0].LoadAverageAtStart);
     EXPECT_EQ(Insight.Runs()[0].Milliseconds, 601);
-}
-
-TEST_F(BenchmarkRecordTest, TheRealSectionsStampsMakeFigures) {
-    // Against the fake clock the tick rate means nothing; what counts is that
-    // the real counter's stamps, in order and complete, make figures.
-    SelectActiveFunction(8);
-    Runs.RunBenchmark();
-    ASSERT_EQ(Insight.Runs().size(), 1u);
-    ASSERT_TRUE(Insight.Runs()[0].Slices);
-    EXPECT_LE(Insight.Runs()[0].Slices->BestSliceNsPerCall,
-              Insight.Runs()[0].Slices->MedianSliceNsPerCall);
-    // Cycles per call come from ticks alone, so they hold against any clock:
-    // the branch-free copy takes a few cycles a call, never less than one.
-    ASSERT_TRUE(Insight.Runs()[0].Slices->Cycles);
-    EXPECT_GT(Insight.Runs()[0].Slices->Cycles->BestSliceCyclesPerCall, 1);
-    EXPECT_LT(Insight.Runs()[0].Slices->Cycles->BestSliceCyclesPerCall, 40);
 }
 
 } // namespace

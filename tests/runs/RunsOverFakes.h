@@ -6,12 +6,13 @@
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeThreadCounters.h"
 #include "tests/support/FakeUserLocale.h"
+#include "tests/support/InstantTimedSection.h"
 
 #include <cstdint>
 
 // Test runs over an empty report and records, the fake window, locale and
-// system conditions, and a clock whose readings start at `firstReading` and
-// move on by `step`.
+// system conditions, a clock whose readings start at `firstReading` and
+// move on by `step`, and the real timed section over one pass.
 struct TRunsOverFakes {
     explicit TRunsOverFakes(std::int64_t firstReading = 0, std::int64_t step = 1)
         : Clock(firstReading, step) {}
@@ -23,5 +24,6 @@ struct TRunsOverFakes {
     TFakeClock Clock;
     TFakeSystemConditions Conditions;
     TFakeThreadCounters Counters;
-    TSingleRuns Runs{Report, Insight, Display, Locale, Clock, Conditions, Counters};
+    TSingleRuns Runs{Report, Insight,    Display,  Locale,
+                     Clock,  Conditions, Counters, OnePassTimedSection};
 };
