@@ -2,7 +2,6 @@
 #include "app/AboutUnit.h"
 #include "app/CompareUnit.h"
 #include "app/MainUnit.h"
-#include "platform/linux/SystemServices.h"
 #include "runs/GuardedWholeFiles.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeSystemConditions.h"
@@ -14,6 +13,7 @@
 #include "tests/support/MemoryLogFileSystem.h"
 #include "tests/support/MemoryLogReading.h"
 #include "tests/support/RefusingExecutableMemory.h"
+#include "tests/support/ThisSystem.h"
 
 #include <QString>
 

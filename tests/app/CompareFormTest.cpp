@@ -3,10 +3,10 @@
 #include "app/CompareUnit.h"
 #include "app/InsightUnit.h"
 #include "candidates/KestleUnit.h"
-#include "platform/linux/SystemServices.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeSystemTexts.h"
 #include "tests/support/FakeUserLocale.h"
+#include "tests/support/ThisSystem.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

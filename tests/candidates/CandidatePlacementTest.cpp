@@ -1,8 +1,8 @@
 #include "candidates/CandidatePlacement.h"
 #include "platform/KestleError.h"
-#include "platform/linux/SystemServices.h"
 #include "tests/support/MappedPages.h"
 #include "tests/support/RefusingExecutableMemory.h"
+#include "tests/support/ThisSystem.h"
 
 #include <gtest/gtest.h>
 

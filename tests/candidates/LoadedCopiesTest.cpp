@@ -1,9 +1,9 @@
 #include "candidates/LoadedCopies.h"
 
 #include "platform/KestleError.h"
-#include "platform/linux/SystemServices.h"
 #include "tests/support/MappedPages.h"
 #include "tests/support/RefusingExecutableMemory.h"
+#include "tests/support/ThisSystem.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

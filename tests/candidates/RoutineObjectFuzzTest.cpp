@@ -1,7 +1,7 @@
 #include "candidates/RoutineFile.h"
 
 #include "platform/KestleError.h"
-#include "platform/linux/SystemServices.h"
+#include "tests/support/ThisSystem.h"
 
 #include <cstring>
 #include <elf.h>

@@ -3,8 +3,8 @@
 #include "candidates/RoutineObject.h"
 
 #include "platform/KestleError.h"
-#include "platform/linux/SystemServices.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/ThisSystem.h"
 
 #include <cstring>
 #include <elf.h>

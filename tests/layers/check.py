@@ -21,14 +21,20 @@ TOOLKIT_HEADER = re.compile(r"^Q[A-Za-z0-9_]*(/|$)")
 
 def read_rules(path):
     rules = {}
+    place = None
     for number, line in enumerate(path.read_text().splitlines(), 1):
-        line = line.split("#", 1)[0].strip()
-        if not line:
+        line = line.split("#", 1)[0].rstrip()
+        if not line.strip():
+            continue
+        # An indented line goes on with the rule above it.
+        if line[0].isspace() and place is not None:
+            rules[place] |= set(line.split())
             continue
         place, colon, allowed = line.partition(":")
         if not colon:
             sys.exit(f"{path}:{number}: not a rule: {line}")
-        rules[place.strip()] = set(allowed.split())
+        place = place.strip()
+        rules[place] = set(allowed.split())
     return rules
 
 
@@ -44,7 +50,9 @@ def breaches(top, rules):
                      for source in (top / place).rglob("*") if source.suffix in SOURCE_SUFFIXES)
     for source in dict.fromkeys(sources):
         name = source.relative_to(top).as_posix()
-        allowed = rules[holder(rules, name)]
+        own = holder(rules, name)
+        # A place may always include its own headers.
+        allowed = rules[own] | {own}
         for number, line in enumerate(source.read_text(errors="replace").splitlines(), 1):
             match = INCLUDE.match(line)
             if not match:

@@ -1,6 +1,6 @@
 #include "RunsOverFakes.h"
 #include "candidates/CandidatePlacement.h"
-#include "platform/linux/SystemServices.h"
+#include "tests/support/ThisSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "candidates/RoutineFile.h"
 #include "platform/ExecutableMemory.h"
-#include "platform/linux/SystemServices.h"
+#include "tests/support/ThisSystem.h"
 
 #include <gtest/gtest.h>
 

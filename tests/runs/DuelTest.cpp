@@ -1,7 +1,6 @@
 #include "runs/Duel.h"
 
 #include "platform/KestleError.h"
-#include "platform/linux/SystemServices.h"
 #include "runs/CommandLineSwitches.h"
 #include "runs/GuardedWholeFiles.h"
 #include "runs/ResultLog.h"
@@ -13,6 +12,7 @@
 #include "tests/support/MemoryLogReading.h"
 #include "tests/support/MemoryWholeFiles.h"
 #include "tests/support/RefusingExecutableMemory.h"
+#include "tests/support/ThisSystem.h"
 
 #include <gtest/gtest.h>
 

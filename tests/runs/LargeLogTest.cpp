@@ -4,9 +4,9 @@
 #include "platform/LogFile.h"
 #include "runs/ResultLog.h"
 
-#include "platform/linux/SystemServices.h"
 #include "tests/support/FixedLogHeader.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/ThisSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,6 @@
 
 #include "platform/BoundedFile.h"
 #include "platform/KestleError.h"
-#include "platform/linux/SystemServices.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeRunDisplay.h"
 #include "tests/support/FakeSystemConditions.h"
@@ -14,6 +13,7 @@
 #include "tests/support/FakeThreadScheduler.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/MemoryLogFileSystem.h"
+#include "tests/support/ThisSystem.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

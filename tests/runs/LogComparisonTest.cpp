@@ -3,10 +3,10 @@
 #include "runs/ComparisonExport.h"
 #include "runs/LogStamps.h"
 
-#include "platform/linux/SystemServices.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/MemoryLogReading.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/ThisSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "platform/UserLocale.h"
-#include "platform/qt/SystemUserLocale.h"
 #include "runs/LogReader.h"
 #include "runs/LogStamps.h"
 #include "runs/ResultLog.h"
+#include "tests/support/ThisSystem.h"
 
 #include "tests/support/FixedLogHeader.h"
 

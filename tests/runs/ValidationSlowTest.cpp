@@ -2,7 +2,7 @@
 #include "RunsOverFakes.h"
 #include "WrongRoutines.h"
 #include "candidates/CandidatePlacement.h"
-#include "platform/linux/SystemServices.h"
+#include "tests/support/ThisSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/ExecutableMemory.h"
-#include "platform/linux/SystemServices.h"
+#include "tests/support/ThisSystem.h"
 
 #include <cerrno>
 

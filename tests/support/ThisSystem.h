@@ -5,10 +5,15 @@
 #include "platform/ProcessorThreads.h"
 #include "platform/ProgramFile.h"
 #include "platform/linux/SystemServices.h"
+#include "platform/qt/SystemUserLocale.h"
 #include "sysinfo/CpuClock.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/SystemTexts.h"
 #include "tests/support/FakeUserLocale.h"
+
+// The one header through which a test names the real services (Linux's, and
+// the toolkit's locale), for the tests whose subject is the real hardware or
+// OS; tests/layers/rules.txt holds every other test to the doubles.
 
 // For the tests about this machine and this test program: the texts and the
 // processor clock that the free functions of the system-info unit read,

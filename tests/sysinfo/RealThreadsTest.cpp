@@ -1,6 +1,5 @@
 #include "RecordedLeaves.h"
 #include "platform/KestleError.h"
-#include "platform/linux/SystemServices.h"
 #include "sysinfo/CpuTopology.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "tests/support/ThisProcess.h"
