@@ -24,6 +24,8 @@ def pytest_addoption(parser):
     parser.addoption("--build", type=Path,
                      help="the build folder, for its install and package rules")
     parser.addoption("--screenshot", type=Path, help="where the window test saves the main window")
+    parser.addoption("--real-batch", type=Path,
+                     help="the folder of the real batch that the command-line tests share")
 
 
 _OWN_BASETEMP = pytest.StashKey[str]()

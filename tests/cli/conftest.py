@@ -1,9 +1,11 @@
 """The program started from the command line without a display, in a folder
 of its own, with a home and a Qt runtime folder of its own."""
 
+import json
 import os
 import resource
 import subprocess
+from pathlib import Path
 from typing import NamedTuple
 
 import pytest
@@ -71,3 +73,20 @@ class Headless:
 def headless(executable, children, tmp_path):
     return Headless(executable, make_folder(tmp_path / "home-of-runs"),
                     make_folder(tmp_path / "runtime", mode=0o700), children)
+
+
+class RealBatch(NamedTuple):
+    work: Path
+    code: int
+    errors: str
+
+
+@pytest.fixture
+def real_batch(request):
+    """The folder, exit code and standard error of the real batch that
+    cli_real_batch ran once (real_batch_test.py)."""
+    folder = request.config.getoption("--real-batch")
+    if folder is None:
+        pytest.fail("--real-batch is not given", pytrace=False)
+    outcome = json.loads((folder / "outcome.json").read_text())
+    return RealBatch(folder / "work", outcome["code"], outcome["errors"])

@@ -1,6 +1,6 @@
-"""Runs `kestle-bv -B --json=FILE` headless and checks the JSON document
-against the log block the same run appended; and the wrong ways to write
-the option."""
+"""Checks the JSON document of `kestle-bv -B --json=FILE` against the log
+block the same run appended, the program's own batch run once for them (the
+fixture real_batch); and the wrong ways to write the option."""
 
 import json
 import os
@@ -121,55 +121,79 @@ def test_log_refused(headless, work):
     assert all(len(c["runs"]) == 1 for c in document["candidates"]), "a run of each"
 
 
-def test_benchmark(headless, work):
-    # An earlier document of that name is replaced whole.
-    document = work / "results.json"
-    document.write_text("old")
-    code, _, errors = headless.run(work, "-B", "--line-offset=32", "--json=results.json")
-    assert code == 0, f"exit {code}: {errors}"
-    [log] = work.glob("Kestle_*_Benchmark_*.txt")
-    header1, header2, *lines = log.read_bytes().decode("latin-1").split("\r\n")[:-2]
-    result = json.loads(document.read_text())
-    assert result["format"] == 2 and result["run"] == "benchmark", result
-    # The machine as the log block's header gives it, byte for byte.
-    assert f'"{result["program"]}" benchmark version {result["version"]} with compiler settings: ' \
-           f'"{result["build"]}".' in header1, header1
-    assert header1.startswith(f'[{result["date"]} {result["time"]}]'), header1
-    assert header2 == f'OS: "{result["os"]}". CPU :"{result["cpu"]} / {result["features"]}".', \
-        header2
-    assert result["placement"] == "line offset 32", result["placement"]
-    candidates = result["candidates"]
-    assert [c["name"] for c in candidates] == CANDIDATES, "the 24 candidates in list order"
-    logged = {line.split("\t")[0]: line.split("\t") for line in lines}
-    for candidate in candidates:
-        name, digit, milliseconds = logged[candidate["name"]]
-        assert candidate["milliseconds"] == int(milliseconds), candidate
-        assert [run["milliseconds"] for run in candidate["runs"]] == [int(milliseconds)], candidate
-        figures = candidate["runs"][0]
-        assert sorted(figures) == RUN_KEYS, figures
-        if INVARIANT_COUNTER:
-            assert all(figures[key] is not None for key in SLICE_KEYS), figures
-            assert 0 < figures["bestSliceNsPerCall"] <= figures["medianSliceNsPerCall"], figures
-            # A core clock any processor of the target family runs at; a call
-            # takes at least a cycle.
-            assert 0.3 < figures["coreClockGHz"] < 10, figures
-            assert figures["bestSliceCyclesPerCall"] >= 1, figures
-        assert candidate["address"][-1] == digit, f"{name}: {candidate['address']} and {digit}"
-        assert int(candidate["address"], 16) % 64 == candidate["offsetMod64"], candidate
-        assert isinstance(candidate["crosses64ByteLine"], bool), candidate
-        # The block starts 32 bytes into a line: the first copy too.
-        assert candidate["name"] != CANDIDATES[0] or candidate["offsetMod64"] == 32, candidate
-        assert candidate["validation"] is None, candidate
-    assert sorted(p.name for p in work.iterdir()) == sorted([log.name, "results.json"]), \
-        "the log and the document, nothing beside them"
-    # A refusal of the counters is said once on standard error, in the
-    # program's own form, and then no run has counts; without a PMU, as in
-    # these virtual machines, the kernel refuses them.
-    refusals = [line for line in errors.splitlines() if "No performance counters" in line]
-    assert len(refusals) <= 1, errors
-    if refusals:
-        assert all(run["countedCyclesPerCall"] is None for c in candidates for run in c["runs"])
-    if not Path("/sys/bus/event_source/devices/cpu").exists():
-        assert refusals == ["kestle-bv: No performance counters: the kernel offers no hardware "
-                            "performance counters here, as in most virtual machines; cycles come "
-                            "from the calibration slices alone."], errors
+class TestRealBatch:
+    """The program's own Benchmark All at line offset 32 with its document,
+    run once by cli_real_batch (real_batch_test.py) over an earlier document
+    of that name: the checks of what it left."""
+
+    @pytest.fixture
+    def batch(self, real_batch):
+        log_names = list(real_batch.work.glob("Kestle_*_Benchmark_*.txt"))
+        assert real_batch.code == 0, f"exit {real_batch.code}: {real_batch.errors}"
+        assert len(log_names) == 1, log_names
+        header1, header2, *lines = \
+            log_names[0].read_bytes().decode("latin-1").split("\r\n")[:-2]
+        document = json.loads((real_batch.work / "results.json").read_text())
+        return real_batch, log_names[0], header1, header2, lines, document
+
+    def test_the_document_replaces_the_earlier_one_beside_the_log(self, batch):
+        real_batch, log, _, _, _, result = batch
+        assert result["format"] == 2 and result["run"] == "benchmark", result
+        assert sorted(p.name for p in real_batch.work.iterdir()) == \
+            sorted([log.name, "results.json"]), "the log and the document, nothing beside them"
+
+    def test_the_machine_and_the_lines_are_the_logs(self, batch):
+        _, _, header1, header2, lines, result = batch
+        # The machine as the log block's header gives it, byte for byte.
+        assert f'"{result["program"]}" benchmark version {result["version"]} with compiler ' \
+               f'settings: "{result["build"]}".' in header1, header1
+        assert header1.startswith(f'[{result["date"]} {result["time"]}]'), header1
+        assert header2 == \
+            f'OS: "{result["os"]}". CPU :"{result["cpu"]} / {result["features"]}".', header2
+        assert result["placement"] == "line offset 32", result["placement"]
+        candidates = result["candidates"]
+        assert [c["name"] for c in candidates] == CANDIDATES, "the 24 candidates in list order"
+        logged = {line.split("\t")[0]: line.split("\t") for line in lines}
+        for candidate in candidates:
+            name, digit, milliseconds = logged[candidate["name"]]
+            assert candidate["milliseconds"] == int(milliseconds), candidate
+            assert [run["milliseconds"] for run in candidate["runs"]] == [int(milliseconds)], \
+                candidate
+            assert candidate["address"][-1] == digit, \
+                f"{name}: {candidate['address']} and {digit}"
+
+    def test_each_run_carries_the_figures_of_the_hardware(self, batch):
+        candidates = batch[-1]["candidates"]
+        for candidate in candidates:
+            figures = candidate["runs"][0]
+            assert sorted(figures) == RUN_KEYS, figures
+            if INVARIANT_COUNTER:
+                assert all(figures[key] is not None for key in SLICE_KEYS), figures
+                assert 0 < figures["bestSliceNsPerCall"] <= figures["medianSliceNsPerCall"], \
+                    figures
+                # A core clock any processor of the target family runs at; a
+                # call takes at least a cycle.
+                assert 0.3 < figures["coreClockGHz"] < 10, figures
+                assert figures["bestSliceCyclesPerCall"] >= 1, figures
+            assert int(candidate["address"], 16) % 64 == candidate["offsetMod64"], candidate
+            assert isinstance(candidate["crosses64ByteLine"], bool), candidate
+            # The block starts 32 bytes into a line: the first copy too.
+            assert candidate["name"] != CANDIDATES[0] or candidate["offsetMod64"] == 32, candidate
+            assert candidate["validation"] is None, candidate
+
+    def test_a_refusal_of_the_counters_is_said_once(self, batch):
+        # A refusal of the counters is said once on standard error, in the
+        # program's own form, and then no run has counts; without a PMU, as in
+        # these virtual machines, the kernel refuses them.
+        real_batch, candidates = batch[0], batch[-1]["candidates"]
+        errors = real_batch.errors
+        refusals = [line for line in errors.splitlines() if "No performance counters" in line]
+        assert len(refusals) <= 1, errors
+        if refusals:
+            assert all(run["countedCyclesPerCall"] is None
+                       for c in candidates for run in c["runs"])
+        if not Path("/sys/bus/event_source/devices/cpu").exists():
+            assert refusals == ["kestle-bv: No performance counters: the kernel offers no "
+                                "hardware performance counters here, as in most virtual "
+                                "machines; cycles come from the calibration slices alone."], \
+                errors
