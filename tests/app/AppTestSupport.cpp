@@ -13,14 +13,20 @@
 namespace {
 
 // The application object lives from the first test that needs it to the end
-// of the test program, and is destroyed before the program exits.
+// of the test program, and is destroyed before the program exits, and with
+// it the process's config home.
 class TApplicationEnvironment : public ::testing::Environment {
 public:
-    void TearDown() override { Application.reset(); }
+    void TearDown() override {
+        Application.reset();
+        ConfigHome.reset();
+    }
     static std::unique_ptr<QApplication> Application;
+    static std::unique_ptr<QTemporaryDir> ConfigHome;
 };
 
 std::unique_ptr<QApplication> TApplicationEnvironment::Application;
+std::unique_ptr<QTemporaryDir> TApplicationEnvironment::ConfigHome;
 [[maybe_unused]] ::testing::Environment* const Registered =
     ::testing::AddGlobalTestEnvironment(new TApplicationEnvironment);
 
@@ -32,16 +38,18 @@ void EnsureApplication() {
     static char* argv[] = {name, nullptr};
     if (TApplicationEnvironment::Application)
         return;
-    // The dialogs keep their history in the toolkit's settings file: each test
-    // process has a config home of its own, inside the one the suite gives
-    // (never the user's), so that no test sees what another chose.
-    const QString suiteHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    static QTemporaryDir configHome(suiteHome.isEmpty() ? QDir::tempPath() + "/app_test-XXXXXX"
-                                                        : suiteHome + "/XXXXXX");
-    if (!configHome.isValid())
-        ADD_FAILURE() << "no config home: " << configHome.errorString().toStdString();
-    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
     TApplicationEnvironment::Application = std::make_unique<QApplication>(argc, argv);
+    // The dialogs keep their history in the toolkit's settings file, found at
+    // its first use: each test process has a config home of its own, inside
+    // the one the suite gives (never the user's), so that no test sees what
+    // another chose.
+    const QString suiteHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    TApplicationEnvironment::ConfigHome = std::make_unique<QTemporaryDir>(
+        (suiteHome.isEmpty() ? QDir::tempPath() : suiteHome) + "/app_test-config-XXXXXX");
+    if (!TApplicationEnvironment::ConfigHome->isValid())
+        ADD_FAILURE() << "no config home: "
+                      << TApplicationEnvironment::ConfigHome->errorString().toStdString();
+    qputenv("XDG_CONFIG_HOME", TApplicationEnvironment::ConfigHome->path().toLocal8Bit());
     // What the About box reads, as the program's entry chooses it.
     static const TFakeSystemTexts texts;
     UseSystemTexts(texts);
