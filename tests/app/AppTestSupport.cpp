@@ -4,7 +4,6 @@
 #include "tests/support/InstantTimedSection.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -40,12 +39,12 @@ void EnsureApplication() {
         return;
     TApplicationEnvironment::Application = std::make_unique<QApplication>(argc, argv);
     // The dialogs keep their history in the toolkit's settings file, found at
-    // its first use: each test process has a config home of its own, inside
-    // the one the suite gives (never the user's), so that no test sees what
-    // another chose.
-    const QString suiteHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // its first use: each test process has a config home of its own beside
+    // the test program (never the user's), so that no test sees what another
+    // chose (the sanitizer build lets fontconfig keep what it read of the
+    // first, tests/lsan.supp).
     TApplicationEnvironment::ConfigHome = std::make_unique<QTemporaryDir>(
-        (suiteHome.isEmpty() ? QDir::tempPath() : suiteHome) + "/app_test-config-XXXXXX");
+        QCoreApplication::applicationDirPath() + "/app_test-config-XXXXXX");
     if (!TApplicationEnvironment::ConfigHome->isValid())
         ADD_FAILURE() << "no config home: "
                       << TApplicationEnvironment::ConfigHome->errorString().toStdString();
