@@ -136,7 +136,7 @@ std::string BatchJson(const TBatchResult& result) {
         {"features", header.CpuFeatures},
         {"placement", PlacementName(result.Placement)},
         // As linked, "placement" leaves open where the linker put the block.
-        {"blockLineOffset", result.BlockLineOffset},
+        {"blockOffsetMod64", result.BlockLineOffset},
     };
     TJson& candidates = document["candidates"] = TJson::array();
     for (const TCandidate& candidate : CandidateTable)

@@ -297,7 +297,7 @@ std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings) {
         {"second", result.SecondName},
         {"placement", PlacementName(result.Placement)},
         // As linked, "placement" leaves open where the linker put the block.
-        {"blockLineOffset", result.BlockLineOffset},
+        {"blockOffsetMod64", result.BlockLineOffset},
         {"ratio", JsonNumber(result.Ratio)},
         {"timed", "typical slices"},
         {"lower", JsonNumber(bounded ? result.Lower : result.Upper)},

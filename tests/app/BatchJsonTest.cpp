@@ -65,7 +65,7 @@ TEST(BatchJsonTest, MachinePlacementAndEachCandidate) {
     EXPECT_EQ(document["date"].toString(), "22.12.2026");
     EXPECT_EQ(document["time"].toString(), "07:12:12");
     EXPECT_EQ(document["placement"].toString(), "line offset 48");
-    EXPECT_EQ(document["blockLineOffset"].toInt(), 48);
+    EXPECT_EQ(document["blockOffsetMod64"].toInt(), 48);
     // As linked the linker chose the offset, which the document names beside.
     TBatchResult linked = RecordedBatch();
     linked.Placement = TBlockPlacement::bpAsLinked;
@@ -73,7 +73,7 @@ TEST(BatchJsonTest, MachinePlacementAndEachCandidate) {
     const QJsonObject linkedDocument =
         QJsonDocument::fromJson(QByteArray::fromStdString(BatchJson(linked))).object();
     EXPECT_EQ(linkedDocument["placement"].toString(), "as linked");
-    EXPECT_EQ(linkedDocument["blockLineOffset"].toInt(), 32);
+    EXPECT_EQ(linkedDocument["blockOffsetMod64"].toInt(), 32);
 
     const QJsonArray candidates = document["candidates"].toArray();
     ASSERT_EQ(candidates.size(), 24);

@@ -56,7 +56,7 @@ TEST(DuelJson, HoldsTheRatioItsIntervalTheBlocksAndTheLine) {
     "first": "Max_ZRN_IA32_1_a",
     "second": "Max_ZRN_IA32_1_b",
     "placement": "as linked",
-    "blockLineOffset": 0,
+    "blockOffsetMod64": 0,
     "ratio": 1.001,
     "timed": "typical slices",
     "lower": 0.998,

@@ -482,7 +482,7 @@ TEST(DuelCommandTest, ALineOffsetRunsTheCopiesThereAndSaysSo) {
                                                 std::to_string(lineOffset) + "\""),
                   std::string::npos);
         EXPECT_NE(files.Files.at("d.json").find(
-                      "\"blockLineOffset\": " + std::to_string(lineOffset) + ","),
+                      "\"blockOffsetMod64\": " + std::to_string(lineOffset) + ","),
                   std::string::npos);
     }
     EXPECT_EQ(ActiveMaxFunction, LibraryMax) << "the released copy stays active";
