@@ -12,6 +12,8 @@ namespace {
 // The share of trials in which a difference of DifferenceToShow is to show
 // from the runs needed.
 constexpr double PowerToShow = 0.8;
+// The confidence of a comparison's own interval.
+constexpr double Confidence95 = 0.95;
 // How much of the t test's power the rank test keeps where runs spread
 // normally: 3 / pi.
 constexpr double RankTestEfficiency = 0.955;
@@ -241,10 +243,14 @@ void JudgeFamily(const std::vector<TComparison*>& comparisons, int questions) {
         comparison.CouldShow = BenjaminiHochberg(atBest, FalseDiscoveryRate)[k];
         comparison.FamilyConfidence =
             1 - (found[k] ? findings : 1) * FalseDiscoveryRate / std::max(1.0, tests);
+        // At 95% the interval is the one the comparison has: a family of one,
+        // or one finding among twenty. Large samples make every other dear.
         comparison.FamilyInterval =
-            HodgesLehmannRatio(comparison.FirstSample, comparison.SecondSample,
-                               comparison.FamilyConfidence)
-                .Interval;
+            std::abs(comparison.FamilyConfidence - Confidence95) < 1e-12
+                ? comparison.Shift.Interval
+                : HodgesLehmannRatio(comparison.FirstSample, comparison.SecondSample,
+                                     comparison.FamilyConfidence)
+                      .Interval;
     }
     for (TComparison* comparison : comparisons) {
         comparison->FamilySize = std::max<int>(1, static_cast<int>(family.size()));
