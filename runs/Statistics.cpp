@@ -307,9 +307,12 @@ double SmallestTwoSidedP(std::size_t n1, std::size_t n2) {
     if (n1 == 0 || n2 == 0)
         return 1;
     double arrangements = 1; // C(n1 + n2, n1), built up exactly while it fits
-    for (std::size_t k = 1; k <= n1; ++k)
+    // Beyond this 2 / C is below any p-value a double holds: large samples,
+    // whose count of lines would make the loop long, stop there.
+    constexpr double Beyond = 1e300;
+    for (std::size_t k = 1; k <= n1 && arrangements < Beyond; ++k)
         arrangements = arrangements * static_cast<double>(n2 + k) / static_cast<double>(k);
-    return std::min(1.0, 2 / arrangements);
+    return arrangements < Beyond ? std::min(1.0, 2 / arrangements) : 0;
 }
 
 TRankTest MannWhitneyU(const std::vector<double>& first, const std::vector<double>& second) {
