@@ -28,8 +28,8 @@ constexpr long RetryNanoseconds = 1'000'000;
 struct TGuardFrame {
     sigjmp_buf Resume;
     TGuardFrame* Outer;
-    // Of a frame with a time limit.
-    TStoppableCode Stoppable;
+    // The code under test; none empty: anywhere.
+    std::array<TStoppableCode, 2> Stoppable;
     timer_t Timer{};
 };
 
@@ -43,13 +43,23 @@ bool Within(const TStoppableCode& code, std::uintptr_t at) {
     return at >= start && at - start < code.Size;
 }
 
-bool InterruptedIn(const TStoppableCode& code, void* machineContext) {
-    return Within(code, InstructionAt(machineContext));
+using TCodeUnderTest = std::array<TStoppableCode, 2>;
+
+bool Anywhere(const TCodeUnderTest& code) {
+    return code[0].Size == 0 && code[1].Size == 0;
 }
 
-bool FaultedIn(const TStoppableCode& code, int signalNumber, void* machineContext) {
+bool WithinAny(const TCodeUnderTest& code, std::uintptr_t at) {
+    return Within(code[0], at) || Within(code[1], at);
+}
+
+bool InterruptedIn(const TCodeUnderTest& code, void* machineContext) {
+    return Anywhere(code) || WithinAny(code, InstructionAt(machineContext));
+}
+
+bool FaultedIn(const TCodeUnderTest& code, int signalNumber, void* machineContext) {
     const std::uintptr_t at = InstructionAt(machineContext);
-    return Within(code, signalNumber == SIGTRAP ? at - 1 : at);
+    return Anywhere(code) || WithinAny(code, signalNumber == SIGTRAP ? at - 1 : at);
 }
 
 // Async-signal-safe: the text is built in place and written in one call.
@@ -125,7 +135,7 @@ void OnFault(int signalNumber, siginfo_t* info, void* machineContext) {
         TGuardFrame* frame = LimitedFrame;
         if (!frame)
             return;
-        if (frame->Stoppable.Size > 0 && !InterruptedIn(frame->Stoppable, machineContext)) {
+        if (!InterruptedIn(frame->Stoppable, machineContext)) {
             struct itimerspec again {};
             again.it_value.tv_nsec = RetryNanoseconds;
             timer_settime(frame->Timer, 0, &again, nullptr);
@@ -134,7 +144,7 @@ void OnFault(int signalNumber, siginfo_t* info, void* machineContext) {
         siglongjmp(frame->Resume, signalNumber);
     }
     if (TGuardFrame* frame = InnermostFrame) {
-        if (frame->Stoppable.Size > 0 && !FaultedIn(frame->Stoppable, signalNumber, machineContext))
+        if (!FaultedIn(frame->Stoppable, signalNumber, machineContext))
             return EndOnForeignFault(signalNumber, machineContext);
         siglongjmp(frame->Resume, signalNumber);
     }
@@ -256,7 +266,7 @@ bool RunCatchingExceptions(void (*body)(void*), void* context) {
 
 // `limitNanoseconds` 0: no time limit.
 int RunGuarded(void (*body)(void*), void* context, std::int64_t limitNanoseconds,
-               TStoppableCode stoppable) {
+               const TCodeUnderTest& stoppable) {
     TFaultHandlersInstalled installed;
     TSignalStackInstalled stack;
     TGuardFrame frame;
@@ -289,12 +299,14 @@ int RunGuarded(void (*body)(void*), void* context, std::int64_t limitNanoseconds
 } // namespace
 
 int RunFaultGuardedForSignal(void (*body)(void* context), void* context) {
-    return RunGuarded(body, context, 0, {});
+    return RunGuarded(body, context, 0, TCodeUnderTest{});
 }
 
 int RunFaultGuardedForSignal(void (*body)(void* context), void* context,
-                             std::int64_t limitNanoseconds, TStoppableCode stoppable) {
-    return RunGuarded(body, context, limitNanoseconds > 0 ? limitNanoseconds : 1, stoppable);
+                             std::int64_t limitNanoseconds, TStoppableCode stoppable,
+                             TStoppableCode other) {
+    return RunGuarded(body, context, limitNanoseconds > 0 ? limitNanoseconds : 1,
+                      TCodeUnderTest{stoppable, other});
 }
 
 bool RunFaultGuarded(void (*body)(void* context), void* context) {

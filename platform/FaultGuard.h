@@ -41,8 +41,10 @@ struct TStoppableCode {
 // The same guard with a time limit: a body still running `limitNanoseconds`
 // after it began is stopped as a fault stops it, and TimeLimitSignal told.
 // The limit is a timer of the calling thread alone.
+// `other`: a second routine under test, beside the first, such as a duel's.
 int RunFaultGuardedForSignal(void (*body)(void* context), void* context,
-                             std::int64_t limitNanoseconds, TStoppableCode stoppable = {});
+                             std::int64_t limitNanoseconds, TStoppableCode stoppable = {},
+                             TStoppableCode other = {});
 
 template <typename Body> bool RunFaultGuarded(Body&& body) {
     return RunFaultGuarded(

@@ -113,7 +113,7 @@ void RunGuarded(const TBlockCall& block, const TDuelCandidate& first, const TDue
                 std::int64_t limitNanoseconds) {
     const int ending = RunFaultGuardedForSignal(
         [](void* context) { static_cast<const TBlockCall*>(context)->Run(); },
-        const_cast<TBlockCall*>(&block), limitNanoseconds);
+        const_cast<TBlockCall*>(&block), limitNanoseconds, first.LoadedCode, second.LoadedCode);
     if (ending != 0)
         throw KestleError(
             "The duel of " + first.Name + " against " + second.Name +
@@ -231,7 +231,7 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
         TBlockCall block{section,      data,   &first.Function,         &second.Function,
                          sides.data(), slices, settings.PassesPerSlice, stamps.data(),
                          &results};
-        if (first.Loaded || second.Loaded)
+        if (first.Loaded() || second.Loaded())
             RunGuarded(block, first, second, settings.TimeLimitNanoseconds);
         else
             block.Run();
@@ -343,7 +343,7 @@ TDuelCandidate DuelCandidateOf(const std::string& name, const TCandidatePlacemen
             if (const std::optional<std::string> breach =
                     CallingRuleBreach(copy.Function, CodeOf(copy)))
                 throw KestleError("--duel: " + name + " breaks the calling rule: " + *breach);
-            return {name, copy.Function, true};
+            return {name, copy.Function, CodeOf(copy)};
         }
     RefuseName(name, loaded);
 }

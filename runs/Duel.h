@@ -1,6 +1,7 @@
 #pragma once
 #include "candidates/CandidatePlacement.h"
 #include "candidates/KestleUnit.h"
+#include "platform/FaultGuard.h"
 #include "runs/DuelSection.h"
 #include "runs/Verdict.h"
 
@@ -60,8 +61,10 @@ enum class TDuelVerdict { dvFirstFaster, dvSecondFaster, dvTie, dvTooCloseToTell
 struct TDuelCandidate {
     std::string Name;
     TMaxFunction Function;
-    // A copy of a routine loaded from a file: timed under the fault guard.
-    bool Loaded = false;
+    // Of a copy of a routine loaded from a file, timed under the fault
+    // guard: its code (CodeOf); empty for a built-in.
+    TStoppableCode LoadedCode = {};
+    bool Loaded() const { return LoadedCode.Size > 0; }
 };
 
 // What a duel found. The ratio is the first candidate's time per call over

@@ -213,6 +213,10 @@ TEST(FaultGuardCodeUnderTestTest, CatchesFaultsInsideTheCode) {
     EXPECT_EQ(
         RunFaultGuardedForSignal(TCodeUnderTest::Call, &breakpoint, Limit, {breakpoint.Page, 1}),
         SIGTRAP);
+    // A second routine under test, as a duel has.
+    EXPECT_EQ(RunFaultGuardedForSignal(TCodeUnderTest::Call, &invalid, Limit, {breakpoint.Page, 1},
+                                       {invalid.Page, 3}),
+              SIGILL);
 }
 
 // A fault in the program's own code, or past the code under test, leaves

@@ -555,28 +555,32 @@ TEST(DuelCommandTest, LoadedCopiesDuelByNameWhereTheBlockLies) {
     EXPECT_THROW(duel("MyMax_e,Max_ZRN_IA32_1_a"), TRefusedRequest);
 }
 
-void FaultingSection(const std::int32_t*, std::int32_t, const TMaxFunction*, const TMaxFunction*,
-                     const std::int32_t*, std::int32_t, std::int32_t, std::uint64_t*,
-                     TTimedResults*) {
-    std::raise(SIGSEGV);
+// A section that calls the first candidate where it faults: two equal
+// arguments above 1000.
+void FaultingSection(const std::int32_t*, std::int32_t, const TMaxFunction* first,
+                     const TMaxFunction*, const std::int32_t*, std::int32_t, std::int32_t,
+                     std::uint64_t*, TTimedResults*) {
+    (*first)(5000, 5000);
 }
 
 TEST(DuelCommandTest, ALoadedCopyThatFaultsStopsTheDuelAndNotTheProgram) {
     TMemoryBoundedFiles routines;
-    routines.Files["mine.txt"] = MineListing;
+    // Right on the calling-rule trial; ud2 where both are equal and above 1000.
+    routines.Files["later.txt"] = "FaultsLater: 39 d0 75 09 3d e8 03 00 00 7e 02 0f 0b 39 d0 0f 4c "
+                                  "c2 c3\n";
     TMemoryWholeFiles files;
     TFakeClock clock(0, 200'000'000);
     std::ostringstream out, console;
     try {
-        RunDuelCommand(
-            ReadCommandLineSwitches({"--duel=MyMax_a,Max_ZRN_IA32_1_a", "--candidates=mine.txt"}),
-            {clock, out, console, files, SystemExecutableMemory(), routines}, FaultingSection);
+        RunDuelCommand(ReadCommandLineSwitches(
+                           {"--duel=FaultsLater_a,Max_ZRN_IA32_1_a", "--candidates=later.txt"}),
+                       {clock, out, console, files, SystemExecutableMemory(), routines},
+                       FaultingSection);
         ADD_FAILURE() << "the fault went unsaid";
     } catch (const KestleError& error) {
-        EXPECT_TRUE(std::string(error.what())
-                        .starts_with("The duel of MyMax_a against Max_ZRN_IA32_1_a stopped where a "
-                                     "loaded copy ran: "))
-            << error.what();
+        EXPECT_EQ(std::string(error.what()),
+                  "The duel of FaultsLater_a against Max_ZRN_IA32_1_a stopped where a loaded copy "
+                  "ran: it stopped with an invalid instruction");
     }
     EXPECT_EQ(out.str(), "");
 }
