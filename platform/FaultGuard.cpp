@@ -25,11 +25,13 @@ constexpr std::size_t SignalStackSize = 64 * 1024;
 // How soon a time limit looks again at a body it found outside its stoppable code.
 constexpr long RetryNanoseconds = 1'000'000;
 
+// The routines under test; all empty: anywhere.
+using TCodeUnderTest = std::array<TStoppableCode, 2>;
+
 struct TGuardFrame {
     sigjmp_buf Resume;
     TGuardFrame* Outer;
-    // The code under test; none empty: anywhere.
-    std::array<TStoppableCode, 2> Stoppable;
+    TCodeUnderTest Stoppable;
     timer_t Timer{};
 };
 
@@ -42,8 +44,6 @@ bool Within(const TStoppableCode& code, std::uintptr_t at) {
     const auto start = reinterpret_cast<std::uintptr_t>(code.Start);
     return at >= start && at - start < code.Size;
 }
-
-using TCodeUnderTest = std::array<TStoppableCode, 2>;
 
 bool Anywhere(const TCodeUnderTest& code) {
     return code[0].Size == 0 && code[1].Size == 0;
