@@ -31,14 +31,14 @@ TBlockPlacement LineOffsetPlacement(std::string_view argument) {
     const std::string_view value = argument.substr(LineOffsetOption.size() + 1);
     unsigned offset = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), offset);
+    const bool number = error == std::errc() && end == value.data() + value.size();
     // "032" is no offset the logs' names carry: it might be meant as octal.
     const bool leadingZero = value.size() > 1 && value.front() == '0';
     const std::optional<TBlockPlacement> placement =
-        error == std::errc() && end == value.data() + value.size() && !leadingZero
-            ? PlacementAtLineOffset(offset)
-            : std::nullopt;
+        number && !leadingZero ? PlacementAtLineOffset(offset) : std::nullopt;
     if (!placement)
-        throw KestleError(std::string(LineOffsetTakes) + ", not \"" + std::string(value) + "\"");
+        throw KestleError(std::string(LineOffsetTakes) + ", not \"" + std::string(value) + "\"" +
+                          (number && leadingZero ? ", written without leading zeros" : ""));
     return *placement;
 }
 

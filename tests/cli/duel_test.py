@@ -39,7 +39,8 @@ def test_refused_beside(headless, work, arguments, given):
      '--json=FILE writes the results of -B or -V to FILE, and only one FILE: "a.json" and '
      '"b.json" were given'),
     (["--line-offset=032", DUEL], '--line-offset takes 0, 16, 32 or 48, the candidate block\'s '
-                                  'offset in a 64-byte line, not "032"')])
+                                  'offset in a 64-byte line, not "032", written without leading '
+                                  'zeros')])
 def test_refused_before_it_runs(headless, work, arguments, message):
     # What cannot be asked is refused with one exit code, nothing runs and
     # nothing is written.

@@ -176,8 +176,8 @@ TEST(CommandLineSwitchesTest, LineOffsetPlacesTheBlockAndRejectsWhatIsNoOffset) 
         {{"--line-offset= 16"}, ", not \" 16\""},
         {{"--line-offset="}, ", not \"\""},
         {{"--line-offset=99999999999999"}, ", not \"99999999999999\""},
-        {{"--line-offset=032"}, ", not \"032\""},
-        {{"--line-offset=00"}, ", not \"00\""},
+        {{"--line-offset=032"}, ", not \"032\", written without leading zeros"},
+        {{"--line-offset=00"}, ", not \"00\", written without leading zeros"},
         {{"--line-offset"}, ", written as --line-offset=32"},
         {{"--line-offset=16", "--line-offset=32"}, ", and only one of them: 16 and 32 were given"},
     };
