@@ -7,7 +7,7 @@
 #include "app/LocalText.h"
 #include "app/ResultFolder.h"
 #include "app/WholeFile.h"
-#include "runs/ChartScale.h"
+#include "judge/ChartScale.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

@@ -1,7 +1,7 @@
 #pragma once
 #include "app/WindowServices.h"
-#include "runs/ComparisonExport.h"
-#include "runs/LogComparison.h"
+#include "judge/ComparisonExport.h"
+#include "judge/LogComparison.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 #include "app/LocalText.h"
 #include "app/WholeFile.h"
+#include "judge/ChartScale.h"
 #include "platform/UserLocale.h"
-#include "runs/ChartScale.h"
 
 #include <QCategoryAxis>
 #include <QImage>

@@ -1,5 +1,5 @@
 #pragma once
-#include "runs/InsightModel.h"
+#include "judge/InsightModel.h"
 
 #include <QChartView>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "app/InsightExport.h"
 
 #include "app/LocalText.h"
-#include "runs/ExportTexts.h"
-#include "runs/JsonDocument.h"
-#include "runs/RunFields.h"
+#include "record/ExportTexts.h"
+#include "record/JsonDocument.h"
+#include "record/RunFields.h"
 #include "sysinfo/SystemTexts.h"
 
 #include <QDateTime>

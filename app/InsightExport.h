@@ -1,6 +1,6 @@
 #pragma once
+#include "judge/InsightModel.h"
 #include "platform/Clock.h"
-#include "runs/InsightModel.h"
 
 #include <QByteArray>
 

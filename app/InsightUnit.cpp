@@ -11,7 +11,7 @@
 #include "app/LocalText.h"
 #include "app/WholeFile.h"
 #include "platform/UserLocale.h"
-#include "runs/ExportTexts.h"
+#include "record/ExportTexts.h"
 #include "sysinfo/SystemTexts.h"
 
 #include <QComboBox>

@@ -3,10 +3,10 @@
 #include "app/WindowSystemPace.h"
 #include "candidates/LoadedCopies.h"
 #include "candidates/RoutineFile.h"
-#include "runs/Duel.h"
-#include "runs/InsightModel.h"
-#include "runs/LoadedRuns.h"
-#include "runs/LogHeader.h"
+#include "judge/InsightModel.h"
+#include "record/LogHeader.h"
+#include "session/Duel.h"
+#include "session/LoadedRuns.h"
 
 #include <QString>
 #include <QStringList>

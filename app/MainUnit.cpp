@@ -15,8 +15,8 @@
 #include "platform/Clock.h"
 #include "platform/KestleError.h"
 #include "platform/UserLocale.h"
-#include "runs/BatchJson.h"
-#include "runs/Session.h"
+#include "session/BatchJson.h"
+#include "session/Session.h"
 #include "sysinfo/ResultNames.h"
 #include "sysinfo/SystemTexts.h"
 

@@ -2,9 +2,9 @@
 #include "app/HeldInput.h"
 #include "app/WindowServices.h"
 #include "app/WindowSystemPace.h"
-#include "runs/CommandLineSwitches.h"
-#include "runs/RunDisplay.h"
-#include "runs/Session.h"
+#include "session/CommandLineSwitches.h"
+#include "session/RunDisplay.h"
+#include "session/Session.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,5 +1,5 @@
 #pragma once
-#include "runs/CommandLineSwitches.h"
+#include "session/CommandLineSwitches.h"
 
 #include <functional>
 #include <optional>

@@ -1,5 +1,5 @@
 #pragma once
-#include "runs/RunSections.h"
+#include "measure/RunSections.h"
 
 // The loops the program runs its benchmarks and validations with. The program
 // links the real ones (ProgramRunSections.cpp); its test build, which the

@@ -1,13 +1,13 @@
 #pragma once
 #include "candidates/KestleUnit.h"
-#include "runs/RunDisplay.h"
+#include "session/RunDisplay.h"
 
 #include "RealServices.h"
-#include "runs/InsightModel.h"
-#include "runs/SingleRuns.h"
-#include "runs/SliceFigures.h"
-#include "runs/Statistics.h"
-#include "runs/TimedSection.h"
+#include "judge/InsightModel.h"
+#include "judge/Statistics.h"
+#include "measure/SliceFigures.h"
+#include "measure/TimedSection.h"
+#include "session/SingleRuns.h"
 #include "tests/support/FakeRunDisplay.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 
 #include "app/MainUnit.h"
 #include "cpuid/TarnwickCPUID.h"
-#include "runs/Session.h"
+#include "session/Session.h"
 #include "sysinfo/SystemInfoUnit.h"
 
 #include <QApplication>

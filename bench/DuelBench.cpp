@@ -8,7 +8,7 @@
 //   bench_duel [rounds, 5] [stretch ms, the program's] [least stretches, the program's]
 #include "BenchSupport.h"
 
-#include "runs/Duel.h"
+#include "session/Duel.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 //   bench_first_slices [rounds, 3] [warm-up passes to try besides none, the program's]
 #include "BenchSupport.h"
 
-#include "runs/Duel.h"
+#include "session/Duel.h"
 
 #include <cstdlib>
 #include <string>

@@ -13,7 +13,7 @@
 #include "candidates/CandidatePlacement.h"
 #include "candidates/LoadedCopies.h"
 #include "candidates/RoutineFile.h"
-#include "runs/LoadedRuns.h"
+#include "session/LoadedRuns.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 
 #include "BenchSupport.h"
 
-#include "runs/LogComparison.h"
+#include "judge/LogComparison.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -14,7 +14,7 @@
 #include "BenchSupport.h"
 
 #include "candidates/CandidatePlacement.h"
-#include "runs/LineMap.h"
+#include "judge/LineMap.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "platform/ProgramFile.h"
 #include "platform/linux/SystemServices.h"
 #include "platform/qt/SystemUserLocale.h"
-#include "runs/Session.h"
+#include "session/Session.h"
 #include "sysinfo/CpuClock.h"
 #include "sysinfo/SystemInfoUnit.h"
 #include "sysinfo/SystemTexts.h"

@@ -7,7 +7,7 @@
 
 #include "BenchSupport.h"
 
-#include "runs/TimedSection.h"
+#include "measure/TimedSection.h"
 
 #include <cstdio>
 #include <cstdlib>

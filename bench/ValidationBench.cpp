@@ -15,7 +15,7 @@
 
 #include "candidates/LoadedCopies.h"
 #include "candidates/RoutineFile.h"
-#include "runs/LoadedRuns.h"
+#include "session/LoadedRuns.h"
 
 #include <QPushButton>
 

@@ -16,7 +16,7 @@
 
 #include "BenchSupport.h"
 
-#include "runs/Session.h"
+#include "session/Session.h"
 #include "sysinfo/SystemTexts.h"
 
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 
-#include "runs/Statistics.h"
+#include "judge/Statistics.h"
 
 #include <QPushButton>
 

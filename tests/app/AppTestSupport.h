@@ -2,7 +2,7 @@
 #include "app/AboutUnit.h"
 #include "app/CompareUnit.h"
 #include "app/MainUnit.h"
-#include "runs/GuardedWholeFiles.h"
+#include "record/GuardedWholeFiles.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeSystemTexts.h"

@@ -1,6 +1,6 @@
-#include "runs/BatchJson.h"
-#include "runs/ComparisonExport.h"
-#include "runs/LogComparison.h"
+#include "session/BatchJson.h"
+#include "judge/ComparisonExport.h"
+#include "judge/LogComparison.h"
 
 #include "tests/support/MemoryLogReading.h"
 

@@ -1,4 +1,4 @@
-#include "runs/Duel.h"
+#include "session/Duel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

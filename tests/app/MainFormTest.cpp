@@ -6,8 +6,8 @@
 #include "app/InsightUnit.h"
 #include "candidates/KestleUnit.h"
 #include "platform/KestleError.h"
-#include "runs/RunDisplay.h"
-#include "runs/Session.h"
+#include "session/RunDisplay.h"
+#include "session/Session.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #include "AppTestSupport.h"
 
-#include "runs/RunDisplay.h"
-#include "runs/Session.h"
+#include "session/RunDisplay.h"
+#include "session/Session.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/LogFile.h"
 #include "platform/KestleError.h"
-#include "runs/ResultLog.h"
+#include "record/ResultLog.h"
 
 #include "platform/linux/SystemServices.h"
 #include "tests/support/FixedLogHeader.h"

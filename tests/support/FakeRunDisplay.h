@@ -1,6 +1,6 @@
 #pragma once
 #include "candidates/KestleUnit.h"
-#include "runs/RunDisplay.h"
+#include "session/RunDisplay.h"
 
 #include <functional>
 #include <map>

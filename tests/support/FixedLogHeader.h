@@ -1,5 +1,5 @@
 #pragma once
-#include "runs/ResultLog.h"
+#include "record/ResultLog.h"
 
 #include <string>
 

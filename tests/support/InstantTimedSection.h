@@ -1,5 +1,5 @@
 #pragma once
-#include "runs/TimedSection.h"
+#include "measure/TimedSection.h"
 
 #include <cstdint>
 

@@ -1,0 +1,21 @@
+#pragma once
+#include "measure/TimedSection.h"
+#include "measure/ValidationRow.h"
+
+// The loops that take a run's time: the benchmark's timed section and the
+// rows of validation's first two ranges, the built-in candidates' and the one
+// that checks a loaded routine's calling rule. The program runs these; unit
+// tests pass a section that takes no time, and the program's test build
+// shorter loops for the tests whose subject is not the hardware.
+struct TRunSections {
+    // From a timed section alone, as the tests hand one over.
+    TRunSections(TTimedSectionRoutine timedSection = RunTimedSection,
+                 TValidationRowRoutine validationRow = ValidateRow,
+                 TRuleKeepingRowRoutine ruleKeepingRow = ValidateRowKeepingRule)
+        : TimedSection(timedSection), ValidationRow(validationRow), RuleKeepingRow(ruleKeepingRow) {
+    }
+
+    TTimedSectionRoutine TimedSection;
+    TValidationRowRoutine ValidationRow;
+    TRuleKeepingRowRoutine RuleKeepingRow;
+};

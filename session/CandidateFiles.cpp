@@ -1,0 +1,61 @@
+#include "session/CandidateFiles.h"
+
+#include "platform/KestleError.h"
+#include "record/RunTexts.h"
+#include "session/Session.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace {
+
+bool IsBuiltInImplementation(const std::string& name) {
+    return std::any_of(
+        CandidateTable.begin(), CandidateTable.end(),
+        [&](const TCandidate& candidate) { return candidate.Implementation == name; });
+}
+
+std::string RefusalsText(const std::vector<TRoutineRefusal>& refusals) {
+    std::string text;
+    for (const TRoutineRefusal& refusal : refusals)
+        text += (text.empty() ? "" : "; ") + refusal.Name + ": " + refusal.Reason;
+    return text;
+}
+
+} // namespace
+
+TRoutineFileContent LoadableRoutines(IBoundedFiles& files, const std::string& fileName) {
+    const TRoutineFileContent content = LoadRoutineFile(files, fileName);
+    TRoutineFileContent loadable{{}, content.Refusals};
+    for (const TLoadedRoutine& routine : content.Routines) {
+        if (IsBuiltInImplementation(routine.Name))
+            loadable.Refusals.push_back({routine.Name, "a built-in candidate has that name"});
+        else
+            loadable.Routines.push_back(routine);
+    }
+    if (loadable.Routines.empty())
+        throw KestleError(
+            "No routine of file \"" + fileName + "\" loads: " +
+            (loadable.Refusals.empty() ? "it holds none" : RefusalsText(loadable.Refusals)) + ".");
+    return loadable;
+}
+
+std::string RefusalText(const std::string& fileName, const TRoutineRefusal& refusal) {
+    return "Routine \"" + refusal.Name + "\" of file \"" + fileName +
+           "\" is not loaded: " + refusal.Reason + ".";
+}
+
+bool LoadCandidateFiles(TSession& session, const std::vector<std::string>& fileNames,
+                        std::ostream& console, std::string_view programName) {
+    bool allLoaded = true;
+    for (const std::string& fileName : fileNames) {
+        try {
+            for (const TRoutineRefusal& refusal : session.LoadRoutines(fileName))
+                console << programName << ": " << RefusalText(fileName, refusal) << std::endl;
+        } catch (const KestleError& error) {
+            console << programName << ": " << error.what() << std::endl;
+            allLoaded = false;
+        }
+    }
+    return allLoaded;
+}
