@@ -1,17 +1,10 @@
 #include "session/Duel.h"
 
-#include "candidates/LoadedCopies.h"
 #include "judge/Statistics.h"
 #include "judge/Verdict.h"
-#include "measure/CallingRule.h"
 #include "platform/Clock.h"
-#include "platform/FaultGuard.h"
 #include "platform/KestleError.h"
-#include "platform/WholeFile.h"
-#include "record/ExportTexts.h"
-#include "record/JsonDocument.h"
-#include "session/CandidateFiles.h"
-#include "session/CommandLineSwitches.h"
+#include "session/DuelGuard.h"
 #include "session/SingleRuns.h"
 
 #include <algorithm>
@@ -22,7 +15,6 @@ namespace {
 
 constexpr int WarmUpSlices = 2;
 constexpr int SlicesPerRound = 4;
-constexpr int JsonFormatVersion = 1;
 // Each block's data start at a fresh place among this many values, a page
 // of them: where the data lie against the stack and the code moves each
 // candidate's cost its own way, and a place kept for the whole duel made a
@@ -94,92 +86,7 @@ TLogInterval IntervalOfLogs(const std::vector<double>& logs) {
     return {mean, StudentT975(static_cast<int>(logs.size()) - 1) * standardError};
 }
 
-// One block's timed section, which a loaded copy's fault or hang may end.
-struct TBlockCall {
-    TDuelSectionRoutine Section;
-    const std::int32_t* Data;
-    const TMaxFunction *First, *Second;
-    const std::int32_t* Sides;
-    int Slices, PassesPerSlice;
-    std::uint64_t* Stamps;
-    TTimedResults* Results;
-    void Run() const {
-        Section(Data, BenchmarkDataCount, First, Second, Sides, Slices, PassesPerSlice, Stamps,
-                Results);
-    }
-};
-
-void RunGuarded(const TBlockCall& block, const TDuelCandidate& first, const TDuelCandidate& second,
-                std::int64_t limitNanoseconds) {
-    const int ending = RunFaultGuardedForSignal(
-        [](void* context) { static_cast<const TBlockCall*>(context)->Run(); },
-        const_cast<TBlockCall*>(&block), limitNanoseconds, first.LoadedCode, second.LoadedCode);
-    if (ending != 0)
-        throw KestleError(
-            "The duel of " + first.Name + " against " + second.Name +
-            " stopped where a loaded copy ran: " + BreachOfEnding(ending, limitNanoseconds));
-}
-
-// The duel's ratio as a comparison of the pair, its blocks the samples.
-TComparison DuelComparison(const TDuelResult& result) {
-    std::optional<std::pair<double, double>> interval;
-    if (std::isfinite(result.Upper))
-        interval.emplace(result.Lower, result.Upper);
-    return IntervalComparison(result.Ratio, interval, static_cast<int>(result.BlockRatios.size()),
-                              "block");
-}
-
-std::string VerdictText(const TDuelResult& result) {
-    return VerdictSentence(DuelComparison(result), result.FirstName, result.SecondName);
-}
-
-std::string_view VerdictKey(TDuelVerdict verdict) {
-    switch (verdict) {
-    case TDuelVerdict::dvFirstFaster:
-        return "first faster";
-    case TDuelVerdict::dvSecondFaster:
-        return "second faster";
-    case TDuelVerdict::dvTie:
-        return "tie";
-    case TDuelVerdict::dvTooCloseToTell:
-        break;
-    }
-    return "too close to tell";
-}
-
-std::string SecondsText(std::int64_t nanoseconds) {
-    return FixedText(static_cast<double>(nanoseconds) / 1e9, 1);
-}
-
-// A line at each whole second that passed, as a batch gives one per candidate.
-class TConsoleDuelProgress final : public IDuelProgress {
-public:
-    explicit TConsoleDuelProgress(std::ostream& console) : Console(console) {}
-    void BetweenBlocks(const TDuelProgress& progress) override {
-        const std::int64_t seconds = progress.Nanoseconds / 1'000'000'000;
-        if (seconds <= SecondsSaid)
-            return;
-        SecondsSaid = seconds;
-        Console << DuelProgressText(progress) << std::endl;
-    }
-
-private:
-    std::ostream& Console;
-    std::int64_t SecondsSaid = 0;
-};
-
 } // namespace
-
-std::string DuelProgressText(const TDuelProgress& progress, const TDuelSettings& settings) {
-    std::string text =
-        std::to_string(progress.Blocks) + (progress.Blocks == 1 ? " block, " : " blocks, ") +
-        SecondsText(progress.Nanoseconds) + " of " +
-        FixedText(static_cast<double>(settings.TimeLimitNanoseconds) / 1e9, 0) + " s: ";
-    text += std::isfinite(progress.HalfWidth)
-                ? "interval " + FixedText(progress.HalfWidth * 100, 2) + "% either side"
-                : std::string("no interval yet");
-    return text + ", target " + FixedText(settings.TargetHalfWidth * 100, 1) + "%";
-}
 
 TDuelVerdict DuelVerdictOf(double lower, double upper) {
     std::optional<std::pair<double, double>> interval;
@@ -267,135 +174,4 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
     result.Upper = std::exp(interval.Mean + interval.HalfWidth);
     result.Verdict = DuelVerdictOf(result.Lower, result.Upper);
     return result;
-}
-
-std::string DuelLine(const TDuelResult& result, const TDuelSettings& settings) {
-    const auto rounds = result.BlockRatios.size() * static_cast<std::size_t>(result.RoundsPerBlock);
-    std::string line = result.FirstName + " against " + result.SecondName;
-    if (result.Placement != TBlockPlacement::bpAsLinked)
-        line += ", block at " + PlacementName(result.Placement);
-    line += ": time ratio of typical slices " + FixedText(result.Ratio, 4) + " (95% interval " +
-            FixedText(result.Lower, 4) + "-" + FixedText(result.Upper, 4) + "), " +
-            std::to_string(rounds) + " rounds in " + std::to_string(result.BlockRatios.size()) +
-            " blocks, " + SecondsText(result.Nanoseconds) + " s: " + VerdictText(result);
-    if (!result.ReachedTarget)
-        line += "; the interval did not narrow to " + FixedText(settings.TargetHalfWidth * 100, 1) +
-                "% either side in time";
-    return line;
-}
-
-std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings) {
-    TJson blockRatios = TJson::array();
-    for (double ratio : result.BlockRatios)
-        blockRatios.push_back(JsonNumber(ratio));
-    // Without an interval both bounds are null, not 0 and null.
-    const bool bounded = std::isfinite(result.Upper);
-    const TJson document = {
-        {"format", "kestle-bv duel"},
-        {"version", JsonFormatVersion},
-        {"first", result.FirstName},
-        {"second", result.SecondName},
-        {"placement", PlacementName(result.Placement)},
-        // As linked, "placement" leaves open where the linker put the block.
-        {"blockOffsetMod64", result.BlockLineOffset},
-        {"ratio", JsonNumber(result.Ratio)},
-        {"timed", "typical slices"},
-        {"lower", JsonNumber(bounded ? result.Lower : result.Upper)},
-        {"upper", JsonNumber(result.Upper)},
-        {"confidence", JsonNumber(0.95)},
-        {"targetHalfWidth", JsonNumber(settings.TargetHalfWidth)},
-        {"leastHalfWidth", JsonNumber(settings.LeastHalfWidth)},
-        {"reachedTarget", result.ReachedTarget},
-        {"roundsPerBlock", result.RoundsPerBlock},
-        {"passesPerSlice", settings.PassesPerSlice},
-        {"stretchSeconds", JsonNumber(static_cast<double>(settings.StretchNanoseconds) / 1e9)},
-        {"stretches", result.Stretches},
-        {"blockRatios", std::move(blockRatios)},
-        {"seconds", JsonNumber(static_cast<double>(result.Nanoseconds) / 1e9)},
-        {"tieMargin", JsonNumber(DuelTieMargin)},
-        {"verdict", std::string(VerdictKey(result.Verdict))},
-        // In the words of the other verdicts' exports.
-        {"pairVerdict", std::string(VerdictKey(DuelComparison(result).Verdict))},
-        {"text", DuelLine(result, settings)},
-    };
-    return JsonDocumentText(document);
-}
-
-namespace {
-
-[[noreturn]] void RefuseName(const std::string& name, const std::vector<TLoadedCopy>& loaded) {
-    std::string names;
-    for (const TCandidate& candidate : CandidateTable)
-        names += (names.empty() ? "" : ", ") + std::string(candidate.DisplayName);
-    for (const TLoadedCopy& copy : loaded)
-        names += ", " + copy.DisplayName;
-    throw TRefusedRequest("--duel: there is no candidate \"" + name + "\"; the candidates are " +
-                          names);
-}
-
-TDuelCandidate DuelCandidateOf(const std::string& name, const TCandidatePlacement& candidates,
-                               const std::vector<TLoadedCopy>& loaded) {
-    for (const TCandidate& candidate : CandidateTable)
-        if (candidate.DisplayName == name)
-            return {name, candidates.Function(candidate)};
-    for (const TLoadedCopy& copy : loaded)
-        if (copy.DisplayName == name) {
-            if (const std::optional<std::string> breach =
-                    CallingRuleBreach(copy.Function, CodeOf(copy)))
-                throw KestleError("--duel: " + name + " breaks the calling rule: " + *breach);
-            return {name, copy.Function, CodeOf(copy)};
-        }
-    RefuseName(name, loaded);
-}
-
-} // namespace
-
-const TCandidate& DuelCandidateNamed(const std::string& name) {
-    for (const TCandidate& candidate : CandidateTable)
-        if (candidate.DisplayName == name)
-            return candidate;
-    RefuseName(name, {});
-}
-
-TDuelResult RunNamedDuel(const std::pair<std::string, std::string>& names,
-                         const TCandidatePlacement& candidates,
-                         const std::vector<TLoadedCopy>& loaded, IClock& clock,
-                         IDuelProgress& progress, TDuelSectionRoutine section) {
-    const TDuelCandidate first = DuelCandidateOf(names.first, candidates, loaded);
-    const TDuelCandidate second = DuelCandidateOf(names.second, candidates, loaded);
-    TDuelResult result = RunDuel(first, second, clock, {}, section, &progress);
-    result.Placement = candidates.Placement();
-    result.BlockLineOffset = LineOffsetOfBlock(candidates.Block());
-    return result;
-}
-
-void RunDuelCommand(const TCommandLineSwitches& switches, const TDuelCommandServices& services,
-                    TDuelSectionRoutine section) {
-    if (switches.JsonFileName)
-        services.WholeFiles.CheckReplaceable(*switches.JsonFileName);
-    TCandidatePlacement candidates(services.ExecutableMemory);
-    // As linked the program's active function is left as it is.
-    if (switches.Placement != TBlockPlacement::bpAsLinked)
-        candidates.PlaceAt(switches.Placement);
-    TLoadedRoutines loaded(services.ExecutableMemory);
-    loaded.PlaceAt(switches.Placement);
-    for (const std::string& fileName : switches.CandidateFiles) {
-        const TRoutineFileContent loadable = LoadableRoutines(services.RoutineFiles, fileName);
-        for (const TRoutineRefusal& refusal : loadable.Refusals)
-            services.Console << RefusalText(fileName, refusal) << std::endl;
-        loaded.Add(loadable.Routines);
-    }
-    TConsoleDuelProgress progress(services.Console);
-    const TDuelResult result = RunNamedDuel(switches.Duel.value(), candidates, loaded.Copies(),
-                                            services.Clock, progress, section);
-    // A closed standard output, or a full one, took nothing: the line may be the only result.
-    const bool printed = static_cast<bool>(services.Output << DuelLine(result) << '\n'
-                                                           << std::flush);
-    if (switches.JsonFileName)
-        services.WholeFiles.Replace(*switches.JsonFileName, DuelJson(result));
-    if (!printed)
-        throw KestleError("Cannot write the duel's line to standard output." +
-                          (switches.JsonFileName ? " The document \"" + *switches.JsonFileName +
-                                                       "\" holds its result."
-                                                 : std::string()));
 }
