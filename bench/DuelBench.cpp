@@ -42,8 +42,10 @@ struct TBatchFigures {
 
 TBatchFigures BenchmarkAll(TSilentRuns& silent) {
     TBatchFigures figures;
-    // The display's selection makes the candidate active, as the list's does.
+    // The display's selection names the run; the candidate is made active
+    // here, since a selection that does not change calls no handler.
     for (int index = 0; index < CandidateCount; ++index) {
+        SelectActiveFunction(index);
         silent.Display.SetSelectedIndex(index);
         silent.Runs.RunBenchmark();
         const TRunRecord& record = silent.Insight.Runs().back();
