@@ -56,8 +56,9 @@ constexpr std::int64_t BenchmarkSettlingNanoseconds = 50'000'000;
 // called the new one many times: the pause above, being time, does not remove
 // it, these calls do. On AMD family 26 model 2 a candidate after another
 // settled only after some 400 slices (2000 passes, 60 million calls); on AMD
-// EPYC family 25 model 1 its first 10 slices ran 2-11% slow and 500 passes
-// removed that. A tenth of a run's time.
+// EPYC family 25 model 1 the first 10 slices ran 1-3% slow (once 11%), after
+// another candidate or the same, and 500 passes removed that. A tenth of a
+// run's time.
 constexpr std::int32_t BenchmarkWarmUpPasses = 2000;
 
 // A benchmark of the active function between its steps: its data drawn, its
