@@ -56,8 +56,6 @@ std::string BreachOfEnding(int ending, std::int64_t limitNanoseconds) {
     if (ending == TimeLimitSignal)
         return "it did not return within " + std::to_string(limitNanoseconds / 1'000'000'000) +
                " s";
-    if (ending < 0)
-        return "it stopped with an exception";
     return "it stopped with " + FaultName(ending);
 }
 
@@ -84,15 +82,13 @@ struct TTrial {
 std::optional<std::string> CallingRuleBreach(TMaxFunction function, TStoppableCode code) {
     for (const auto& [a, b] : TrialPairs) {
         TTrial trial{function, a, b};
-        const int ending = RunFaultGuardedForSignal(
-            [](void* context) {
-                auto& guarded = *static_cast<TTrial*>(context);
-                guarded.Changed =
-                    CallUnderGuard(guarded.Function, guarded.A, guarded.B, &guarded.Result);
+        const TGuardedEnding ending = RunRoutineGuarded(
+            [&trial] {
+                trial.Changed = CallUnderGuard(trial.Function, trial.A, trial.B, &trial.Result);
             },
-            &trial, TrialCallLimitNanoseconds, code);
-        if (ending != 0)
-            return BreachOfEnding(ending, TrialCallLimitNanoseconds);
+            TrialCallLimitNanoseconds, code);
+        if (ending.Breach)
+            return ending.Breach;
         if (trial.Changed != 0)
             return ChangedRegistersBreach(trial.Changed);
         if (trial.Result != std::max(a, b))

@@ -24,3 +24,22 @@ std::string ChangedRegistersBreach(std::uint32_t changed);
 // What a fault guard's `ending` (not 0) says of a routine: "it stopped with a
 // memory fault", or for its time limit "it did not return within 1 s".
 std::string BreachOfEnding(int ending, std::int64_t limitNanoseconds);
+
+// What a guarded run of routines under test came to.
+struct TGuardedEnding {
+    // Why it stopped; nothing when it ran to its end.
+    std::optional<std::string> Breach;
+    // The time limit stopped it.
+    bool TimedOut = false;
+};
+
+// Runs `body` under the fault guard with a time limit, which stops it only
+// in `code` and `other`, the routines under test.
+template <typename Body>
+TGuardedEnding RunRoutineGuarded(Body&& body, std::int64_t limitNanoseconds, TStoppableCode code,
+                                 TStoppableCode other = {}) {
+    const int ending = RunFaultGuardedForSignal(body, limitNanoseconds, code, other);
+    if (ending == 0)
+        return {};
+    return {BreachOfEnding(ending, limitNanoseconds), ending == TimeLimitSignal};
+}

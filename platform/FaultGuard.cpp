@@ -1,13 +1,18 @@
 #include "platform/FaultGuard.h"
 
+#include "platform/KestleError.h"
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <sys/syscall.h>
 #include <sys/ucontext.h>
 #include <unistd.h>
@@ -24,6 +29,15 @@ constexpr std::size_t SignalStackSize = 64 * 1024;
 
 // How soon a time limit looks again at a body it found outside its stoppable code.
 constexpr long RetryNanoseconds = 1'000'000;
+// How long past its limit a body may stay outside its stoppable code, at
+// the least; else as long again as the limit. A body that never comes back
+// there, such as a routine that jumped into the program's code and loops,
+// cannot be stopped safely, and it ends the program with a message.
+constexpr std::int64_t LeastRunawayNanoseconds = 100'000'000;
+
+// The guard's timers carry this mark in their signal, so that a SIGALRM from
+// anyone else (alarm(), kill) is never taken for a time limit.
+constexpr char TimerMark = 0;
 
 // The routines under test; all empty: anywhere.
 using TCodeUnderTest = std::array<TStoppableCode, 2>;
@@ -33,6 +47,8 @@ struct TGuardFrame {
     TGuardFrame* Outer;
     TCodeUnderTest Stoppable;
     timer_t Timer{};
+    // How many more times the limit looks again at a body outside its stoppable code.
+    std::int64_t RetriesLeft = 0;
 };
 
 std::uintptr_t InstructionAt(void* machineContext) {
@@ -79,18 +95,16 @@ void AppendNumber(char*& end, std::uintptr_t value, unsigned base, int digits) {
         *end++ = reversed[--count];
 }
 
-// A fault outside the code under test: said, then the fault's signal with
-// its default action, which the kernel delivers as the handler returns.
-void EndOnForeignFault(int signalNumber, void* machineContext) {
+// Said, then `signalNumber` with its default action, which the kernel
+// delivers as the handler returns.
+void EndWithMessage(int signalNumber, const char* what, void* machineContext, const char* why) {
     char message[256];
     char* end = message;
     AppendText(end, program_invocation_short_name);
-    AppendText(end, ": signal ");
-    AppendNumber(end, static_cast<unsigned>(signalNumber), 10, 1);
+    AppendText(end, what);
     AppendText(end, " at 0x");
     AppendNumber(end, InstructionAt(machineContext), 16, 8);
-    AppendText(end, ", outside the routine under test: the program cannot go on safely "
-                    "and ends.\n");
+    AppendText(end, why);
     [[maybe_unused]] const ssize_t written =
         write(STDERR_FILENO, message, static_cast<std::size_t>(end - message));
     struct sigaction fallback {};
@@ -98,6 +112,30 @@ void EndOnForeignFault(int signalNumber, void* machineContext) {
     sigemptyset(&fallback.sa_mask);
     sigaction(signalNumber, &fallback, nullptr);
     raise(signalNumber);
+}
+
+// A fault outside the code under test.
+void EndOnForeignFault(int signalNumber, void* machineContext) {
+    char what[16];
+    char* end = what;
+    AppendText(end, ": signal ");
+    AppendNumber(end, static_cast<unsigned>(signalNumber), 10, 1);
+    *end = 0;
+    EndWithMessage(signalNumber, what, machineContext,
+                   ", outside the routine under test: the program cannot go on safely "
+                   "and ends.\n");
+}
+
+// A body that stayed outside its stoppable code long past its limit.
+void EndOnRunaway(void* machineContext) {
+    EndWithMessage(TimeLimitSignal, ": the routine under test ran past its time limit",
+                   machineContext,
+                   ", outside its own code, where it cannot be stopped safely: the program "
+                   "ends.\n");
+}
+
+bool FromGuardTimer(const siginfo_t* info) {
+    return info->si_code == SI_TIMER && info->si_value.sival_ptr == &TimerMark;
 }
 
 thread_local TGuardFrame* InnermostFrame = nullptr;
@@ -120,6 +158,8 @@ void ForwardToEarlierHandler(int signalNumber, siginfo_t* info, void* machineCon
     const struct sigaction& earlier = EarlierActions[SignalSlot(signalNumber)];
     if (earlier.sa_flags & SA_SIGINFO) {
         earlier.sa_sigaction(signalNumber, info, machineContext);
+    } else if (earlier.sa_handler == SIG_IGN && signalNumber == TimeLimitSignal) {
+        // Not a fault: ignored as before the guard.
     } else if (earlier.sa_handler == SIG_DFL || earlier.sa_handler == SIG_IGN) {
         // A fault cannot be ignored: the instruction would fault again at once.
         std::signal(signalNumber, SIG_DFL);
@@ -130,12 +170,17 @@ void ForwardToEarlierHandler(int signalNumber, siginfo_t* info, void* machineCon
 }
 
 void OnFault(int signalNumber, siginfo_t* info, void* machineContext) {
-    if (signalNumber == TimeLimitSignal && info->si_code == SI_TIMER) {
+    if (signalNumber == TimeLimitSignal) {
+        // Nobody's fault: a SIGALRM of someone else's goes where it went before.
+        if (!FromGuardTimer(info))
+            return ForwardToEarlierHandler(signalNumber, info, machineContext);
         // A limit's signal that comes after its body ended is dropped.
         TGuardFrame* frame = LimitedFrame;
         if (!frame)
             return;
         if (!InterruptedIn(frame->Stoppable, machineContext)) {
+            if (frame->RetriesLeft-- <= 0)
+                return EndOnRunaway(machineContext);
             struct itimerspec again {};
             again.it_value.tv_nsec = RetryNanoseconds;
             timer_settime(frame->Timer, 0, &again, nullptr);
@@ -213,21 +258,23 @@ thread_local int TSignalStackInstalled::Depth = 0;
 thread_local bool TSignalStackInstalled::Installed = false;
 thread_local std::unique_ptr<char[]> TSignalStackInstalled::Memory;
 
-// A timer of the calling thread that signals it once, when armed.
+// A timer of the calling thread that signals it once, when armed; raises
+// where the system gives none, so that no limit is lost without a word.
 class TThreadTimeLimit {
 public:
     TThreadTimeLimit() {
         struct sigevent event {};
         event.sigev_notify = SIGEV_THREAD_ID;
         event.sigev_signo = TimeLimitSignal;
+        event.sigev_value.sival_ptr = const_cast<char*>(&TimerMark);
         event._sigev_un._tid = static_cast<pid_t>(syscall(SYS_gettid));
-        Created = timer_create(CLOCK_MONOTONIC, &event, &Timer) == 0;
+        if (timer_create(CLOCK_MONOTONIC, &event, &Timer) != 0)
+            throw KestleError(std::string("Cannot set the time limit of the routine under test: ") +
+                              std::strerror(errno));
     }
     timer_t Id() const { return Timer; }
     // Signals `nanoseconds` from now.
     void Arm(std::int64_t nanoseconds) {
-        if (!Created)
-            return;
         struct itimerspec once {};
         once.it_value.tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
         once.it_value.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
@@ -235,45 +282,45 @@ public:
     }
     // A signal the timer sent just before it was deleted is taken here, so
     // that it never reaches the handler that was there before the guard.
+    // One of someone else's is raised again for its own handler.
     ~TThreadTimeLimit() {
-        if (!Created)
-            return;
         timer_delete(Timer);
         sigset_t limit;
         sigemptyset(&limit);
         sigaddset(&limit, TimeLimitSignal);
         const struct timespec none {};
         siginfo_t info;
-        while (sigtimedwait(&limit, &info, &none) == TimeLimitSignal) {
-        }
+        bool foreign = false;
+        while (sigtimedwait(&limit, &info, &none) == TimeLimitSignal)
+            foreign = foreign || !FromGuardTimer(&info);
+        if (foreign)
+            raise(TimeLimitSignal);
     }
     TThreadTimeLimit(const TThreadTimeLimit&) = delete;
     TThreadTimeLimit& operator=(const TThreadTimeLimit&) = delete;
 
 private:
     timer_t Timer{};
-    bool Created = false;
 };
 
-bool RunCatchingExceptions(void (*body)(void*), void* context) {
-    try {
-        body(context);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-// `limitNanoseconds` 0: no time limit.
+// `limitNanoseconds` 0: no time limit. An exception that leaves the body
+// ends it as -1 where `catchesExceptions`, else goes on to the caller.
 int RunGuarded(void (*body)(void*), void* context, std::int64_t limitNanoseconds,
-               const TCodeUnderTest& stoppable) {
+               const TCodeUnderTest& stoppable, bool catchesExceptions) {
     TFaultHandlersInstalled installed;
     TSignalStackInstalled stack;
     TGuardFrame frame;
     frame.Outer = InnermostFrame;
+    frame.Stoppable = stoppable;
     TGuardFrame* const outerLimited = LimitedFrame;
-    // Outside the jump's reach: its destructor runs however the body ends.
+    // Made before the jump's point and left as it is after, so that it is
+    // sound however the body ends; its destructor runs on every way out.
     std::optional<TThreadTimeLimit> limit;
+    if (limitNanoseconds > 0) {
+        limit.emplace();
+        frame.Timer = limit->Id();
+        frame.RetriesLeft = std::max(limitNanoseconds, LeastRunawayNanoseconds) / RetryNanoseconds;
+    }
     // The saved signal mask is restored on the way back, so the fault signal
     // is not left blocked.
     if (const int faultSignal = sigsetjmp(frame.Resume, 1); faultSignal != 0) {
@@ -281,32 +328,41 @@ int RunGuarded(void (*body)(void*), void* context, std::int64_t limitNanoseconds
         LimitedFrame = outerLimited;
         return faultSignal;
     }
-    frame.Stoppable = stoppable;
     InnermostFrame = &frame;
-    if (limitNanoseconds > 0) {
+    if (limit) {
         // The frame is the limit's before the timer can fire.
-        limit.emplace();
-        frame.Timer = limit->Id();
         LimitedFrame = &frame;
         limit->Arm(limitNanoseconds);
     }
-    const bool completed = RunCatchingExceptions(body, context);
+    int ending = 0;
+    try {
+        body(context);
+    } catch (...) {
+        if (!catchesExceptions) {
+            InnermostFrame = frame.Outer;
+            LimitedFrame = outerLimited;
+            throw;
+        }
+        ending = -1;
+    }
     InnermostFrame = frame.Outer;
     LimitedFrame = outerLimited;
-    return completed ? 0 : -1;
+    return ending;
 }
 
 } // namespace
 
 int RunFaultGuardedForSignal(void (*body)(void* context), void* context) {
-    return RunGuarded(body, context, 0, TCodeUnderTest{});
+    return RunGuarded(body, context, 0, TCodeUnderTest{}, true);
 }
 
 int RunFaultGuardedForSignal(void (*body)(void* context), void* context,
                              std::int64_t limitNanoseconds, TStoppableCode stoppable,
                              TStoppableCode other) {
-    return RunGuarded(body, context, limitNanoseconds > 0 ? limitNanoseconds : 1,
-                      TCodeUnderTest{stoppable, other});
+    if (limitNanoseconds <= 0)
+        throw KestleError("A routine under test needs a time limit above 0 ns, not " +
+                          std::to_string(limitNanoseconds));
+    return RunGuarded(body, context, limitNanoseconds, TCodeUnderTest{stoppable, other}, false);
 }
 
 bool RunFaultGuarded(void (*body)(void* context), void* context) {

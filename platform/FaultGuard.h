@@ -39,12 +39,26 @@ struct TStoppableCode {
 };
 
 // The same guard with a time limit: a body still running `limitNanoseconds`
-// after it began is stopped as a fault stops it, and TimeLimitSignal told.
-// The limit is a timer of the calling thread alone.
+// (above 0) after it began is stopped as a fault stops it, and
+// TimeLimitSignal told. The limit is a timer of the calling thread alone,
+// told apart from any other SIGALRM, which goes where it went before. A body
+// that stays outside its stoppable code past its limit, for 0.1 s or as long
+// again as the limit, cannot be stopped safely: it ends the program with a
+// message. A limit the system cannot set raises, before the body runs. A
+// routine under test throws nothing, so an exception that leaves the body is
+// the program's own (std::bad_alloc): it goes on to the caller.
 // `other`: a second routine under test, beside the first, such as a duel's.
 int RunFaultGuardedForSignal(void (*body)(void* context), void* context,
                              std::int64_t limitNanoseconds, TStoppableCode stoppable = {},
                              TStoppableCode other = {});
+
+template <typename Body>
+int RunFaultGuardedForSignal(Body&& body, std::int64_t limitNanoseconds, TStoppableCode stoppable,
+                             TStoppableCode other = {}) {
+    return RunFaultGuardedForSignal(
+        [](void* context) { (*static_cast<std::remove_reference_t<Body>*>(context))(); },
+        const_cast<void*>(static_cast<const void*>(&body)), limitNanoseconds, stoppable, other);
+}
 
 template <typename Body> bool RunFaultGuarded(Body&& body) {
     return RunFaultGuarded(

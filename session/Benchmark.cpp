@@ -106,6 +106,10 @@ void TSingleRuns::TimeBenchmark(TPreparedBenchmark& run) {
     run.Counts = Counters.Stop();
 }
 
+void TSingleRuns::AbandonBenchmark() {
+    Counters.Stop();
+}
+
 std::int64_t TSingleRuns::FinishBenchmark(TPreparedBenchmark& run) {
     const std::int64_t milliseconds = RoundedMilliseconds(run.Stop - run.Start);
     Display.SetText(TInfoBox::RunTime, Locale.FormatLongTime(AsTimeOfDay(milliseconds)));

@@ -4,6 +4,7 @@
 #include "judge/Verdict.h"
 #include "platform/Clock.h"
 #include "platform/KestleError.h"
+#include "record/ExportTexts.h"
 #include "session/DuelGuard.h"
 #include "session/SingleRuns.h"
 
@@ -23,15 +24,22 @@ constexpr std::uint32_t DataPlaces = 1024;
 // ... in one of this many buffers, so that the pages they lie in change too.
 constexpr std::uint32_t DataBuffers = 16;
 
-// Per round, the first's two slices over the second's two.
+// Per round, the first's two slices over the second's two. A round whose
+// counter stepped back, as it may where the thread moved to a processor
+// whose counter lags, has no slices to go by: it is dropped, not taken as
+// a slice of nearly 2^64 ticks.
 std::vector<double> RoundRatios(const std::vector<std::uint64_t>& stamps, int rounds) {
+    const auto at = [](int k) { return static_cast<std::size_t>(WarmUpSlices + k); };
     const auto slice = [&](int k) {
-        const auto at = static_cast<std::size_t>(WarmUpSlices + k);
-        return static_cast<double>(stamps[at + 1] - stamps[at]);
+        return static_cast<double>(stamps[at(k) + 1] - stamps[at(k)]);
     };
     std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
         const int k = round * SlicesPerRound;
+        if (!std::is_sorted(stamps.begin() + static_cast<std::ptrdiff_t>(at(k)),
+                            stamps.begin() + static_cast<std::ptrdiff_t>(at(k + SlicesPerRound)) +
+                                1))
+            continue;
         const double second = slice(k + 1) + slice(k + 2);
         if (second > 0)
             ratios.push_back((slice(k) + slice(k + 3)) / second);
@@ -169,6 +177,12 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
                 {static_cast<int>(result.BlockRatios.size()), result.Nanoseconds, halfWidth});
     }
 
+    // No ratio is better than a ratio of 1 that nothing measured.
+    if (result.BlockRatios.empty())
+        throw KestleError("The duel of " + first.Name + " against " + second.Name +
+                          " measured nothing in " +
+                          FixedText(static_cast<double>(result.Nanoseconds) / 1e9, 1) +
+                          " s: no round of its blocks gave slices to compare.");
     result.Ratio = std::exp(interval.Mean);
     result.Lower = std::exp(interval.Mean - interval.HalfWidth);
     result.Upper = std::exp(interval.Mean + interval.HalfWidth);

@@ -2,7 +2,6 @@
 
 #include "measure/CallingRule.h"
 #include "measure/ValidationRow.h"
-#include "platform/FaultGuard.h"
 
 #include <utility>
 
@@ -24,20 +23,6 @@ private:
 
 } // namespace
 
-// Runs `step` under the fault guard with the run's limit; why it stopped, or
-// nothing when it ran to its end. The limit stops it only inside the copy's
-// own bytes, where a hang is, never in the display that validation repaints.
-template <class TStep>
-std::optional<std::string> TLoadedCopyRuns::GuardedStep(TStep& step, const TLoadedCopy& copy,
-                                                        bool& timedOut) const {
-    const int ending = RunFaultGuardedForSignal(
-        [](void* context) { (*static_cast<TStep*>(context))(); }, &step, Limit, CodeOf(copy));
-    if (ending == 0)
-        return std::nullopt;
-    timedOut = ending == TimeLimitSignal;
-    return BreachOfEnding(ending, Limit);
-}
-
 TLoadedCopyOutcome TLoadedCopyRuns::Validate(const TLoadedCopy& copy) {
     TLoadedCopyOutcome outcome{
         copy.DisplayName, CallingRuleBreach(copy.Function, CodeOf(copy)), false, {}};
@@ -45,8 +30,12 @@ TLoadedCopyOutcome TLoadedCopyRuns::Validate(const TLoadedCopy& copy) {
     if (!outcome.Breach) {
         const TActiveCopy active(copy.Function);
         std::uint32_t ended = RowDisagreed;
-        auto ranges = [this, &ended] { ended = Runs.ValidateRangesKeepingRule(); };
-        outcome.Breach = GuardedStep(ranges, copy, outcome.TimedOut);
+        // The limit stops the copy only inside its own bytes, where a hang
+        // is, never in the display that validation repaints.
+        const TGuardedEnding ending = RunRoutineGuarded(
+            [this, &ended] { ended = Runs.ValidateRangesKeepingRule(); }, Limit, CodeOf(copy));
+        outcome.Breach = ending.Breach;
+        outcome.TimedOut = ending.TimedOut;
         if (!outcome.Breach && ended != 0 && ended != RowDisagreed)
             outcome.Breach = ChangedRegistersBreach(ended);
         outcome.Passed = !outcome.Breach && ended == 0;
@@ -62,9 +51,13 @@ TLoadedCopyOutcome TLoadedCopyRuns::Benchmark(const TLoadedCopy& copy) {
         return outcome;
     const TActiveCopy active(copy.Function);
     TPreparedBenchmark run = Runs.PrepareBenchmark(copy.DisplayName);
-    auto timed = [this, &run] { Runs.TimeBenchmark(run); };
-    outcome.Breach = GuardedStep(timed, copy, outcome.TimedOut);
-    if (!outcome.Breach)
+    const TGuardedEnding ending =
+        RunRoutineGuarded([this, &run] { Runs.TimeBenchmark(run); }, Limit, CodeOf(copy));
+    outcome.Breach = ending.Breach;
+    outcome.TimedOut = ending.TimedOut;
+    if (outcome.Breach)
+        Runs.AbandonBenchmark();
+    else
         outcome.Milliseconds = Runs.FinishBenchmark(run);
     return outcome;
 }

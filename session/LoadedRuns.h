@@ -49,10 +49,6 @@ public:
     TLoadedCopyOutcome Benchmark(const TLoadedCopy& copy);
 
 private:
-    template <class TStep>
-    std::optional<std::string> GuardedStep(TStep& step, const TLoadedCopy& copy,
-                                           bool& timedOut) const;
-
     TSingleRuns& Runs;
     std::int64_t Limit = LoadedRunLimitNanoseconds;
 };

@@ -98,6 +98,9 @@ public:
     TPreparedBenchmark PrepareBenchmark(const std::string& reportedName);
     void TimeBenchmark(TPreparedBenchmark& run);
     std::int64_t FinishBenchmark(TPreparedBenchmark& run);
+    // In place of FinishBenchmark where a guard stopped TimeBenchmark: the
+    // counters it started stop, their counts dropped.
+    void AbandonBenchmark();
 
     // Ranking and spreads
     void SortReport();

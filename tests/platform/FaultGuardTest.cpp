@@ -1,5 +1,7 @@
 #include "platform/FaultGuard.h"
 
+#include "platform/KestleError.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,11 +9,14 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <new>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -233,6 +238,86 @@ TEST(FaultGuardCodeUnderTestDeathTest, AFaultOutsideTheCodeEndsTheProgramWithAMe
     EXPECT_EXIT(
         RunFaultGuardedForSignal(TCodeUnderTest::Call, &pastItsEnd, Limit, {pastItsEnd.Page, 1}),
         testing::KilledBySignal(SIGILL), "outside the routine under test");
+}
+
+// A routine under test throws nothing: an exception is the program's own,
+// and it reaches the caller with the guard gone.
+TEST(FaultGuardCodeUnderTestTest, TheProgramsOwnExceptionGoesOnToTheCaller) {
+    constexpr std::int64_t Limit = 1'000'000'000;
+    TCodeUnderTest code = PlacedCode({0x0f, 0x0b}); // ud2
+    EXPECT_THROW(RunFaultGuardedForSignal([](void*) { throw std::bad_alloc(); }, nullptr, Limit,
+                                          {code.Page, 2}),
+                 std::bad_alloc);
+    EXPECT_EQ(RunFaultGuardedForSignal(TCodeUnderTest::Call, &code, Limit, {code.Page, 2}), SIGILL);
+}
+
+int ForeignAlarms = 0;
+void CountForeignAlarm(int) {
+    ++ForeignAlarms;
+}
+
+// A SIGALRM that is not the limit's goes where it went before the guard:
+// to the program's handler, or nowhere where it was ignored.
+TEST(FaultGuardTimeLimitTest, AnotherSigalrmIsNoTimeOut) {
+    constexpr std::int64_t Limit = 1'000'000'000;
+    TCodeUnderTest code = PlacedCode({0xc3}); // ret
+    struct sigaction saved {};
+    sigaction(SIGALRM, nullptr, &saved);
+    for (void (*handler)(int) : {CountForeignAlarm, SIG_IGN}) {
+        struct sigaction earlier {};
+        earlier.sa_handler = handler;
+        sigemptyset(&earlier.sa_mask);
+        sigaction(SIGALRM, &earlier, nullptr);
+        ForeignAlarms = 0;
+        bool reachedEnd = false;
+        const int ending = RunFaultGuardedForSignal(
+            [](void* context) {
+                raise(SIGALRM);
+                *static_cast<bool*>(context) = true;
+            },
+            &reachedEnd, Limit, {code.Page, 1});
+        EXPECT_EQ(ending, 0);
+        EXPECT_TRUE(reachedEnd);
+        EXPECT_EQ(ForeignAlarms, handler == SIG_IGN ? 0 : 1);
+    }
+    sigaction(SIGALRM, &saved, nullptr);
+}
+
+TEST(FaultGuardTimeLimitTest, ALimitOfNothingIsRefused) {
+    bool ran = false;
+    EXPECT_THROW(RunFaultGuardedForSignal(
+                     [](void* context) { *static_cast<bool*>(context) = true; }, &ran, 0),
+                 KestleError);
+    EXPECT_FALSE(ran);
+}
+
+// Without a limit a hang would never end: the guard says so before the body runs.
+TEST(FaultGuardTimeLimitDeathTest, ALimitTheSystemCannotSetIsSaid) {
+    EXPECT_EXIT(
+        {
+            // No signal may be queued, so no timer can be made.
+            const struct rlimit none {};
+            setrlimit(RLIMIT_SIGPENDING, &none);
+            try {
+                RunFaultGuardedForSignal([](void*) { _exit(2); }, nullptr, 1'000'000'000);
+            } catch (const KestleError& error) {
+                std::fputs(error.what(), stderr);
+                _exit(1);
+            }
+            _exit(0);
+        },
+        testing::ExitedWithCode(1), "^Cannot set the time limit of the routine under test: .+");
+}
+
+// A body that stays outside its code cannot be stopped safely, nor left to
+// spin for ever.
+TEST(FaultGuardTimeLimitDeathTest, ABodyThatNeverComesBackToItsCodeEndsTheProgram) {
+    TCodeUnderTest code = PlacedCode({0xc3}); // ret
+    EXPECT_EXIT(
+        RunFaultGuardedForSignal([](void*) { SpinForever(); }, nullptr, 10'000'000, {code.Page, 1}),
+        testing::KilledBySignal(SIGALRM),
+        ": the routine under test ran past its time limit at 0x[0-9a-f]{8}, outside its "
+        "own code, where it cannot be stopped safely: the program ends.");
 }
 
 TEST(FaultGuardRepeatTest, CatchesFaultAfterFault) {

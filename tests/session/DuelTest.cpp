@@ -179,6 +179,39 @@ TEST_F(DuelTest, SteadyCostsGiveTheirRatioAndTheVerdictAfterTheLeastBlocks) {
     }
 }
 
+// Slices of 1000 ticks for the first, 1100 for the second, except where the
+// counter steps back by 500 in the third slice of every `StepBackEvery`th
+// round (each one where 1).
+int StepBackEvery = 1;
+void StepBackSection(const std::int32_t*, std::int32_t, const TMaxFunction*, const TMaxFunction*,
+                     const std::int32_t* sides, std::int32_t slices, std::int32_t,
+                     std::uint64_t* stamps, TTimedResults*) {
+    stamps[0] = 1'000'000;
+    for (std::int32_t k = 0; k < slices; ++k) {
+        const bool stepsBack = k >= 2 && (k - 2) % 4 == 2 && (k - 2) / 4 % StepBackEvery == 0;
+        stamps[k + 1] = stepsBack ? stamps[k] - 500 : stamps[k] + (sides[k] != 0 ? 1100 : 1000);
+    }
+}
+
+// A step back is no slice of nearly 2^64 ticks: its round is dropped; and
+// a duel where every round stepped back measured nothing, which no ratio says.
+TEST_F(DuelTest, ARoundWhoseCounterSteppedBackIsDropped) {
+    TFakeClock clock(5, 200'000'000);
+    StepBackEvery = 2;
+    const TDuelResult result =
+        RunDuel({"A", CountedFirst}, {"B", CountedSecond}, clock, {}, StepBackSection);
+    EXPECT_NEAR(result.Ratio, 1000.0 / 1100.0, 1e-12);
+    StepBackEvery = 1;
+    try {
+        RunDuel({"A", CountedFirst}, {"B", CountedSecond}, clock, {}, StepBackSection);
+        ADD_FAILURE() << "a duel that measured nothing gave a ratio";
+    } catch (const KestleError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "The duel of A against B measured nothing in 30.0 s: no round of its blocks "
+                  "gave slices to compare.");
+    }
+}
+
 TEST_F(DuelTest, AgreeingBlocksLastTheLeastStretches) {
     // Ten blocks a second: the least blocks end after 3 s, the least
     // stretches of a second after 6 s.

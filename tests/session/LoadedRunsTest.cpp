@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -50,6 +51,21 @@ extern "C" void OneCallTimedSection(const std::int32_t* data, std::int32_t, std:
                                     const TMaxFunction* function, TTimedResults* results,
                                     std::int32_t, std::uint64_t*, const TCalibrationSlices*) {
     *results = {(*function)(data[0], data[0]), 0, 0};
+}
+
+// Counters that count whether they run, for the section below.
+TFakeThreadCounters CountersOfTheTimedRun;
+
+// The section above, calling the routine only once the counters run: in the
+// timed run, not its warm-up.
+extern "C" void CountedCallTimedSection(const std::int32_t* data, std::int32_t count,
+                                        std::int32_t slices, const TMaxFunction* function,
+                                        TTimedResults* results, std::int32_t passes,
+                                        std::uint64_t* stamps,
+                                        const TCalibrationSlices* calibration) {
+    *results = {};
+    if (CountersOfTheTimedRun.Starts > CountersOfTheTimedRun.Stops)
+        OneCallTimedSection(data, count, slices, function, results, passes, stamps, calibration);
 }
 
 // cmp %edx,%eax; cmovl %edx,%eax; ret: and its mistakes.
@@ -267,6 +283,35 @@ TEST_F(LoadedRunsTest, ABenchmarkReportsAndRecordsTheCopyAsABuiltInsAndAFaultWri
     EXPECT_EQ(candidate->Name, "MyMax_c");
     EXPECT_EQ(candidate->Runs, 1);
     EXPECT_EQ(snapshot.Ranking.Entries.at(0).Implementation, "MyMax");
+}
+
+// A fault in the timed run leaves no counters open behind it.
+TEST_F(LoadedRunsTest, ACopyThatFaultsWhileCountedClosesItsCounters) {
+    CountersOfTheTimedRun = {};
+    TSession session{Display,
+                     {.Locale = Locale,
+                      .Clock = Clock,
+                      .Scheduler = Scheduler,
+                      .LogFiles = LogFiles,
+                      .Console = Console,
+                      .Output = Output,
+                      .ExecutableMemory = SystemExecutableMemory(),
+                      .Conditions = Conditions,
+                      .RoutineFiles = Files,
+                      .Counters = CountersOfTheTimedRun},
+                     System,
+                     CountedCallTimedSection};
+    session.LoadRoutines(KESTLE_RUNAWAY_OBJECT);
+    const auto& copies = session.LoadedRoutines().Copies();
+    const auto copy = std::find_if(copies.begin(), copies.end(), [](const TLoadedCopy& loaded) {
+        return loaded.DisplayName == "FaultsLater_a";
+    });
+    ASSERT_NE(copy, copies.end());
+    const TLoadedCopyOutcome faulted =
+        session.BenchmarkLoadedCopy(static_cast<std::size_t>(copy - copies.begin()));
+    EXPECT_EQ(faulted.Breach.value_or(""), "it stopped with an invalid instruction");
+    EXPECT_EQ(CountersOfTheTimedRun.Starts, 1);
+    EXPECT_EQ(CountersOfTheTimedRun.Stops, 1) << "the counters stayed open";
 }
 
 // Validated first, a copy's benchmark still ends well: the report keeps the
