@@ -56,16 +56,14 @@ extern "C" void OneCallTimedSection(const std::int32_t* data, std::int32_t, std:
 // Counters that count whether they run, for the section below.
 TFakeThreadCounters CountersOfTheTimedRun;
 
-// The section above, calling the routine only once the counters run: in the
-// timed run, not its warm-up.
-extern "C" void CountedCallTimedSection(const std::int32_t* data, std::int32_t count,
-                                        std::int32_t slices, const TMaxFunction* function,
-                                        TTimedResults* results, std::int32_t passes,
-                                        std::uint64_t* stamps,
-                                        const TCalibrationSlices* calibration) {
+// A timed section that calls the routine once the counters run, in the timed
+// run and not its warm-up, on two equal values above 1000, where FaultsLater faults.
+extern "C" void CountedCallTimedSection(const std::int32_t*, std::int32_t, std::int32_t,
+                                        const TMaxFunction* function, TTimedResults* results,
+                                        std::int32_t, std::uint64_t*, const TCalibrationSlices*) {
     *results = {};
     if (CountersOfTheTimedRun.Starts > CountersOfTheTimedRun.Stops)
-        OneCallTimedSection(data, count, slices, function, results, passes, stamps, calibration);
+        results->R1 = (*function)(5000, 5000);
 }
 
 // cmp %edx,%eax; cmovl %edx,%eax; ret: and its mistakes.
