@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(g++-multilib cmake ninja-build qt6-base-dev:i386 qt6-base-dev-tools
           libgl-dev:i386 libgtest-dev:i386 libgmock-dev:i386)
 packages+=(nlohmann-json3-dev) # header-only: reads and writes every JSON document
+packages+=(libcapstone-dev:i386) # the disassembler of the code listings
 packages+=(fonts-dejavu-extra) # the condensed face of the windows
 # The Insight window's chart and its SVG export; Qt Charts' CMake package
 # needs Qt OpenGL's, which its Debian package does not pull in.

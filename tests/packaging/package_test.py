@@ -16,7 +16,7 @@ FILES = {"usr/bin/kestle-bv", "usr/share/applications/kestle-bv.desktop",
     f"usr/share/icons/hicolor/{size}x{size}/apps/kestle-bv.png" for size in ICON_SIZES}
 # The libraries the window needs, which a machine without Qt must get from apt.
 REQUIRED_DEPENDENCIES = ("libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
-                         "libqt6printsupport6")
+                         "libqt6printsupport6", "libcapstone4")
 
 
 def run(*command, **options):
