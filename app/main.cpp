@@ -14,6 +14,7 @@
 #include "platform/qt/SystemUserLocale.h"
 #include "record/GuardedWholeFiles.h"
 #include "session/CandidateFiles.h"
+#include "session/CodeCommand.h"
 #include "session/CommandLineSwitches.h"
 #include "session/CompareCommand.h"
 #include "session/Duel.h"
@@ -160,6 +161,17 @@ int main(int argc, char** argv) {
         try {
             RunDuelCommand(switches, {SystemClock(), std::cout, std::cerr, wholeFiles,
                                       SystemExecutableMemory(), SystemBoundedFiles()});
+            return 0;
+        } catch (const KestleError& error) {
+            std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());
+            return dynamic_cast<const TRefusedRequest*>(&error) ? BadCommandLineExitCode : 1;
+        }
+    }
+    if (switches.CodeCopies) {
+        InitializeCandidateLibrary();
+        try {
+            RunCodeCommand(switches, {std::cout, std::cerr, wholeFiles, SystemExecutableMemory(),
+                                      SystemBoundedFiles()});
             return 0;
         } catch (const KestleError& error) {
             std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());

@@ -56,7 +56,9 @@ TListedInstruction Listed(std::uint32_t address, std::span<const unsigned char> 
             StraddledBoundary(address, bytes.size())};
 }
 
-std::string HexBytes(const std::vector<unsigned char>& bytes) {
+} // namespace
+
+std::string HexBytesText(const std::vector<unsigned char>& bytes) {
     std::string text;
     char digits[4];
     for (unsigned char byte : bytes) {
@@ -67,6 +69,8 @@ std::string HexBytes(const std::vector<unsigned char>& bytes) {
     }
     return text;
 }
+
+namespace {
 
 std::string Padded(std::string text, std::size_t width) {
     if (text.size() < width)
@@ -167,7 +171,7 @@ std::string CodeListingText(const TCodeListing& listing, char decimalPoint) {
                     "-byte boundary ----------\n";
         std::snprintf(address, sizeof address, "%08x", line.Address);
         text += "  " + std::string(address) + "  " + Padded(std::to_string(line.OffsetInLine), 3) +
-                "  " + Padded(HexBytes(line.Bytes), 20) + "  " +
+                "  " + Padded(HexBytesText(line.Bytes), 20) + "  " +
                 (line.Decodes ? line.Text : "(does not decode)");
         if (line.Straddles != 0)
             text += "  <- straddles a " + std::to_string(line.Straddles) + "-byte boundary";

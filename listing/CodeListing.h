@@ -50,6 +50,9 @@ TCodeListing ListCode(const std::string& name, std::span<const unsigned char> by
 // return is never run, so it is no part of its listing.
 std::size_t RoutineLengthToReturn(std::span<const unsigned char> bytes);
 
+// "3b d0": the bytes in hexadecimal, a blank between two.
+std::string HexBytesText(const std::vector<unsigned char>& bytes);
+
 // The listing as text, a line for its figures and one for each instruction
 // under a line of its columns, a line marking each boundary that falls
 // between two instructions. `decimalPoint` writes the cycles per call.

@@ -114,6 +114,72 @@ void RefuseWhatCannotGoWithADuel(const std::vector<std::string>& given) {
                       list + (given.size() == 1 ? " was" : " were") + " given");
 }
 
+constexpr std::string_view CodeOption = "--code";
+constexpr char CodeWritten[] = "--code=NAME,NAME prints the listings of the copies named, or of "
+                               "all with --code alone";
+
+bool IsCodeOption(std::string_view argument) {
+    return argument == CodeOption ||
+           (argument.starts_with(CodeOption) && argument[CodeOption.size()] == '=');
+}
+
+std::vector<std::string> CodeNames(std::string_view argument) {
+    std::vector<std::string> names;
+    if (argument == CodeOption)
+        return names;
+    std::string_view rest = argument.substr(CodeOption.size() + 1);
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view name = rest.substr(0, comma);
+        if (name.empty())
+            throw KestleError(std::string(CodeWritten) + ", not \"" + std::string(argument) + "\"");
+        names.emplace_back(name);
+        if (comma == std::string_view::npos)
+            return names;
+        rest = rest.substr(comma + 1);
+    }
+}
+
+constexpr std::string_view SyntaxOption = "--syntax";
+constexpr char SyntaxTakes[] = "--syntax takes intel or att, how --code writes the instructions";
+
+bool IsSyntaxOption(std::string_view argument) {
+    return argument == SyntaxOption ||
+           (argument.starts_with(SyntaxOption) && argument[SyntaxOption.size()] == '=');
+}
+
+TAsmSyntax SyntaxOf(std::string_view argument) {
+    const std::string_view value =
+        argument.size() > SyntaxOption.size() ? argument.substr(SyntaxOption.size() + 1) : "";
+    if (value == "intel")
+        return TAsmSyntax::asIntel;
+    if (value == "att")
+        return TAsmSyntax::asAtt;
+    throw KestleError(std::string(SyntaxTakes) + ", not \"" + std::string(value) + "\"");
+}
+
+// The listings are printed on their own: a batch, a duel or a comparison
+// given beside them would otherwise be dropped without a word.
+void RefuseWhatCannotGoWithCode(const TCommandLineSwitches& switches) {
+    std::vector<std::string> given;
+    if (switches.BenchmarkAll)
+        given.emplace_back("/B");
+    if (switches.ValidateAll)
+        given.emplace_back("/V");
+    if (switches.Duel)
+        given.emplace_back("--duel");
+    if (switches.CompareFiles)
+        given.emplace_back("--compare");
+    if (given.empty())
+        return;
+    std::string list;
+    for (std::size_t i = 0; i < given.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == given.size() ? " and " : ", ") + given[i];
+    throw KestleError("--code prints the copies' listings and runs nothing: it cannot go with /B, "
+                      "/V, --duel or --compare, and " +
+                      list + (given.size() == 1 ? " was" : " were") + " given");
+}
+
 constexpr std::string_view CandidatesOption = "--candidates";
 constexpr char CandidatesWritten[] =
     "--candidates=FILE loads the routines of FILE, an object or a text listing";
@@ -141,9 +207,9 @@ std::int64_t TimeLimitNanoseconds(std::string_view argument) {
     return seconds * 1'000'000'000;
 }
 
-constexpr std::string_view ProgramOptionNames[] = {"line-offset", "json",       "compare",
-                                                   "help",        "version",    "duel",
-                                                   "candidates",  "time-limit", "reference"};
+constexpr std::string_view ProgramOptionNames[] = {
+    "line-offset", "json",       "compare",   "help", "version", "duel",
+    "candidates",  "time-limit", "reference", "code", "syntax"};
 // The toolkit reads its own options with one dash or two; those that take the
 // next argument as their value come first.
 constexpr std::string_view ToolkitOptionsWithValue[] = {"platform",
@@ -218,6 +284,7 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
     TCommandLineSwitches switches;
     switches.HasArguments = !arguments.empty();
     bool lineOffsetGiven = false;
+    bool syntaxGiven = false;
     bool toolkitValue = false;
     std::vector<std::string> notWithADuel;
     for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
@@ -267,6 +334,14 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
                                   std::to_string(*switches.TimeLimitNanoseconds / 1'000'000'000) +
                                   " and " + std::to_string(limit / 1'000'000'000) + " were given");
             switches.TimeLimitNanoseconds = limit;
+        } else if (IsCodeOption(*argument)) {
+            std::vector<std::string> names = CodeNames(*argument);
+            auto& copies =
+                switches.CodeCopies ? *switches.CodeCopies : switches.CodeCopies.emplace();
+            copies.insert(copies.end(), names.begin(), names.end());
+        } else if (IsSyntaxOption(*argument)) {
+            switches.CodeSyntax = SyntaxOf(*argument);
+            syntaxGiven = true;
         } else if (IsReferenceOption(*argument)) {
             SetReference(switches, ReferenceColumnOf(*argument));
         } else if (argument->starts_with(DuelOption) || *argument == "--duel") {
@@ -294,6 +369,8 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
             break;
         }
     }
+    if (switches.CodeCopies)
+        RefuseWhatCannotGoWithCode(switches);
     if (switches.Duel) {
         RefuseWhatCannotGoWithADuel(notWithADuel);
         if (switches.CandidateFiles.empty()) {
@@ -301,6 +378,8 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
             DuelCandidateNamed(switches.Duel->second);
         }
     }
+    if (syntaxGiven && !switches.CodeCopies)
+        throw KestleError(std::string(SyntaxTakes) + ", and --code was not given");
     if (switches.CompareReference && !switches.CompareFiles)
         throw KestleError(std::string(ReferenceWritten) + ", and --compare was not given");
     // A comparison reads logs and runs nothing: the routines would be loaded for nothing.
@@ -308,7 +387,8 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
         throw KestleError(std::string(CandidatesWritten) +
                           " for a batch, a duel or the window; --compare runs none");
     if (switches.JsonFileName && !switches.BenchmarkAll && !switches.ValidateAll &&
-        !switches.Help && !switches.Version && !switches.CompareFiles && !switches.Duel)
+        !switches.Help && !switches.Version && !switches.CompareFiles && !switches.Duel &&
+        !switches.CodeCopies)
         throw KestleError(std::string(JsonWritten) + ", and neither was given");
     return switches;
 }
@@ -333,13 +413,18 @@ std::string CommandLineHelpText(const std::string& programFileName,
            "       " +
            programFileName +
            " --duel=NAME,NAME [--line-offset=N] [--json=FILE]\n"
+           "       " +
+           programFileName +
+           " --code[=NAME,...] [--syntax=att] [--line-offset=N] [--candidates=FILE]...\n"
+           "       [--json=FILE]\n"
            "Without switches the program opens its window for interactive use.\n"
            "  /C         delete this version's benchmark and validation logs first\n"
            "  /B         run Benchmark All, append it to the benchmark log, and end\n"
            "  /V         run Validate All, append it to the validation log, and end;\n"
            "             /B wins when both are given\n"
            "  --json=FILE\n"
-           "             with /B, /V or --duel: also write the results to FILE as JSON\n"
+           "             with /B, /V, --duel or --code: also write the results to FILE as\n"
+           "             JSON\n"
            "  --compare FILE...\n"
            "             print the results of logs and batch JSON documents side by side\n"
            "             as a Markdown table, and end\n"
@@ -352,6 +437,14 @@ std::string CommandLineHelpText(const std::string& programFileName,
            "             least) or 30 s pass;\n"
            "             print one line (with --json=FILE also a document) and end;\n"
            "             no log is written; /B, /V, /C and --compare cannot go with it\n"
+           "  --code[=NAME,...]\n"
+           "             print the instructions of the copies named (of all without names)\n"
+           "             where the block lies: address, offset in the line, bytes, and\n"
+           "             the 16-, 32- and 64-byte boundaries; with --json=FILE also a\n"
+           "             document; nothing runs; /B, /V, --duel and --compare cannot go\n"
+           "             with it\n"
+           "  --syntax=att\n"
+           "             with --code: AT&T syntax instead of Intel's\n"
            "  --candidates=FILE\n"
            "             load the Max routines of FILE (an i386 ELF object or a text\n"
            "             listing \"NAME: HEX BYTES\"); may be repeated; /B or /V then\n"

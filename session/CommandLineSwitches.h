@@ -1,5 +1,6 @@
 #pragma once
 #include "candidates/CandidatePlacement.h"
+#include "listing/CodeListing.h"
 #include "record/ResultLog.h"
 
 #include <cstdint>
@@ -27,6 +28,11 @@ struct TCommandLineSwitches {
     std::optional<std::size_t> CompareReference;
     // --duel=NAME,NAME: the two candidates of a duel, and nothing else runs.
     std::optional<std::pair<std::string, std::string>> Duel;
+    // --code or --code=NAME,NAME...: the listings of the copies (of all
+    // when no name is given), and nothing else runs.
+    std::optional<std::vector<std::string>> CodeCopies;
+    // --syntax=intel or --syntax=att: how --code writes the instructions.
+    TAsmSyntax CodeSyntax = TAsmSyntax::asIntel;
     // --candidates=FILE, repeatable: files of routines to load before the batch.
     std::vector<std::string> CandidateFiles;
     // --time-limit=S: how long one validation or benchmark of a loaded copy may take.
@@ -46,7 +52,9 @@ struct TCommandLineSwitches {
 // with two pairs or given with B, V, C or --compare, a --time-limit that is
 // not a whole number of seconds from 1 to 86400 or given twice with two, a
 // --reference whose value is no whole number from 1, that is given twice
-// with two values or without --compare.
+// with two values or without --compare, a --code given with B, V, --duel or
+// --compare or with an empty name, a --syntax that is neither intel nor att
+// or without --code.
 TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arguments);
 
 // The batch run that the switches start, if any: B before V.
