@@ -1,5 +1,6 @@
 #include "candidates/RoutineObject.h"
 
+#include "platform/ElfHeader.h"
 #include "platform/KestleError.h"
 
 #include <algorithm>
@@ -35,8 +36,7 @@ class TObjectFile {
 public:
     explicit TObjectFile(std::span<const unsigned char> content) : Content(content) {
         Header = RecordAt<Elf32_Ehdr>(Content, 0, "the file header");
-        if (Header.e_ident[EI_CLASS] != ELFCLASS32 || Header.e_ident[EI_DATA] != ELFDATA2LSB ||
-            Header.e_machine != EM_386)
+        if (!IsElf32LittleEndian(Header) || Header.e_machine != EM_386)
             Damaged("it is not an object file for i386 (32-bit, little-endian)");
         if (Header.e_type != ET_REL)
             Damaged("it is not a relocatable object file");

@@ -1,5 +1,6 @@
 #include "platform/FileVersion.h"
 
+#include "platform/ElfHeader.h"
 #include "platform/VersionNote.h"
 
 #include <cstring>
@@ -61,8 +62,7 @@ std::optional<TVersionWords> ReadVersionWords(const std::string& fileName) {
     Elf32_Ehdr elf;
     if (!ReadAt(file, 0, &elf, 1))
         return std::nullopt;
-    if (std::memcmp(elf.e_ident, ELFMAG, SELFMAG) != 0 || elf.e_ident[EI_CLASS] != ELFCLASS32 ||
-        elf.e_ident[EI_DATA] != ELFDATA2LSB || elf.e_phentsize != sizeof(Elf32_Phdr))
+    if (!IsElf32LittleEndian(elf) || elf.e_phentsize != sizeof(Elf32_Phdr))
         return std::nullopt;
     std::vector<Elf32_Phdr> segments(elf.e_phnum);
     if (!ReadAt(file, elf.e_phoff, segments.data(), segments.size()))

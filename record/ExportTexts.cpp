@@ -4,16 +4,6 @@
 #include <charconv>
 #include <cstdio>
 
-std::string FixedText(double value, int decimals, std::string_view decimalSeparator) {
-    char text[64];
-    const auto result =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    std::string fixed(text, result.ptr);
-    if (const auto point = fixed.find('.'); point != std::string::npos)
-        fixed.replace(point, 1, decimalSeparator);
-    return fixed;
-}
-
 std::string ShortestText(double value) {
     char text[32];
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);

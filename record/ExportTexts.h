@@ -1,15 +1,13 @@
 #pragma once
+#include "platform/FixedText.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The texts that the program's files carry the same way everywhere: numbers
-// with a point whatever the locale, code addresses, CSV records.
-
-// `value` with `decimals` digits after the separator, without group
-// separators: "1234.50".
-std::string FixedText(double value, int decimals, std::string_view decimalSeparator = ".");
+// with a point whatever the locale (FixedText), code addresses, CSV records.
 
 // The shortest digits that read back as the same number, with a point: "0.5", "1e-05".
 std::string ShortestText(double value);

@@ -2,10 +2,10 @@
 
 #include "cpuid/CpuidLeaves.h"
 #include "cpuid/TarnwickCPUID.h"
+#include "platform/FixedText.h"
 #include "sysinfo/CpuTopology.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -140,16 +140,6 @@ std::string TopologySuffix(const TCpuTopology& topology) {
            " physical CPUs";
 }
 
-std::string FormatOneDecimal(double value, const IUserLocale& locale) {
-    char text[64];
-    const auto end =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1).ptr;
-    std::string formatted(text, end);
-    if (const std::size_t point = formatted.find('.'); point != std::string::npos)
-        formatted.replace(point, 1, locale.DecimalSeparator());
-    return formatted;
-}
-
 } // namespace
 
 std::string CpuModelName(const std::string& vendorId, std::uint32_t family, std::uint32_t model) {
@@ -200,8 +190,8 @@ TDescriptionPieces DescriptionPieces(IProcessorThreads& threads) {
 std::string CpuDescriptionText(const TCpuDescriptionSources& sources) {
     const double megahertz = sources.ClockHz() / HzPerMHz;
     const TDescriptionPieces pieces = DescriptionPieces(sources.Threads);
-    return pieces.Identification + ", " + FormatOneDecimal(megahertz, sources.Locale) + " MHz" +
-           pieces.Topology;
+    return pieces.Identification + ", " +
+           FixedText(megahertz, 1, sources.Locale.DecimalSeparator()) + " MHz" + pieces.Topology;
 }
 
 std::string CpuMachineText(IProcessorThreads& threads) {

@@ -93,10 +93,8 @@ std::optional<TLogFileName> ReadLogFileName(std::string_view bareName) {
     if (!OnlyOf(target, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_"))
         return std::nullopt;
     TLogFileName name;
-    if (target.size() > OwnRoutinesMark.size() && target.ends_with(OwnRoutinesMark)) {
-        name.OwnRoutines = true;
+    if (target.size() > OwnRoutinesMark.size() && target.ends_with(OwnRoutinesMark))
         target.remove_suffix(OwnRoutinesMark.size());
-    }
     const auto mark = target.rfind(LineOffsetMark);
     if (mark != std::string_view::npos && mark > 0) {
         const auto digits = target.substr(mark + LineOffsetMark.size());

@@ -45,8 +45,6 @@ std::string OwnRoutinesFileName(const std::string& logFileName);
 struct TLogFileName {
     // None as linked.
     std::optional<unsigned> LineOffset;
-    // Its blocks are of routines loaded from files.
-    bool OwnRoutines = false;
 };
 // Nothing for a name this program does not give its logs, such as a saved
 // report or a renamed copy.

@@ -30,6 +30,13 @@ TEST(ExportTextsTest, FixedPointWithTheSeparatorGiven) {
     EXPECT_EQ(FixedText(2445.375, 1, ","), "2445,4");
     EXPECT_EQ(FixedText(853, 0, ","), "853");
     EXPECT_EQ(FixedText(-0.5, 1), "-0.5");
+    // Longer than any short buffer: every digit, none made up.
+    EXPECT_EQ(FixedText(1e100, 1, ","), "1000000000000000015902891109759918046836080856394528138978"
+                                        "1327557747838772170381060813469985856815104,0");
+    const std::string largest = FixedText(-1e300, 0);
+    EXPECT_EQ(largest.size(), 302u);
+    EXPECT_TRUE(largest.starts_with("-1000000000000000052504760255204420248704468581108159154915"))
+        << largest;
 }
 
 // The document that describes the exports names every figure with its unit.

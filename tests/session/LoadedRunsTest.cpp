@@ -98,19 +98,20 @@ protected:
     TFakeSystemConditions Conditions;
     TListedFiles Files;
     TFakeThreadCounters Counters;
-    TSession Session{Display,
-                     {.Locale = Locale,
-                      .Clock = Clock,
-                      .Scheduler = Scheduler,
-                      .LogFiles = LogFiles,
-                      .Console = Console,
-                      .Output = Output,
-                      .ExecutableMemory = SystemExecutableMemory(),
-                      .Conditions = Conditions,
-                      .RoutineFiles = Files,
-                      .Counters = Counters},
-                     System,
-                     OneCallTimedSection};
+    // The fakes above, with `counters`.
+    TSessionPlatform Platform(IThreadCounters& counters) {
+        return {.Locale = Locale,
+                .Clock = Clock,
+                .Scheduler = Scheduler,
+                .LogFiles = LogFiles,
+                .Console = Console,
+                .Output = Output,
+                .ExecutableMemory = SystemExecutableMemory(),
+                .Conditions = Conditions,
+                .RoutineFiles = Files,
+                .Counters = counters};
+    }
+    TSession Session{Display, Platform(Counters), System, OneCallTimedSection};
 };
 
 TEST_F(LoadedRunsTest, LoadsTheRoutinesThatReportLinesCanNameAndPlacesThemWithTheBlock) {
@@ -286,19 +287,7 @@ TEST_F(LoadedRunsTest, ABenchmarkReportsAndRecordsTheCopyAsABuiltInsAndAFaultWri
 // A fault in the timed run leaves no counters open behind it.
 TEST_F(LoadedRunsTest, ACopyThatFaultsWhileCountedClosesItsCounters) {
     CountersOfTheTimedRun = {};
-    TSession session{Display,
-                     {.Locale = Locale,
-                      .Clock = Clock,
-                      .Scheduler = Scheduler,
-                      .LogFiles = LogFiles,
-                      .Console = Console,
-                      .Output = Output,
-                      .ExecutableMemory = SystemExecutableMemory(),
-                      .Conditions = Conditions,
-                      .RoutineFiles = Files,
-                      .Counters = CountersOfTheTimedRun},
-                     System,
-                     CountedCallTimedSection};
+    TSession session{Display, Platform(CountersOfTheTimedRun), System, CountedCallTimedSection};
     session.LoadRoutines(KESTLE_RUNAWAY_OBJECT);
     const auto& copies = session.LoadedRoutines().Copies();
     const auto copy = std::find_if(copies.begin(), copies.end(), [](const TLoadedCopy& loaded) {
