@@ -1,6 +1,5 @@
 #pragma once
 #include "app/WindowServices.h"
-#include "app/WindowSystemPace.h"
 #include "candidates/LoadedCopies.h"
 #include "candidates/RoutineFile.h"
 #include "judge/InsightModel.h"
@@ -13,7 +12,7 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,15 +20,17 @@ class IClock;
 class ISystemTexts;
 class IUserLocale;
 class QComboBox;
-class QFileDialog;
 class QLabel;
-class QListWidget;
 class QPushButton;
-class QTableWidget;
-class QTableWidgetItem;
-class TCompareForm;
-class TInputHeldDuringRun;
 class TInsightChartView;
+class TInsightComparePane;
+class TInsightDuelPane;
+class TInsightExportsPane;
+class TInsightLoadedRuns;
+class TInsightPlacementPane;
+class TInsightRoutineFiles;
+class TInsightTablePane;
+class TInsightVerdictLists;
 
 // What the benchmark runs mean: per candidate its place in the cache lines
 // and its figures over the runs since the last Clear, a verdict per
@@ -37,8 +38,11 @@ class TInsightChartView;
 // and, during a batch, what is left. Routines of the user's own are loaded
 // here, from the file dialog or dropped files, and listed and run beside the
 // 24. Non-modal; it shows the records it is given and only reads them: what
-// the user asks of the candidates goes out as a signal.
-class TInsightForm : public QWidget, private IDuelProgress {
+// the user asks of the candidates goes out as a signal. A window of panes,
+// each a class of its own that makes and shows its controls: the table, the
+// verdict lists, the routine files, the loaded runs, the duel, the
+// placement, the exports and the comparison.
+class TInsightForm : public QWidget {
     Q_OBJECT
 public:
     // `system` describes the machine in the exports, `clock` dates them; the
@@ -109,17 +113,8 @@ protected:
 private:
     void CreateControls();
     void SetTabOrder();
-    QLayout* CreateLoadedRow();
-    void ShowLoadedCopies();
     void ChooseLoadedCopyRun(TRunKind kind);
     void ShowSnapshot(const TInsightSnapshot& snapshot);
-    void ShowCandidates(const TInsightSnapshot& snapshot);
-    // The duel's choosers list the 24 and the copies loaded now.
-    void ShowDuelChoices(const TInsightSnapshot& snapshot);
-    // The cell of `candidate`'s row, wherever sorting put it.
-    void SetCell(std::size_t candidate, int column, const QString& text,
-                 std::optional<double> sortKey);
-    void SetFigure(std::size_t candidate, int column, std::optional<double> value, int decimals);
 
     const TInsightRecords& Records;
     const TCandidatePlacement& Candidates;
@@ -128,52 +123,21 @@ private:
     IClock& Clock;
     const TWindowServices Services;
     const IUserLocale& Locale;
+    const TDuelSectionRoutine DuelSection;
     std::optional<std::uint64_t> ShownRevision;
 
-    void ShowPlacement(TBlockPlacement placement);
-    void BetweenBlocks(const TDuelProgress& progress) override;
-    TWindowSystemPace DuelPace;
-    // The input held while a duel runs, Escape asking to stop it.
-    TInputHeldDuringRun* HeldDuringDuel = nullptr;
-
-    QComboBox* PlacementBox;
-    QLabel* ConclusionLabel;
-    QLabel* BatchProgressLabel;
-    QTableWidget* CandidateGrid;
-    std::vector<QTableWidgetItem*> NameCells; // by candidate, owned by the grid
-    QListWidget* RankingList;
-    QListWidget* VerdictList;
-    QListWidget* CrossingList;
-    QListWidget* WarningList;
-    TInsightChartView* ChartView;
-    QComboBox* ChartUnitBox;
-    QPushButton* ExportChartButton;
-    QPushButton* ExportRunsButton;
-    QPushButton* CompareButton;
-    QPushButton* CloseButton;
-    QComboBox* DuelFirstBox;
-    QComboBox* DuelSecondBox;
-    QPushButton* DuelButton;
-    QLabel* DuelLabel;
-    TDuelSectionRoutine DuelSection;
-    QFileDialog* ExportDialog;
-    QFileDialog* LoadDialog;
-    QPushButton* LoadRoutinesButton;
-    QPushButton* UnloadButton;
-    QComboBox* LoadedCopyBox;
-    QPushButton* ValidateCopyButton;
-    QPushButton* BenchmarkCopyButton;
-    QPushButton* ValidateLoadedButton;
-    QPushButton* BenchmarkLoadedButton;
-    QLabel* LoadNoteLabel;
-    struct TCopyCheck {
-        QString Verdict; // "Passed" or "Failed"
-        QString Reason;  // of a failure, where one is known
-    };
-    // By loaded copy's name, since it was loaded.
-    std::map<std::string, TCopyCheck> CopyChecks;
-    // What each export proposes: its default, then the name last chosen for it.
-    QString ChartFileName = QStringLiteral("insight-chart.png");
-    QString RunsFileName = QStringLiteral("insight-runs.csv");
-    TCompareForm* CompareForm = nullptr;
+    // Made once the window has its look, which sizes their controls.
+    std::unique_ptr<TInsightPlacementPane> Placement;
+    std::unique_ptr<TInsightTablePane> Table;
+    std::unique_ptr<TInsightVerdictLists> VerdictLists;
+    std::unique_ptr<TInsightExportsPane> Exports;
+    std::unique_ptr<TInsightComparePane> Compare;
+    std::unique_ptr<TInsightRoutineFiles> RoutineFiles;
+    std::unique_ptr<TInsightLoadedRuns> LoadedRuns;
+    std::unique_ptr<TInsightDuelPane> Duel;
+    QLabel* ConclusionLabel = nullptr;
+    QLabel* BatchProgressLabel = nullptr;
+    TInsightChartView* ChartView = nullptr;
+    QComboBox* ChartUnitBox = nullptr;
+    QPushButton* CloseButton = nullptr;
 };

@@ -1,0 +1,51 @@
+#include "app/InsightRoutineFiles.h"
+
+#include "app/ExportDialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+QPushButton* NamedButton(const QString& text, const char* name, QWidget* window) {
+    auto* made = new QPushButton(text, window);
+    made->setObjectName(QLatin1String(name));
+    return made;
+}
+
+QFileDialog* MakeLoadDialog(QWidget* window) {
+    auto* dialog = new QFileDialog(window, QObject::tr("Load Routines"), QDir::currentPath());
+    dialog->setObjectName(QStringLiteral("LoadDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    // Either form is told by its content, so any name may hold one.
+    dialog->setNameFilters(
+        {QObject::tr("Objects and listings (*.o *.txt)"), QObject::tr("All files (*)")});
+    ShowFileColumnsWhole(*dialog);
+    return dialog;
+}
+
+} // namespace
+
+TInsightRoutineFiles::TInsightRoutineFiles(QWidget* window)
+    : LoadButton(NamedButton(QObject::tr("&Load Routines..."), "LoadRoutinesButton", window)),
+      UnloadButton(NamedButton(QObject::tr("&Unload"), "UnloadButton", window)),
+      Dialog(MakeLoadDialog(window)) {}
+
+std::optional<QStringList> TInsightRoutineFiles::AskFiles() const {
+    if (Dialog->exec() != QDialog::Accepted)
+        return std::nullopt;
+    return Dialog->selectedFiles();
+}
+
+QStringList TInsightRoutineFiles::LocalFiles(const QMimeData& data) {
+    QStringList files;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    return files;
+}
