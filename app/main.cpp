@@ -76,6 +76,7 @@ int RunWindow(int& argc, char** argv, const TCommandLineSwitches& switches,
                                                   .ExecutableMemory = SystemExecutableMemory(),
                                                   .Conditions = conditions,
                                                   .RoutineFiles = SystemBoundedFiles(),
+                                                  .Tools = SystemToolRuns(),
                                                   .Counters = SystemThreadCounters()},
                                      .System = systemTexts,
                                      .LogReading = SystemLogReading(),
@@ -159,8 +160,9 @@ int main(int argc, char** argv) {
         // A duel needs no window: it runs before any display is looked for.
         InitializeCandidateLibrary();
         try {
-            RunDuelCommand(switches, {SystemClock(), std::cout, std::cerr, wholeFiles,
-                                      SystemExecutableMemory(), SystemBoundedFiles()});
+            RunDuelCommand(switches,
+                           {SystemClock(), std::cout, std::cerr, wholeFiles,
+                            SystemExecutableMemory(), SystemBoundedFiles(), SystemToolRuns()});
             return 0;
         } catch (const KestleError& error) {
             std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());
@@ -171,7 +173,7 @@ int main(int argc, char** argv) {
         InitializeCandidateLibrary();
         try {
             RunCodeCommand(switches, {std::cout, std::cerr, wholeFiles, SystemExecutableMemory(),
-                                      SystemBoundedFiles()});
+                                      SystemBoundedFiles(), SystemToolRuns()});
             return 0;
         } catch (const KestleError& error) {
             std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());

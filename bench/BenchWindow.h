@@ -45,6 +45,7 @@ public:
                                            .ExecutableMemory = ExecutableMemory,
                                            .Conditions = Conditions,
                                            .RoutineFiles = RealServices().BoundedFiles,
+                                           .Tools = SystemToolRuns(),
                                            .Counters = SystemThreadCounters()},
                               .System = System,
                               .LogReading = LogReading,

@@ -42,6 +42,7 @@ struct TRealServices {
                                     .ExecutableMemory = ExecutableMemory,
                                     .Conditions = Conditions,
                                     .RoutineFiles = BoundedFiles,
+                                    .Tools = SystemToolRuns(),
                                     .Counters = SystemThreadCounters()};
 };
 

@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
                                      .ExecutableMemory = system.ExecutableMemory,
                                      .Conditions = system.Conditions,
                                      .RoutineFiles = system.RoutineFiles,
+                                     .Tools = system.Tools,
                                      .Counters = system.Counters};
     TSession settledSession(display, system, RealServices().Texts);
     TSession unsettledSession(display, unsettled, RealServices().Texts);

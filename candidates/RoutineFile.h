@@ -22,6 +22,8 @@ struct TRoutineRefusal {
 struct TRoutineFileContent {
     std::vector<TLoadedRoutine> Routines;
     std::vector<TRoutineRefusal> Refusals;
+    // What the compiler said of a source file that it compiled; empty otherwise.
+    std::string CompilerMessages;
 };
 
 constexpr std::size_t LongestRoutine = 4096;

@@ -1,5 +1,6 @@
 #include "session/CandidateFiles.h"
 
+#include "candidates/LoadedCopies.h"
 #include "platform/KestleError.h"
 #include "record/RunTexts.h"
 #include "session/Session.h"
@@ -24,9 +25,12 @@ std::string RefusalsText(const std::vector<TRoutineRefusal>& refusals) {
 
 } // namespace
 
-TRoutineFileContent LoadableRoutines(IBoundedFiles& files, const std::string& fileName) {
-    const TRoutineFileContent content = LoadRoutineFile(files, fileName);
-    TRoutineFileContent loadable{{}, content.Refusals};
+TRoutineFileContent LoadableRoutines(IBoundedFiles& files, const TRoutineCompiler& compiler,
+                                     const std::string& fileName) {
+    const TRoutineFileContent content = IsRoutineSource(fileName)
+                                            ? CompileRoutineFile(compiler, fileName)
+                                            : LoadRoutineFile(files, fileName);
+    TRoutineFileContent loadable{{}, content.Refusals, content.CompilerMessages};
     for (const TLoadedRoutine& routine : content.Routines) {
         if (IsBuiltInImplementation(routine.Name))
             loadable.Refusals.push_back({routine.Name, "a built-in candidate has that name"});
@@ -38,6 +42,18 @@ TRoutineFileContent LoadableRoutines(IBoundedFiles& files, const std::string& fi
             "No routine of file \"" + fileName + "\" loads: " +
             (loadable.Refusals.empty() ? "it holds none" : RefusalsText(loadable.Refusals)) + ".");
     return loadable;
+}
+
+void LoadCommandCandidateFiles(TLoadedRoutines& loaded, IBoundedFiles& files,
+                               const TRoutineCompiler& compiler,
+                               const std::vector<std::string>& fileNames, std::ostream& console) {
+    for (const std::string& fileName : fileNames) {
+        const TRoutineFileContent loadable = LoadableRoutines(files, compiler, fileName);
+        console << loadable.CompilerMessages;
+        for (const TRoutineRefusal& refusal : loadable.Refusals)
+            console << RefusalText(fileName, refusal) << std::endl;
+        loaded.Add(loadable.Routines);
+    }
 }
 
 std::string RefusalText(const std::string& fileName, const TRoutineRefusal& refusal) {

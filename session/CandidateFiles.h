@@ -1,5 +1,6 @@
 #pragma once
 #include "candidates/RoutineFile.h"
+#include "candidates/RoutineSource.h"
 
 #include <iosfwd>
 #include <string>
@@ -7,13 +8,23 @@
 #include <vector>
 
 class IBoundedFiles;
+class TLoadedRoutines;
 class TSession;
 
 // The routines of the file `fileName` that can load beside the built-in
 // candidates, and why the others cannot: a name that report lines cannot
 // take or that a built-in implementation has. Raises KestleError where none
-// can.
-TRoutineFileContent LoadableRoutines(IBoundedFiles& files, const std::string& fileName);
+// can. A source file (IsRoutineSource) is compiled by `compiler` first.
+TRoutineFileContent LoadableRoutines(IBoundedFiles& files, const TRoutineCompiler& compiler,
+                                     const std::string& fileName);
+
+// Loads the routines of every file of --candidates into `loaded` for a
+// command that runs without a session, telling `console` what the compiler
+// said and of every routine refused. Raises KestleError for a file that
+// loads nothing.
+void LoadCommandCandidateFiles(TLoadedRoutines& loaded, IBoundedFiles& files,
+                               const TRoutineCompiler& compiler,
+                               const std::vector<std::string>& fileNames, std::ostream& console);
 
 // "Routine "Relocated" of file "mine.o" is not loaded: REASON."
 std::string RefusalText(const std::string& fileName, const TRoutineRefusal& refusal);

@@ -86,20 +86,15 @@ void RunCodeCommand(const TCommandLineSwitches& switches, const TCodeCommandServ
         candidates.PlaceAt(switches.Placement);
     TLoadedRoutines loaded(services.ExecutableMemory);
     loaded.PlaceAt(switches.Placement);
-    for (const std::string& fileName : switches.CandidateFiles) {
-        TRoutineFileContent loadable;
-        try {
-            loadable = LoadableRoutines(services.RoutineFiles, fileName);
-        } catch (const TRefusedRequest&) {
-            throw;
-        } catch (const KestleError& error) {
-            // A file that loads nothing leaves a name asked for unknown: the
-            // command line's fault, as the help says.
-            throw TRefusedRequest(error.what());
-        }
-        for (const TRoutineRefusal& refusal : loadable.Refusals)
-            services.Console << RefusalText(fileName, refusal) << std::endl;
-        loaded.Add(loadable.Routines);
+    try {
+        LoadCommandCandidateFiles(loaded, services.RoutineFiles, {services.Tools},
+                                  switches.CandidateFiles, services.Console);
+    } catch (const TRefusedRequest&) {
+        throw;
+    } catch (const KestleError& error) {
+        // A file that loads nothing leaves a name asked for unknown: the
+        // command line's fault, as the help says.
+        throw TRefusedRequest(error.what());
     }
     const std::vector<TCodeListing> listings =
         Chosen(CopyListings(candidates, loaded.Copies(), switches.CodeSyntax),

@@ -7,6 +7,7 @@
 #include <vector>
 
 class IBoundedFiles;
+class IToolRuns;
 class IExecutableMemory;
 class IWholeFiles;
 struct TCommandLineSwitches;
@@ -19,6 +20,8 @@ struct TCodeCommandServices {
     IWholeFiles& WholeFiles;
     IExecutableMemory& ExecutableMemory;
     IBoundedFiles& RoutineFiles;
+    // Where a routine given as source is compiled.
+    IToolRuns& Tools;
 };
 
 // The listings' document: the placement and, per copy, its figures and

@@ -13,6 +13,7 @@
 #include <vector>
 
 class IBoundedFiles;
+class IToolRuns;
 class IClock;
 class IExecutableMemory;
 class IWholeFiles;
@@ -157,6 +158,8 @@ struct TDuelCommandServices {
     IWholeFiles& WholeFiles;
     IExecutableMemory& ExecutableMemory;
     IBoundedFiles& RoutineFiles;
+    // Where a routine given as source is compiled.
+    IToolRuns& Tools;
 };
 
 // `--duel=FIRST,SECOND`: loads the routines of the --candidates files, runs

@@ -83,12 +83,8 @@ void RunDuelCommand(const TCommandLineSwitches& switches, const TDuelCommandServ
         candidates.PlaceAt(switches.Placement);
     TLoadedRoutines loaded(services.ExecutableMemory);
     loaded.PlaceAt(switches.Placement);
-    for (const std::string& fileName : switches.CandidateFiles) {
-        const TRoutineFileContent loadable = LoadableRoutines(services.RoutineFiles, fileName);
-        for (const TRoutineRefusal& refusal : loadable.Refusals)
-            services.Console << RefusalText(fileName, refusal) << std::endl;
-        loaded.Add(loadable.Routines);
-    }
+    LoadCommandCandidateFiles(loaded, services.RoutineFiles, {services.Tools},
+                              switches.CandidateFiles, services.Console);
     TConsoleDuelProgress progress(services.Console);
     const TDuelResult result = RunNamedDuel(switches.Duel.value(), candidates, loaded.Copies(),
                                             services.Clock, progress, section);

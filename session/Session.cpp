@@ -171,7 +171,9 @@ void TSession::PlaceBlock(TBlockPlacement placement) {
 }
 
 std::vector<TRoutineRefusal> TSession::LoadRoutines(const std::string& fileName) {
-    const TRoutineFileContent loadable = LoadableRoutines(Platform.RoutineFiles, fileName);
+    const TRoutineFileContent loadable =
+        LoadableRoutines(Platform.RoutineFiles, {Platform.Tools, CompilerCommand_}, fileName);
+    Platform.Console << loadable.CompilerMessages << std::flush;
     LoadedRoutines_->Add(loadable.Routines);
     for (const TLoadedRoutine& routine : loadable.Routines)
         SourceFiles[routine.Name] = fileName;

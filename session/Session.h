@@ -1,6 +1,7 @@
 #pragma once
 #include "candidates/CandidatePlacement.h"
 #include "candidates/LoadedCopies.h"
+#include "candidates/RoutineSource.h"
 #include "judge/InsightModel.h"
 #include "platform/ThreadPriority.h"
 #include "record/ReportLines.h"
@@ -46,6 +47,8 @@ struct TSessionPlatform {
     const ISystemConditions& Conditions;
     // Where routines are loaded from.
     IBoundedFiles& RoutineFiles;
+    // Where a routine given as source is compiled.
+    IToolRuns& Tools;
     // What the processor counts of each benchmark's timed section.
     IThreadCounters& Counters;
 };
@@ -89,8 +92,13 @@ public:
     // routine whose name no report line can carry, or that a built-in
     // implementation has, is among them. Raises, and loads nothing of the
     // file, when the file is damaged or unreadable, when it holds no routine
-    // that loads, or when they would be too many.
+    // that loads, or when they would be too many. A source file is compiled
+    // first with CompilerCommand(); what the compiler said goes to the console.
     std::vector<TRoutineRefusal> LoadRoutines(const std::string& fileName);
+    // The command line a source file is compiled with (DefaultCompilerCommand
+    // until changed).
+    const std::string& CompilerCommand() const { return CompilerCommand_; }
+    void SetCompilerCommand(std::string commandLine) { CompilerCommand_ = std::move(commandLine); }
     // Every loaded routine goes, and the records of its runs with it.
     void UnloadRoutines();
     // The file the loaded routine `routineName` came from.
@@ -198,6 +206,7 @@ private:
     TLoadedCopyRuns LoadedRuns_;
     // Of each routine loaded now.
     std::map<std::string, std::string> SourceFiles;
+    std::string CompilerCommand_ = DefaultCompilerCommand();
     // Every copy ever loaded: their lines stay in the report after an unload.
     std::set<std::string> OwnCopyNames;
     std::map<std::string, TLoadedCopyOutcome> LoadedValidations_;

@@ -9,6 +9,7 @@
 #include "platform/SystemConditions.h"
 #include "platform/ThreadCounters.h"
 #include "platform/ThreadPriority.h"
+#include "platform/ToolRun.h"
 #include "platform/WholeFile.h"
 
 #include <string>
@@ -48,6 +49,11 @@ IThreadCounters& SystemThreadCounters();
 
 // getpriority and setpriority on the calling thread's own id.
 IThreadScheduler& SystemThreadScheduler();
+
+// posix_spawnp in a folder made under TMPDIR (else /tmp) and removed after;
+// the child's standard output and error are read, its process group is
+// killed at the time limit.
+IToolRuns& SystemToolRuns();
 
 // The operating system's files. The content is written beside the old file
 // and renamed over it once synced; where the folder takes no new file, an

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "sysinfo/SystemInfoUnit.h"
+#include "tests/support/FakeToolRuns.h"
 #include "tests/support/InstantTimedSection.h"
 
 #include <QApplication>
@@ -64,6 +65,7 @@ TMainFormServices TFakeServices::ForMainForm() {
                          .ExecutableMemory = ExecutableMemory,
                          .Conditions = Conditions,
                          .RoutineFiles = RoutineFiles,
+                         .Tools = NoToolRuns(),
                          .Counters = Counters},
             .System = System,
             .LogReading = LogReading,

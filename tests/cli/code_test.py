@@ -93,3 +93,32 @@ def test_unknown_copy(headless, work):
     assert errors.startswith('kestle-bv: --code: there is no copy "Max_ZRN_IA32_1_e"; the '
                              'copies are Max_'), errors
     assert output == b""
+
+
+def test_listing_of_a_routine_from_source(headless, work):
+    # A C file and an assembly file are compiled by the user's compiler and
+    # listed as loaded copies; a syntax error says the compiler's message.
+    (work / "mymax.c").write_text(
+        "__attribute__((regparm(2))) int MyMax(int a, int b) { return a > b ? a : b; }\n")
+    (work / "asmmax.S").write_text(
+        ".text\n.globl AsmMax\n.type AsmMax, @function\nAsmMax:\n"
+        "cmp %eax, %edx\ncmovg %edx, %eax\nret\n.size AsmMax, . - AsmMax\n")
+    code, output, errors = headless.run(work, "--code=MyMax_a,AsmMax_d", "--candidates=mymax.c",
+                                        "--candidates=asmmax.S", timeout=60)
+    if code != 0 and "cannot be started" in errors:
+        pytest.skip(f"no compiler: {errors}")
+    assert code == 0, f"exit {code}: {errors}"
+    mine, asm = output.decode().split("\n\n")
+    assert mine.startswith("MyMax_a at 0x"), mine
+    assert mine.rstrip().endswith("ret"), mine
+    assert asm.startswith("AsmMax_d at 0x") and " 6 bytes, 3 instructions" in asm, asm
+    assert "cmovg eax, edx" in asm, asm
+    assert sorted(p.name for p in work.iterdir()) == ["asmmax.S", "mymax.c"], "files were left"
+
+    (work / "broken.c").write_text("int Broken(int a { return a; }\n")
+    code, output, errors = headless.run(work, "--code", "--candidates=broken.c", timeout=60)
+    assert code == 2, f"exit {code}: {errors}"
+    assert errors.startswith('kestle-bv: Cannot compile "broken.c" ('), errors
+    assert "broken.c:1:" in errors, errors
+    assert output == b""
+    assert sorted(p.name for p in work.iterdir()) == ["asmmax.S", "broken.c", "mymax.c"]

@@ -7,6 +7,7 @@
 #include "session/CommandLineSwitches.h"
 #include "session/SingleRuns.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/FakeToolRuns.h"
 #include "tests/support/FixedLogHeader.h"
 #include "tests/support/MemoryBoundedFiles.h"
 #include "tests/support/MemoryLogReading.h"
@@ -405,7 +406,8 @@ TEST(DuelCommandTest, AnUnwritableDocumentOrRefusedPagesStopTheDuelBeforeItRuns)
          {std::vector<std::string>{"--duel=Max_ZRN_IA32_1_a,Max_ZRN_IA32_1_b", "--json=duel.json"},
           {"--duel=Max_ZRN_IA32_1_a,Max_ZRN_IA32_1_b", "--line-offset=16"}})
         EXPECT_THROW(RunDuelCommand(ReadCommandLineSwitches(arguments),
-                                    {clock, out, out, files, memory, routines}, FakeDuelSection),
+                                    {clock, out, out, files, memory, routines, NoToolRuns()},
+                                    FakeDuelSection),
                      KestleError)
             << testing::PrintToString(arguments);
     EXPECT_EQ(memory.Requests, 1);
@@ -429,7 +431,8 @@ TEST(DuelCommandTest, ALogAsTheDocumentStopsTheDuelBeforeItRuns) {
         EXPECT_THROW(
             RunDuelCommand(
                 ReadCommandLineSwitches({"--duel=Max_ZRN_IA32_1_a,Max_ZRN_IA32_1_b", json}),
-                {clock, out, out, guarded, SystemExecutableMemory(), routines}, FakeDuelSection),
+                {clock, out, out, guarded, SystemExecutableMemory(), routines, NoToolRuns()},
+                FakeDuelSection),
             TRefusedRequest)
             << json;
     EXPECT_EQ(FakeBlocks, 0);
@@ -464,9 +467,10 @@ TEST(DuelCommandTest, ALineThatCannotBePrintedIsSaid) {
         if (json)
             arguments.push_back("--json=d.json");
         try {
-            RunDuelCommand(ReadCommandLineSwitches(arguments),
-                           {clock, closed, console, files, SystemExecutableMemory(), routines},
-                           SteadyRecordingSection);
+            RunDuelCommand(
+                ReadCommandLineSwitches(arguments),
+                {clock, closed, console, files, SystemExecutableMemory(), routines, NoToolRuns()},
+                SteadyRecordingSection);
             ADD_FAILURE() << "the lost line went unsaid";
         } catch (const KestleError& error) {
             EXPECT_STREQ(error.what(),
@@ -493,11 +497,12 @@ TEST(DuelCommandTest, ALineOffsetRunsTheCopiesThereAndSaysSo) {
         SCOPED_TRACE(lineOffset);
         CalledAddresses.clear();
         out.str("");
-        RunDuelCommand(ReadCommandLineSwitches({"--duel=Max_RTL_IA32_1_a,Max_RTL_IA32_1_d",
-                                                "--line-offset=" + std::to_string(lineOffset),
-                                                "--json=d.json"}),
-                       {clock, out, console, files, SystemExecutableMemory(), routines},
-                       SteadyRecordingSection);
+        RunDuelCommand(
+            ReadCommandLineSwitches({"--duel=Max_RTL_IA32_1_a,Max_RTL_IA32_1_d",
+                                     "--line-offset=" + std::to_string(lineOffset),
+                                     "--json=d.json"}),
+            {clock, out, console, files, SystemExecutableMemory(), routines, NoToolRuns()},
+            SteadyRecordingSection);
         ASSERT_EQ(CalledAddresses.size(), 2u);
         for (const std::uintptr_t address : CalledAddresses) {
             EXPECT_NE(address, linked(0));
@@ -533,8 +538,8 @@ TEST(DuelCommandTest, LoadedCopiesDuelByNameWhereTheBlockLies) {
     TMemoryWholeFiles files;
     TFakeClock clock(0, 200'000'000); // a second for five blocks
     std::ostringstream out, console;
-    const TDuelCommandServices services{clock,   out, console, files, SystemExecutableMemory(),
-                                        routines};
+    const TDuelCommandServices services{
+        clock, out, console, files, SystemExecutableMemory(), routines, NoToolRuns()};
     const auto duel = [&](const std::string& names) {
         RunDuelCommand(ReadCommandLineSwitches(
                            {"--duel=" + names, "--candidates=mine.txt", "--line-offset=16"}),
@@ -605,10 +610,11 @@ TEST(DuelCommandTest, ALoadedCopyThatFaultsStopsTheDuelAndNotTheProgram) {
     TFakeClock clock(0, 200'000'000);
     std::ostringstream out, console;
     try {
-        RunDuelCommand(ReadCommandLineSwitches(
-                           {"--duel=FaultsLater_a,Max_ZRN_IA32_1_a", "--candidates=later.txt"}),
-                       {clock, out, console, files, SystemExecutableMemory(), routines},
-                       FaultingSection);
+        RunDuelCommand(
+            ReadCommandLineSwitches(
+                {"--duel=FaultsLater_a,Max_ZRN_IA32_1_a", "--candidates=later.txt"}),
+            {clock, out, console, files, SystemExecutableMemory(), routines, NoToolRuns()},
+            FaultingSection);
         ADD_FAILURE() << "the fault went unsaid";
     } catch (const KestleError& error) {
         EXPECT_EQ(std::string(error.what()),

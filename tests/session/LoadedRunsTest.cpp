@@ -11,6 +11,7 @@
 #include "tests/support/FakeSystemTexts.h"
 #include "tests/support/FakeThreadCounters.h"
 #include "tests/support/FakeThreadScheduler.h"
+#include "tests/support/FakeToolRuns.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/MemoryLogFileSystem.h"
 #include "tests/support/ThisSystem.h"
@@ -109,6 +110,7 @@ protected:
                 .ExecutableMemory = SystemExecutableMemory(),
                 .Conditions = Conditions,
                 .RoutineFiles = Files,
+                .Tools = NoToolRuns(),
                 .Counters = counters};
     }
     TSession Session{Display, Platform(Counters), System, OneCallTimedSection};

@@ -9,6 +9,7 @@
 #include "tests/support/FakeSystemTexts.h"
 #include "tests/support/FakeThreadCounters.h"
 #include "tests/support/FakeThreadScheduler.h"
+#include "tests/support/FakeToolRuns.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/InstantTimedSection.h"
 #include "tests/support/MemoryBoundedFiles.h"
@@ -81,6 +82,7 @@ protected:
                 .ExecutableMemory = ExecutableMemory,
                 .Conditions = Conditions,
                 .RoutineFiles = RoutineFiles,
+                .Tools = NoToolRuns(),
                 .Counters = Counters};
     }
     TSession Session{Display, Fakes(), System, InstantTimedSection};
@@ -107,6 +109,7 @@ TEST_F(SessionTest, TheInsightTextsUseTheSessionsLocale) {
                       .ExecutableMemory = ExecutableMemory,
                       .Conditions = Conditions,
                       .RoutineFiles = RoutineFiles,
+                      .Tools = NoToolRuns(),
                       .Counters = Counters},
                      System,
                      InstantTimedSection};
@@ -688,7 +691,12 @@ TEST_F(SessionTest, AFileThatLoadsNothingSaysWhyAndLoadsNothing) {
                     "Worse: line 2: a byte has a single hex digit."},
         {"empty.txt", "No routine of file \"empty.txt\" loads: it holds none."},
         {"gone.txt", "Cannot read file \"gone.txt\": No such file or directory."},
+        // A source goes to the compiler the command line names, never to the files.
+        {"mine.c", "Cannot compile \"mine.c\": the compiler \"cc\" cannot be started (No such "
+                   "file or directory). Debian's gcc package gives gcc, its clang package clang; "
+                   "CC names another."},
     };
+    Session.SetCompilerCommand("cc -m32 -O2 -fno-pie -c");
     for (const auto& [file, message] : cases) {
         try {
             Session.LoadRoutines(file);

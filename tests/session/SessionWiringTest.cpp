@@ -9,6 +9,7 @@
 #include "tests/support/FakeSystemConditions.h"
 #include "tests/support/FakeThreadCounters.h"
 #include "tests/support/FakeThreadScheduler.h"
+#include "tests/support/FakeToolRuns.h"
 #include "tests/support/FakeUserLocale.h"
 #include "tests/support/InstantTimedSection.h"
 #include "tests/support/MemoryBoundedFiles.h"
@@ -65,6 +66,7 @@ TEST(SessionWiringTest, ABlockHeaderCarriesEachTextFromItsOwnSource) {
                       .ExecutableMemory = executableMemory,
                       .Conditions = conditions,
                       .RoutineFiles = routineFiles,
+                      .Tools = NoToolRuns(),
                       .Counters = counters},
                      system, InstantTimedSection);
     display.SelectionHandler = [&session](int index) { session.SelectCandidate(index); };
