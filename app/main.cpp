@@ -19,6 +19,7 @@
 #include "session/CompareCommand.h"
 #include "session/Duel.h"
 #include "session/Session.h"
+#include "session/SweepCommand.h"
 #include "sysinfo/CpuClock.h"
 #include "sysinfo/ResultNames.h"
 #include "sysinfo/SystemInfoUnit.h"
@@ -156,6 +157,20 @@ int main(int argc, char** argv) {
                                  std::cerr, SystemLogReading(),
                                  TLocalStampForm(SystemUserLocale(), systemTexts.CpuMachineText()),
                                  ThisBuildOf(systemTexts));
+    if (switches.Sweep) {
+        // A sweep, as a duel, needs no window.
+        InitializeCandidateLibrary();
+        try {
+            RunSweepCommand(switches,
+                            {SystemClock(), std::cout, std::cerr, wholeFiles,
+                             SystemExecutableMemory(), SystemBoundedFiles()},
+                            ProgramRunSections());
+            return 0;
+        } catch (const KestleError& error) {
+            std::fprintf(stderr, "%s: %s\n", ProgramFileBareName().c_str(), error.what());
+            return dynamic_cast<const TRefusedRequest*>(&error) ? BadCommandLineExitCode : 1;
+        }
+    }
     if (switches.Duel) {
         // A duel needs no window: it runs before any display is looked for.
         InitializeCandidateLibrary();

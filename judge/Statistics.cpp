@@ -388,3 +388,23 @@ double StudentT975(int degrees) {
     const double nu = static_cast<double>(degrees);
     return Normal + (Normal * Normal * Normal + Normal) / (4 * nu);
 }
+
+TMedianEstimate MedianWithInterval(std::vector<double> values, double confidence) {
+    TMedianEstimate estimate{Median(values), std::nullopt};
+    const std::size_t n = values.size();
+    if (n == 0)
+        return estimate;
+    std::sort(values.begin(), values.end());
+    const double allowed = (1 - confidence) / 2;
+    // tail: P(B <= k - 1) for B ~ Bin(n, 1/2), grown one k at a time.
+    double term = std::pow(0.5, static_cast<double>(n)), tail = 0;
+    std::size_t k = 0;
+    while (k < n / 2 && tail + term <= allowed) {
+        tail += term;
+        term = term * static_cast<double>(n - k) / static_cast<double>(k + 1);
+        ++k;
+    }
+    if (k > 0)
+        estimate.Interval.emplace(values[k - 1], values[n - k]);
+    return estimate;
+}

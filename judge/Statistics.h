@@ -61,3 +61,13 @@ double NormalQuantile(double probability);
 // below which 97.5% lie: the half width, in standard errors, of a two-sided
 // 95% interval of a mean.
 double StudentT975(int degrees);
+
+// The median of a sample with its distribution-free interval of at least
+// `confidence`: the order statistics k and n + 1 - k for the largest k whose
+// binomial tail (n, 1/2) below k is at most half of what is left out. No
+// interval for fewer than 6 values at 95%; the median 0 for none.
+struct TMedianEstimate {
+    double Median = 0;
+    std::optional<std::pair<double, double>> Interval;
+};
+TMedianEstimate MedianWithInterval(std::vector<double> values, double confidence = 0.95);

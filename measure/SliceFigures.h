@@ -12,6 +12,10 @@
 constexpr std::int32_t BenchmarkSlicesPerCalibration = 16;
 constexpr std::int32_t BenchmarkCalibrationRounds = 128;
 
+// The passes of one slice of a benchmark: 4000 slices of about 0.2 ms, short
+// enough that most runs hold slices no other program disturbed.
+constexpr int BenchmarkPassesPerSlice = 5;
+
 // A run of the timed section with its time-stamp stamps: one before the first
 // pass, one after every slice of `PassesPerSlice` passes, one after the last;
 // and the ticks of its calibration slices, each inside the slice it ends.

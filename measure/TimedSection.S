@@ -76,11 +76,15 @@
         movl SAVED_R3, %eax
 .endm
 
-        .globl RunTimedSection
-        .hidden RunTimedSection
-        .type RunTimedSection, @function
+/* The section, under the name given: the benchmark's own and, byte for byte
+   the same, the copies a sweep gives each of its candidates, so that no call
+   site of one alternates between two candidates. */
+.macro TIMED_SECTION name
+        .globl \name
+        .hidden \name
+        .type \name, @function
         .p2align 4
-RunTimedSection:
+\name:
         .cfi_startproc
         ENTER_CALLEE_SAVED_FRAME LOCALS
 
@@ -90,10 +94,10 @@ RunTimedSection:
         xorl %ebp, %ebp
         movl COUNT, %ecx
         cmpl $2, %ecx
-        jl .Ldone
+        jl .Ldone\@
         movl PASSES, %edx
         testl %edx, %edx
-        jle .Ldone
+        jle .Ldone\@
         movl %edx, PASSES_LEFT
         STEP_BOUNDS
         movl FUNCTION, %edi
@@ -102,56 +106,63 @@ RunTimedSection:
         movl STAMPS, %ecx
         movl %ecx, NEXT_STAMP
         testl %ecx, %ecx
-        jz .Lunsliced
+        jz .Lunsliced\@
         movl PASSES_PER_SLICE, %ecx
         movl %ecx, SLICE_PASSES_LEFT
         /* Without a calibration table the count to the next calibration
            starts beyond the slices and never runs out. */
         movl CALIBRATION, %ecx
         testl %ecx, %ecx
-        jz .Luncalibrated
+        jz .Luncalibrated\@
         movl 8(%ecx), %edx
         movl %edx, NEXT_CALIBRATION
         movl (%ecx), %edx
         movl %edx, SLICES_TO_CALIBRATION
-        jmp .Lstamped
-.Luncalibrated:
+        jmp .Lstamped\@
+.Luncalibrated\@:
         incl %edx
         movl %edx, SLICES_TO_CALIBRATION
-.Lstamped:
+.Lstamped\@:
         STAMP
-        jmp .Lpass
-.Lunsliced:
+        jmp .Lpass\@
+.Lunsliced\@:
         incl %edx
         movl %edx, SLICE_PASSES_LEFT
 
-.Lpass:
+.Lpass\@:
         ONE_PASS
         decl SLICE_PASSES_LEFT
-        jnz .Lsliced
+        jnz .Lsliced\@
         decl SLICES_TO_CALIBRATION
-        jnz .Lcalibrated
+        jnz .Lcalibrated\@
         CALIBRATE
-.Lcalibrated:
+.Lcalibrated\@:
         STAMP
         movl PASSES_PER_SLICE, %ecx
         movl %ecx, SLICE_PASSES_LEFT
-.Lsliced:
+.Lsliced\@:
         decl PASSES_LEFT
-        jnz .Lpass
+        jnz .Lpass\@
         /* A last slice shorter than the others ends with the run. */
         cmpl $0, NEXT_STAMP
-        je .Ldone
+        je .Ldone\@
         movl PASSES_PER_SLICE, %ecx
         cmpl %ecx, SLICE_PASSES_LEFT
-        je .Ldone
+        je .Ldone\@
         STAMP
 
-.Ldone:
+.Ldone\@:
         STORE_RESULTS
         LEAVE_CALLEE_SAVED_FRAME LOCALS
         ret
         .cfi_endproc
-        .size RunTimedSection, . - RunTimedSection
+        .size \name, . - \name
+
+.endm
+
+        TIMED_SECTION RunTimedSection
+        .irp copy, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11
+        TIMED_SECTION TimedSectionCopy\copy
+        .endr
 
         .section .note.GNU-stack, "", @progbits

@@ -1,6 +1,7 @@
 #pragma once
 #include "candidates/KestleUnit.h"
 
+#include <array>
 #include <cstdint>
 
 struct TTimedResults {
@@ -50,3 +51,12 @@ constexpr int CalibrationSliceCount(std::int32_t passes, std::int32_t passesPerS
                                     std::int32_t slicesBetween) {
     return passes / passesPerSlice / slicesBetween;
 }
+
+// Copies of the benchmark's timed section, byte for byte the same, each with
+// call sites of its own: a sweep runs each of its candidates through a copy
+// of its own, interleaved with the others, where one call site alternating
+// between two candidates would cost every call some cycles on some
+// processors.
+constexpr int TimedSectionCopyCount = 12;
+using TTimedSectionCopies = std::array<TTimedSectionRoutine, TimedSectionCopyCount>;
+extern const TTimedSectionCopies TimedSectionCopies;

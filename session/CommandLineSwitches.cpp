@@ -170,13 +170,32 @@ void RefuseWhatCannotGoWithCode(const TCommandLineSwitches& switches) {
         given.emplace_back("--duel");
     if (switches.CompareFiles)
         given.emplace_back("--compare");
+    if (switches.Sweep)
+        given.emplace_back("--sweep");
     if (given.empty())
         return;
     std::string list;
     for (std::size_t i = 0; i < given.size(); ++i)
         list += (i == 0 ? "" : i + 1 == given.size() ? " and " : ", ") + given[i];
     throw KestleError("--code prints the copies' listings and runs nothing: it cannot go with /B, "
-                      "/V, --duel or --compare, and " +
+                      "/V, --duel, --compare or --sweep, and " +
+                      list + (given.size() == 1 ? " was" : " were") + " given");
+}
+
+// A sweep, too, writes no log and runs alone.
+void RefuseWhatCannotGoWithASweep(std::vector<std::string> given,
+                                  const TCommandLineSwitches& switches) {
+    if (switches.Duel)
+        given.emplace_back("--duel");
+    if (switches.CodeCopies)
+        given.emplace_back("--code");
+    if (given.empty())
+        return;
+    std::string list;
+    for (std::size_t i = 0; i < given.size(); ++i)
+        list += (i == 0 ? "\"" : i + 1 == given.size() ? " and \"" : ", \"") + given[i] + "\"";
+    throw KestleError("--sweep runs on its own and writes no log: it cannot go with "
+                      "/B, /V, /C, --compare, --duel or --code, and " +
                       list + (given.size() == 1 ? " was" : " were") + " given");
 }
 
@@ -209,7 +228,7 @@ std::int64_t TimeLimitNanoseconds(std::string_view argument) {
 
 constexpr std::string_view ProgramOptionNames[] = {
     "line-offset", "json",       "compare",   "help", "version", "duel",
-    "candidates",  "time-limit", "reference", "code", "syntax"};
+    "candidates",  "time-limit", "reference", "code", "syntax",  "sweep"};
 // The toolkit reads its own options with one dash or two; those that take the
 // next argument as their value come first.
 constexpr std::string_view ToolkitOptionsWithValue[] = {"platform",
@@ -344,6 +363,8 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
             syntaxGiven = true;
         } else if (IsReferenceOption(*argument)) {
             SetReference(switches, ReferenceColumnOf(*argument));
+        } else if (*argument == "--sweep") {
+            switches.Sweep = true;
         } else if (argument->starts_with(DuelOption) || *argument == "--duel") {
             auto names = DuelNames(*argument == "--duel" ? DuelOption : *argument);
             if (switches.Duel && *switches.Duel != names)
@@ -371,6 +392,8 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
     }
     if (switches.CodeCopies)
         RefuseWhatCannotGoWithCode(switches);
+    if (switches.Sweep)
+        RefuseWhatCannotGoWithASweep(notWithADuel, switches);
     if (switches.Duel) {
         RefuseWhatCannotGoWithADuel(notWithADuel);
         if (switches.CandidateFiles.empty()) {
@@ -385,10 +408,10 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
     // A comparison reads logs and runs nothing: the routines would be loaded for nothing.
     if (switches.CompareFiles && !switches.CandidateFiles.empty())
         throw KestleError(std::string(CandidatesWritten) +
-                          " for a batch, a duel or the window; --compare runs none");
+                          " for a batch, a duel, a sweep or the window; --compare runs none");
     if (switches.JsonFileName && !switches.BenchmarkAll && !switches.ValidateAll &&
         !switches.Help && !switches.Version && !switches.CompareFiles && !switches.Duel &&
-        !switches.CodeCopies)
+        !switches.CodeCopies && !switches.Sweep)
         throw KestleError(std::string(JsonWritten) + ", and neither was given");
     return switches;
 }
@@ -417,14 +440,15 @@ std::string CommandLineHelpText(const std::string& programFileName,
            programFileName +
            " --code[=NAME,...] [--syntax=att] [--line-offset=N] [--candidates=FILE]...\n"
            "       [--json=FILE]\n"
+           " --sweep [--line-offset=N] [--candidates=FILE]... [--json=FILE]\n"
            "Without switches the program opens its window for interactive use.\n"
            "  /C         delete this version's benchmark and validation logs first\n"
            "  /B         run Benchmark All, append it to the benchmark log, and end\n"
            "  /V         run Validate All, append it to the validation log, and end;\n"
            "             /B wins when both are given\n"
            "  --json=FILE\n"
-           "             with /B, /V, --duel or --code: also write the results to FILE as\n"
-           "             JSON\n"
+           "             with /B, /V, --duel, --code or --sweep: also write the results\n"
+           "             to FILE as JSON\n"
            "  --compare FILE...\n"
            "             print the results of logs and batch JSON documents side by side\n"
            "             as a Markdown table, and end\n"
@@ -445,6 +469,13 @@ std::string CommandLineHelpText(const std::string& programFileName,
            "             with it\n"
            "  --syntax=att\n"
            "             with --code: AT&T syntax instead of Intel's\n"
+           "  --sweep    time the six implementations (a copy of each that crosses\n"
+           "             no 64-byte line) and the loaded routines on data in which the\n"
+           "             first value is the larger in 0, 1, 5, 10, 25, 50 and 100% of\n"
+           "             the steps, all equal, and in a pattern of period 16; print the\n"
+           "             cycles per call and where branching and branch-free ones cross,\n"
+           "             and end; no log is written; /B, /V, /C, --compare and --duel\n"
+           "             cannot go with it\n"
            "  --candidates=FILE\n"
            "             load the Max routines of FILE (an i386 ELF object, a text\n"
            "             listing \"NAME: HEX BYTES\", or C or assembly source, .c, .s or\n"

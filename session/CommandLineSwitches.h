@@ -33,6 +33,8 @@ struct TCommandLineSwitches {
     std::optional<std::vector<std::string>> CodeCopies;
     // --syntax=intel or --syntax=att: how --code writes the instructions.
     TAsmSyntax CodeSyntax = TAsmSyntax::asIntel;
+    // --sweep: the data sweep, and nothing else runs.
+    bool Sweep = false;
     // --candidates=FILE, repeatable: files of routines to load before the batch.
     std::vector<std::string> CandidateFiles;
     // --time-limit=S: how long one validation or benchmark of a loaded copy may take.
@@ -49,7 +51,8 @@ struct TCommandLineSwitches {
 // 16, 32 or 48, written so, or that is given twice with two values, a --json
 // without its file name, without B, V or --duel or given twice with two files,
 // a --duel without two candidates' names, with one name twice, given twice
-// with two pairs or given with B, V, C or --compare, a --time-limit that is
+// with two pairs or given with B, V, C or --compare, a --sweep given with
+// B, V, C, --compare or --duel, a --time-limit that is
 // not a whole number of seconds from 1 to 86400 or given twice with two, a
 // --reference whose value is no whole number from 1, that is given twice
 // with two values or without --compare, a --code given with B, V, --duel or

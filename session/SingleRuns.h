@@ -38,10 +38,6 @@ std::uint32_t DrawRandom(std::uint32_t& state, std::uint32_t range);
 // The 1-based position of the first `c` in `text`, 0 when there is none.
 int CharPosition(char c, std::string_view text);
 
-// The passes of one slice of a benchmark: 4000 slices of about 0.2 ms, short
-// enough that most runs hold slices no other program disturbed.
-constexpr int BenchmarkPassesPerSlice = 5;
-
 // How long a benchmark sleeps before its timed section. On the AMD EPYC where
 // it was found (likely family 25 model 1), run straight after another candidate, a candidate was
 // often held one to three whole cycles a call slower for the whole run, a state the processor keeps

@@ -142,8 +142,8 @@ TEST(CommandLineSwitchesTest, CandidatesAreRepeatableAndEachNamesAFile) {
         ADD_FAILURE() << "no error for --candidates beside --compare";
     } catch (const KestleError& error) {
         EXPECT_STREQ(error.what(), "--candidates=FILE loads the routines of FILE, an object or a "
-                                   "text listing for a batch, a duel or the window; --compare "
-                                   "runs none");
+                                   "text listing for a batch, a duel, a sweep or the window; "
+                                   "--compare runs none");
     }
 }
 
