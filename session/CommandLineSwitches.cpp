@@ -390,10 +390,10 @@ TCommandLineSwitches ReadCommandLineSwitches(const std::vector<std::string>& arg
             break;
         }
     }
-    if (switches.CodeCopies)
-        RefuseWhatCannotGoWithCode(switches);
     if (switches.Sweep)
         RefuseWhatCannotGoWithASweep(notWithADuel, switches);
+    if (switches.CodeCopies)
+        RefuseWhatCannotGoWithCode(switches);
     if (switches.Duel) {
         RefuseWhatCannotGoWithADuel(notWithADuel);
         if (switches.CandidateFiles.empty()) {

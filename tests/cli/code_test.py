@@ -7,7 +7,7 @@ import json
 import pytest
 
 REFUSED = ("--code prints the copies' listings and runs nothing: it cannot go with /B, /V, "
-           "--duel or --compare, and ")
+           "--duel, --compare or --sweep, and ")
 
 
 def test_listings_at_a_placement(headless, work):
