@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
         try {
             RunSweepCommand(switches,
                             {SystemClock(), std::cout, std::cerr, wholeFiles,
-                             SystemExecutableMemory(), SystemBoundedFiles()},
+                             SystemExecutableMemory(), SystemBoundedFiles(), SystemToolRuns()},
                             ProgramRunSections());
             return 0;
         } catch (const KestleError& error) {

@@ -207,12 +207,8 @@ void RunSweepCommand(const TCommandLineSwitches& switches, const TSweepCommandSe
         placement.PlaceAt(switches.Placement);
     TLoadedRoutines loaded(services.ExecutableMemory);
     loaded.PlaceAt(switches.Placement);
-    for (const std::string& fileName : switches.CandidateFiles) {
-        const TRoutineFileContent loadable = LoadableRoutines(services.RoutineFiles, fileName);
-        for (const TRoutineRefusal& refusal : loadable.Refusals)
-            services.Console << RefusalText(fileName, refusal) << std::endl;
-        loaded.Add(loadable.Routines);
-    }
+    LoadCommandCandidateFiles(loaded, services.RoutineFiles, {services.Tools},
+                              switches.CandidateFiles, services.Console);
     std::vector<TSweepCandidate> candidates = SweepCandidates(placement, loaded.Copies());
     const std::int64_t start = services.Clock.MonotonicNanoseconds();
     TSweepRandom random(static_cast<TSweepRandom::result_type>(start));

@@ -11,6 +11,7 @@
 class IBoundedFiles;
 class IClock;
 class IExecutableMemory;
+class IToolRuns;
 class IWholeFiles;
 struct TCommandLineSwitches;
 struct TLoadedCopy;
@@ -49,6 +50,8 @@ struct TSweepCommandServices {
     IWholeFiles& WholeFiles;
     IExecutableMemory& ExecutableMemory;
     IBoundedFiles& RoutineFiles;
+    // Where a routine given as source is compiled.
+    IToolRuns& Tools;
 };
 
 // `--sweep`: loads the routines of the --candidates files, places the block
