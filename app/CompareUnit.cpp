@@ -1,5 +1,6 @@
 #include "app/CompareUnit.h"
 
+#include "app/ChartReplace.h"
 #include "app/EnterPressesButton.h"
 #include "app/ExportDialog.h"
 #include "app/FormLook.h"
@@ -58,12 +59,6 @@ void WriteTextFile(IWholeFiles& files, const QString& fileName, const std::strin
     const auto size = static_cast<qint64>(content.size());
     WriteWholeFile(files, fileName,
                    [&](QIODevice& file) { return file.write(content.data(), size) == size; });
-}
-
-void ReplaceChart(QChartView& view, QChart* chart) {
-    QChart* old = view.chart();
-    view.setChart(chart);
-    delete old;
 }
 
 } // namespace

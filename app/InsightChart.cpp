@@ -1,5 +1,6 @@
 #include "app/InsightChart.h"
 
+#include "app/ChartReplace.h"
 #include "app/LocalText.h"
 #include "app/WholeFile.h"
 #include "judge/ChartScale.h"
@@ -120,7 +121,7 @@ TInsightChartView::TInsightChartView(const IUserLocale& locale, QWidget* parent)
     CrossingRuns->setPen(QPen(Qt::black, 1.5));
     CrossingRuns->setMarkerSize(13);
     attach(CrossingRuns);
-    setChart(chart);
+    ReplaceChart(*this, chart);
     ShowSnapshot({});
 }
 
