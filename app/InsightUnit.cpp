@@ -5,6 +5,7 @@
 #include "app/HandlerGuard.h"
 #include "app/InsightChart.h"
 #include "app/InsightComparePane.h"
+#include "app/InsightDataView.h"
 #include "app/InsightDuelPane.h"
 #include "app/InsightExportsPane.h"
 #include "app/InsightLoadedRuns.h"
@@ -53,10 +54,11 @@ QString BatchProgressText(const std::optional<TBatchProgress>& batch) {
 TInsightForm::TInsightForm(const TInsightRecords& records, const TCandidatePlacement& candidates,
                            const TLoadedRoutines& loaded, const ISystemTexts& system, IClock& clock,
                            const TWindowServices& services, QWidget* parent,
-                           TDuelSectionRoutine duelSection)
+                           TDuelSectionRoutine duelSection,
+                           const TTimedSectionCopies& sweepSections)
     : QWidget(parent, Qt::Window), Records(records), Candidates(candidates), Loaded(loaded),
       System(system), Clock(clock), Services(services), Locale(services.Locale),
-      DuelSection(duelSection) {
+      DuelSection(duelSection), SweepSections(sweepSections) {
     CreateControls();
 }
 
@@ -94,6 +96,8 @@ void TInsightForm::CreateControls() {
     Exports =
         std::make_unique<TInsightExportsPane>(this, Records, *ChartView, System, Clock, Services);
     Compare = std::make_unique<TInsightComparePane>(this, System, Services);
+    DataButton = new QPushButton(tr("D&ata..."), this);
+    DataButton->setObjectName(QStringLiteral("DataButton"));
     CloseButton = new QPushButton(tr("Close"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     RoutineFiles = std::make_unique<TInsightRoutineFiles>(this);
@@ -140,6 +144,7 @@ void TInsightForm::CreateControls() {
     duelRow->addWidget(Duel->SecondBox);
     duelRow->addWidget(Duel->Button);
     duelRow->addWidget(Duel->Label, 1);
+    duelRow->addWidget(DataButton);
     layout->addLayout(duelRow);
     layout->addLayout(LoadedRuns->MakeRow());
     layout->addLayout(buttons);
@@ -167,6 +172,7 @@ void TInsightForm::CreateControls() {
     connect(Compare->Button, &QPushButton::clicked, this,
             guarded(&TInsightForm::CompareButtonClick));
     connect(Duel->Button, &QPushButton::clicked, this, guarded(&TInsightForm::DuelButtonClick));
+    connect(DataButton, &QPushButton::clicked, this, guarded(&TInsightForm::DataButtonClick));
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &QWidget::close);
@@ -190,6 +196,7 @@ void TInsightForm::SetTabOrder() {
                                 Duel->FirstBox,
                                 Duel->SecondBox,
                                 Duel->Button,
+                                DataButton,
                                 LoadedRuns->CopyBox,
                                 LoadedRuns->ValidateCopyButton,
                                 LoadedRuns->BenchmarkCopyButton,
@@ -203,6 +210,13 @@ void TInsightForm::SetTabOrder() {
                                 CloseButton};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TInsightForm::DataButtonClick() {
+    if (DataView == nullptr)
+        DataView = new TInsightDataView(Candidates, Loaded, Clock, SweepSections, Services, this);
+    DataView->show();
+    DataView->raise();
 }
 
 void TInsightForm::LoadRoutinesButtonClick() {

@@ -3,6 +3,7 @@
 #include "candidates/LoadedCopies.h"
 #include "candidates/RoutineFile.h"
 #include "judge/InsightModel.h"
+#include "measure/TimedSection.h"
 #include "record/LogHeader.h"
 #include "session/Duel.h"
 #include "session/LoadedRuns.h"
@@ -24,6 +25,7 @@ class QLabel;
 class QPushButton;
 class TInsightChartView;
 class TInsightComparePane;
+class TInsightDataView;
 class TInsightDuelPane;
 class TInsightExportsPane;
 class TInsightLoadedRuns;
@@ -52,7 +54,8 @@ public:
     TInsightForm(const TInsightRecords& records, const TCandidatePlacement& candidates,
                  const TLoadedRoutines& loaded, const ISystemTexts& system, IClock& clock,
                  const TWindowServices& services, QWidget* parent = nullptr,
-                 TDuelSectionRoutine duelSection = RunDuelSection);
+                 TDuelSectionRoutine duelSection = RunDuelSection,
+                 const TTimedSectionCopies& sweepSections = TimedSectionCopies);
     ~TInsightForm() override;
 
     // Redraws from the records when they changed since and the window is
@@ -67,6 +70,8 @@ public:
     // shows its line; meanwhile where it stands, painted at the window
     // system's pace.
     void DuelButtonClick();
+    // Opens the data sweep's window, made at the first click.
+    void DataButtonClick();
     // Draws the chart again in the chosen unit, nanoseconds or core cycles per call.
     void ChartUnitBoxChange();
     // Asks for the chosen placement of the candidate block, then shows the
@@ -124,6 +129,7 @@ private:
     const TWindowServices Services;
     const IUserLocale& Locale;
     const TDuelSectionRoutine DuelSection;
+    const TTimedSectionCopies SweepSections;
     std::optional<std::uint64_t> ShownRevision;
 
     // Made once the window has its look, which sizes their controls.
@@ -140,4 +146,6 @@ private:
     TInsightChartView* ChartView = nullptr;
     QComboBox* ChartUnitBox = nullptr;
     QPushButton* CloseButton = nullptr;
+    QPushButton* DataButton = nullptr;
+    TInsightDataView* DataView = nullptr;
 };

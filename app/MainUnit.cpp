@@ -149,6 +149,7 @@ TMainForm::TMainForm(const TMainFormServices& services, TCommandLineSwitches swi
       System(services.System),
       Clock(services.Platform.Clock), WindowServices{services.Platform.Locale, services.LogReading,
                                                      services.WholeFiles},
+      SweepSections(services.Sections.SectionCopies),
       Session_(
           std::make_unique<TSession>(*this, services.Platform, services.System, services.Sections)),
       ShownReportRevision(Session_->Report().Revision()) {
@@ -533,9 +534,9 @@ void TMainForm::AboutSpeedButtonClick() {
 
 void TMainForm::InsightSpeedButtonClick() {
     if (InsightForm == nullptr) {
-        InsightForm =
-            new TInsightForm(Session_->Insight(), Session_->Candidates(),
-                             Session_->LoadedRoutines(), System, Clock, WindowServices, this);
+        InsightForm = new TInsightForm(Session_->Insight(), Session_->Candidates(),
+                                       Session_->LoadedRoutines(), System, Clock, WindowServices,
+                                       this, RunDuelSection, SweepSections);
         connect(InsightForm, &TInsightForm::PlacementChosen, this,
                 [this](TBlockPlacement placement) {
                     RunHandler([this, placement] { InsightPlacementChosen(placement); });

@@ -161,6 +161,8 @@ private:
     const ISystemTexts& System;
     IClock& Clock;
     const TWindowServices WindowServices;
+    // The copies of the timed section the Insight window's data sweep runs.
+    const TTimedSectionCopies SweepSections;
     std::unique_ptr<TSession> Session_;
     std::unique_ptr<TReportMemo> ReportMemo;
     std::uint64_t ShownReportRevision;

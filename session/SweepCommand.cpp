@@ -146,6 +146,25 @@ std::string SweepTableText(const TSweepResult& result) {
     return text;
 }
 
+std::string SweepCsv(const TSweepResult& result) {
+    const auto figure = [](std::optional<double> value) {
+        return value ? FixedText(*value, 4) : std::string();
+    };
+    std::string text = "data set,candidate,shape,cycles,lower,upper,runs\n";
+    for (std::size_t s = 0; s < result.Points.size(); ++s)
+        for (std::size_t k = 0; k < result.Candidates.size(); ++k) {
+            const TSweepPoint& point = result.Points[s][k];
+            text += result.Samples.Sets[s].Name + "," + result.Candidates[k].Name + "," +
+                    std::string(ShapeKey(result.Candidates[k].Shape)) + "," + figure(point.Cycles) +
+                    "," +
+                    figure(point.Interval ? std::optional(point.Interval->first) : std::nullopt) +
+                    "," +
+                    figure(point.Interval ? std::optional(point.Interval->second) : std::nullopt) +
+                    "," + std::to_string(point.Runs) + "\n";
+        }
+    return text;
+}
+
 std::string SweepJson(const TSweepResult& result, const TSweepSettings& settings) {
     TJson sets = TJson::array();
     for (const TSweepDataSet& set : result.Samples.Sets)

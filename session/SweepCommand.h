@@ -40,6 +40,10 @@ TSweepResult JudgedSweep(std::vector<TSweepCandidate> candidates, TSweepSamples 
 // crossings' sentences.
 std::string SweepTableText(const TSweepResult& result);
 
+// The points as CSV: a header, then a row per data set and candidate:
+// data set, candidate, shape, cycles, lower, upper, runs (empty where none).
+std::string SweepCsv(const TSweepResult& result);
+
 // The sweep as a JSON document; docs/sweep-json.md describes it.
 std::string SweepJson(const TSweepResult& result, const TSweepSettings& settings = {});
 

@@ -1025,14 +1025,17 @@ TEST_F(InsightFormTest, TabLeavesTheTableAndFollowsTheLayout) {
         visited << focused->objectName();
         QTest::keyClick(focused, Qt::Key_Tab);
     }
-    const QStringList expected{
-        "PlacementBox",        "ChartUnitBox",         "CandidateGrid",
-        "RankingList",         "VerdictList",          "CrossingList",
-        "WarningList",         "DuelFirstBox",         "DuelSecondBox",
-        "DuelButton",          "LoadedCopyBox",        "ValidateCopyButton",
-        "BenchmarkCopyButton", "ValidateLoadedButton", "BenchmarkLoadedButton",
-        "LoadRoutinesButton",  "UnloadButton",         "ExportChartButton",
-        "ExportRunsButton",    "CompareButton",        "CloseButton"};
+    const QStringList expected{"PlacementBox",         "ChartUnitBox",
+                               "CandidateGrid",        "RankingList",
+                               "VerdictList",          "CrossingList",
+                               "WarningList",          "DuelFirstBox",
+                               "DuelSecondBox",        "DuelButton",
+                               "DataButton",           "LoadedCopyBox",
+                               "ValidateCopyButton",   "BenchmarkCopyButton",
+                               "ValidateLoadedButton", "BenchmarkLoadedButton",
+                               "LoadRoutinesButton",   "UnloadButton",
+                               "ExportChartButton",    "ExportRunsButton",
+                               "CompareButton",        "CloseButton"};
     QStringList named = visited;
     named.removeAll(QStringLiteral("ChartView"));
     EXPECT_EQ(named, expected);
