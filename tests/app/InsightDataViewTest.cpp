@@ -12,11 +12,17 @@
 
 #include <QAreaSeries>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +41,10 @@ double TicksPerCall(const TMaxFunction* function, const std::int32_t* data, std:
     return 1000 + 4000 * FirstLargerShare(std::vector<std::int32_t>(data, data + count));
 }
 
+// Where set, the window that gets an Escape once this many timed runs are done.
+QWindow* EscapedWindow = nullptr;
+int RunsBeforeEscape = 0;
+
 template <int Copy>
 void FigureCopy(const std::int32_t* data, std::int32_t count, std::int32_t passes,
                 const TMaxFunction* function, TTimedResults* results, std::int32_t passesPerSlice,
@@ -42,6 +52,10 @@ void FigureCopy(const std::int32_t* data, std::int32_t count, std::int32_t passe
     *results = {};
     if (stamps == nullptr)
         return;
+    if (EscapedWindow != nullptr && --RunsBeforeEscape == 0)
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(EscapedWindow,
+                                        new QKeyEvent(type, Qt::Key_Escape, Qt::NoModifier));
     const auto sliceTicks = static_cast<std::uint64_t>(TicksPerCall(function, data, count) *
                                                        CallsPerBenchmarkPass * passesPerSlice);
     const auto calibrationTicks =
@@ -134,6 +148,27 @@ TEST_F(InsightDataViewTest, ExportsTheChartAndTheFigures) {
         QJsonDocument::fromJson(QByteArray::fromStdString(Files.Files.at("sweep.json"))).object();
     EXPECT_EQ(document[QStringLiteral("format")].toString(), QStringLiteral("kestle-bv sweep"));
     EXPECT_EQ(document[QStringLiteral("rounds")].toInt(), 6);
+}
+
+TEST_F(InsightDataViewTest, EscapeStopsTheSweepOnceConfirmedAndShowsNothing) {
+    View.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&View));
+    // Within the second data set: 36 runs a set.
+    EscapedWindow = View.windowHandle();
+    RunsBeforeEscape = 40;
+    const auto done = qScopeGuard([] { EscapedWindow = nullptr; });
+    AnswerNextModal([](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(View.RunButton, Qt::LeftButton);
+    EXPECT_EQ(Text("SweepStatusLabel"),
+              QStringLiteral("Stopped: the sweep ended without a result"));
+    EXPECT_FALSE(View.Result());
+    EXPECT_TRUE(View.Chart->chart()->series().isEmpty());
+    EXPECT_FALSE(View.FiguresButton->isEnabled());
+    EXPECT_TRUE(View.isVisible()) << "Escape went to the question, not the window";
 }
 
 } // namespace
