@@ -169,6 +169,9 @@ void TInsightDataView::Show(const TSweepResult& result) {
             any = true;
         }
         auto* band = new QAreaSeries(upper, lower);
+        // The band does not own its bounds: they go when it goes.
+        upper->setParent(band);
+        lower->setParent(band);
         chart->addSeries(band);
         chart->addSeries(line);
         QColor color = line->color();
