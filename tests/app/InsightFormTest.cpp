@@ -126,6 +126,17 @@ protected:
                       System,  Clock,      {Locale, LogReading, SystemWholeFiles()}};
 };
 
+TEST_F(InsightFormTest, TheDataButtonOpensOneDataView) {
+    auto* button = Form.findChild<QPushButton*>(QStringLiteral("DataButton"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    button->click();
+    const QList<QWidget*> views = Form.findChildren<QWidget*>(QStringLiteral("InsightDataView"));
+    ASSERT_EQ(views.size(), 1);
+    EXPECT_TRUE(views[0]->isVisible());
+    EXPECT_TRUE(views[0]->isWindow());
+}
+
 TEST_F(InsightFormTest, ShowsEachCandidatesPlaceAndFiguresOnceShown) {
     AddBenchRuns();
     Form.Sync();
