@@ -23,8 +23,8 @@ QFileDialog* MakeLoadDialog(QWidget* window) {
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     // Either form is told by its content, so any name may hold one.
-    dialog->setNameFilters(
-        {QObject::tr("Objects and listings (*.o *.txt)"), QObject::tr("All files (*)")});
+    dialog->setNameFilters({QObject::tr("Objects, listings and sources (*.o *.txt *.c *.s *.S)"),
+                            QObject::tr("All files (*)")});
     ShowFileColumnsWhole(*dialog);
     return dialog;
 }

@@ -4,6 +4,7 @@
 #include "app/FormLook.h"
 #include "app/HandlerGuard.h"
 #include "app/InsightChart.h"
+#include "app/InsightCodePane.h"
 #include "app/InsightComparePane.h"
 #include "app/InsightDataView.h"
 #include "app/InsightDuelPane.h"
@@ -103,6 +104,7 @@ void TInsightForm::CreateControls() {
     RoutineFiles = std::make_unique<TInsightRoutineFiles>(this);
     LoadedRuns = std::make_unique<TInsightLoadedRuns>(this);
     Duel = std::make_unique<TInsightDuelPane>(this, Candidates, Loaded, Clock, Locale, DuelSection);
+    Code = std::make_unique<TInsightCodePane>(this, Candidates, Loaded, Locale);
     setAcceptDrops(true);
 
     auto* lower = new QSplitter(Qt::Horizontal, this);
@@ -173,6 +175,21 @@ void TInsightForm::CreateControls() {
             guarded(&TInsightForm::CompareButtonClick));
     connect(Duel->Button, &QPushButton::clicked, this, guarded(&TInsightForm::DuelButtonClick));
     connect(DataButton, &QPushButton::clicked, this, guarded(&TInsightForm::DataButtonClick));
+    connect(Code->CompileButton, &QPushButton::clicked, this,
+            guarded(&TInsightForm::CompileButtonClick));
+    // The Code pane lists the copy chosen in the table, beside its twin; a
+    // double click on a row opens it.
+    connect(Table->Grid, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (const QTableWidgetItem* name = Table->Grid->item(row, 0))
+            Code->Follow(name->text());
+    });
+    connect(Table->Grid, &QTableWidget::cellDoubleClicked, this, [this](int row) {
+        RunGuarded([this, row] {
+            if (const QTableWidgetItem* name = Table->Grid->item(row, 0))
+                Code->Follow(name->text());
+            Code->Open();
+        });
+    });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             &QWidget::close);
@@ -264,6 +281,16 @@ void TInsightForm::ShowLoadResult(const QString& fileName,
     LoadedRuns->ShowLoadResult(fileName, refused);
 }
 
+void TInsightForm::CompileButtonClick() {
+    emit TypedRoutineChosen(FromLocalText(Code->TypedSource()),
+                            FromLocalText(Code->RememberedCommandLine()));
+}
+
+void TInsightForm::ShowTypedRoutineResult(const TRoutineFileContent& loaded) {
+    LoadedRuns->ShowLoadResult(tr("the routine typed in"), loaded.Refusals);
+    Code->ShowCompilerMessages(FromLocalText(loaded.CompilerMessages));
+}
+
 void TInsightForm::ShowOutcomes(TRunKind kind, const std::vector<TLoadedCopyOutcome>& outcomes) {
     LoadedRuns->ShowOutcomes(kind, outcomes);
     // The check column is drawn from the records' next snapshot.
@@ -309,6 +336,7 @@ void TInsightForm::ShowSnapshot(const TInsightSnapshot& snapshot) {
     BatchProgressLabel->setText(BatchProgressText(snapshot.Batch));
     Table->Show(snapshot, LoadedRuns->CopyChecks());
     Duel->ShowChoices(snapshot);
+    Code->Show(snapshot);
     VerdictLists->Show(snapshot);
     ChartView->ShowSnapshot(snapshot);
 }

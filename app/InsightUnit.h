@@ -24,6 +24,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class TInsightChartView;
+class TInsightCodePane;
 class TInsightComparePane;
 class TInsightDataView;
 class TInsightDuelPane;
@@ -43,7 +44,7 @@ class TInsightVerdictLists;
 // the user asks of the candidates goes out as a signal. A window of panes,
 // each a class of its own that makes and shows its controls: the table, the
 // verdict lists, the routine files, the loaded runs, the duel, the
-// placement, the exports and the comparison.
+// placement, the exports, the comparison and the code of two copies.
 class TInsightForm : public QWidget {
     Q_OBJECT
 public:
@@ -88,6 +89,10 @@ public:
     void BenchmarkLoadedButtonClick();
     // What loading `fileName` came to: the routines it refused, with why.
     void ShowLoadResult(const QString& fileName, const std::vector<TRoutineRefusal>& refused);
+    // Asks for the C typed in the Code pane to be compiled with its command line and loaded.
+    void CompileButtonClick();
+    // What compiling and loading the typed routine came to.
+    void ShowTypedRoutineResult(const TRoutineFileContent& loaded);
     // What runs of loaded copies came to: a validation's verdict, or why a
     // copy failed, goes into its row's check cell, and a line on each beside
     // the copy chooser.
@@ -105,6 +110,8 @@ signals:
     // The user chose files of routines to load, in the dialog or by dropping them.
     void RoutineFilesChosen(const QStringList& fileNames);
     void UnloadChosen();
+    // The user asked for the C `source` to be compiled with `commandLine` and loaded.
+    void TypedRoutineChosen(const QString& source, const QString& commandLine);
     // The user asked for a run of loaded copy `copy`, an index of the
     // records' loaded copies, or of every loaded copy in turn.
     void LoadedCopyRunChosen(TRunKind kind, int copy);
@@ -141,6 +148,7 @@ private:
     std::unique_ptr<TInsightRoutineFiles> RoutineFiles;
     std::unique_ptr<TInsightLoadedRuns> LoadedRuns;
     std::unique_ptr<TInsightDuelPane> Duel;
+    std::unique_ptr<TInsightCodePane> Code;
     QLabel* ConclusionLabel = nullptr;
     QLabel* BatchProgressLabel = nullptr;
     TInsightChartView* ChartView = nullptr;

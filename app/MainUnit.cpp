@@ -547,6 +547,12 @@ void TMainForm::InsightSpeedButtonClick() {
                     for (const QString& fileName : fileNames)
                         RunHandler([this, fileName] { InsightRoutineFileChosen(fileName); });
                 });
+        connect(InsightForm, &TInsightForm::TypedRoutineChosen, this,
+                [this](const QString& source, const QString& commandLine) {
+                    RunHandler([this, source, commandLine] {
+                        InsightTypedRoutineChosen(source, commandLine);
+                    });
+                });
         connect(InsightForm, &TInsightForm::UnloadChosen, this,
                 [this] { RunHandler(&TMainForm::InsightUnloadChosen); });
         connect(InsightForm, &TInsightForm::LoadedCopyRunChosen, this,
@@ -584,6 +590,11 @@ void TMainForm::InsightPlacementChosen(TBlockPlacement placement) {
 
 void TMainForm::InsightRoutineFileChosen(const QString& fileName) {
     InsightForm->ShowLoadResult(fileName, Session_->LoadRoutines(ToLocalText(fileName)));
+}
+
+void TMainForm::InsightTypedRoutineChosen(const QString& source, const QString& commandLine) {
+    Session_->SetCompilerCommand(ToLocalText(commandLine));
+    InsightForm->ShowTypedRoutineResult(Session_->LoadTypedRoutine(ToLocalText(source)));
 }
 
 void TMainForm::InsightUnloadChosen() {

@@ -81,6 +81,7 @@ public:
     // The Insight window's routines of the user's own: a file to load, the
     // unload.
     void InsightRoutineFileChosen(const QString& fileName);
+    void InsightTypedRoutineChosen(const QString& source, const QString& commandLine);
     void InsightUnloadChosen();
     // The Insight window's runs of loaded copies: copy `copy`, or each in turn.
     void InsightLoadedCopyRunChosen(TRunKind kind, int copy);

@@ -78,13 +78,13 @@ std::string Padded(std::string text, std::size_t width) {
     return text;
 }
 
-std::string Figure(double value, char decimalPoint) {
+std::string Figure(double value, std::string_view decimalSeparator) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
     std::string figure(text);
-    for (char& c : figure)
-        if (c == '.')
-            c = decimalPoint;
+    const std::size_t point = figure.find('.');
+    if (point != std::string::npos)
+        figure.replace(point, 1, decimalSeparator);
     return figure;
 }
 
@@ -152,7 +152,7 @@ std::size_t RoutineLengthToReturn(std::span<const unsigned char> bytes) {
     return bytes.size();
 }
 
-std::string CodeListingText(const TCodeListing& listing, char decimalPoint) {
+std::string CodeListingText(const TCodeListing& listing, std::string_view decimalSeparator) {
     char address[16];
     std::snprintf(address, sizeof address, "%08x", listing.Address);
     std::string text = listing.Name + " at 0x" + address + ", offset " +
@@ -161,7 +161,7 @@ std::string CodeListingText(const TCodeListing& listing, char decimalPoint) {
                        Counted(listing.InstructionCount, "instruction", "instructions") + ", " +
                        Counted(listing.LinesTouched, "line", "lines") + " touched";
     if (listing.BestSliceCyclesPerCall)
-        text += ", " + Figure(*listing.BestSliceCyclesPerCall, decimalPoint) +
+        text += ", " + Figure(*listing.BestSliceCyclesPerCall, decimalSeparator) +
                 " cycles a call (best slice)";
     text += "\n  address   off  bytes                 instruction\n";
     for (std::size_t i = 0; i < listing.Instructions.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How the instructions are written.
@@ -55,5 +56,5 @@ std::string HexBytesText(const std::vector<unsigned char>& bytes);
 
 // The listing as text, a line for its figures and one for each instruction
 // under a line of its columns, a line marking each boundary that falls
-// between two instructions. `decimalPoint` writes the cycles per call.
-std::string CodeListingText(const TCodeListing& listing, char decimalPoint = '.');
+// between two instructions. `decimalSeparator` writes the cycles per call.
+std::string CodeListingText(const TCodeListing& listing, std::string_view decimalSeparator = ".");

@@ -27,9 +27,12 @@ std::string RefusalsText(const std::vector<TRoutineRefusal>& refusals) {
 
 TRoutineFileContent LoadableRoutines(IBoundedFiles& files, const TRoutineCompiler& compiler,
                                      const std::string& fileName) {
-    const TRoutineFileContent content = IsRoutineSource(fileName)
-                                            ? CompileRoutineFile(compiler, fileName)
-                                            : LoadRoutineFile(files, fileName);
+    return LoadableOf(IsRoutineSource(fileName) ? CompileRoutineFile(compiler, fileName)
+                                                : LoadRoutineFile(files, fileName),
+                      "file \"" + fileName + "\"");
+}
+
+TRoutineFileContent LoadableOf(const TRoutineFileContent& content, const std::string& shownName) {
     TRoutineFileContent loadable{{}, content.Refusals, content.CompilerMessages};
     for (const TLoadedRoutine& routine : content.Routines) {
         if (IsBuiltInImplementation(routine.Name))
@@ -39,7 +42,7 @@ TRoutineFileContent LoadableRoutines(IBoundedFiles& files, const TRoutineCompile
     }
     if (loadable.Routines.empty())
         throw KestleError(
-            "No routine of file \"" + fileName + "\" loads: " +
+            "No routine of " + shownName + " loads: " +
             (loadable.Refusals.empty() ? "it holds none" : RefusalsText(loadable.Refusals)) + ".");
     return loadable;
 }

@@ -26,6 +26,10 @@ void LoadCommandCandidateFiles(TLoadedRoutines& loaded, IBoundedFiles& files,
                                const TRoutineCompiler& compiler,
                                const std::vector<std::string>& fileNames, std::ostream& console);
 
+// The routines of `content` that can load, as LoadableRoutines takes them;
+// `shownName` ("file "mine.o"") names it in the error.
+TRoutineFileContent LoadableOf(const TRoutineFileContent& content, const std::string& shownName);
+
 // "Routine "Relocated" of file "mine.o" is not loaded: REASON."
 std::string RefusalText(const std::string& fileName, const TRoutineRefusal& refusal);
 

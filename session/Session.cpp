@@ -174,11 +174,22 @@ std::vector<TRoutineRefusal> TSession::LoadRoutines(const std::string& fileName)
     const TRoutineFileContent loadable =
         LoadableRoutines(Platform.RoutineFiles, {Platform.Tools, CompilerCommand_}, fileName);
     Platform.Console << loadable.CompilerMessages << std::flush;
+    AddLoadable(loadable, fileName);
+    return loadable.Refusals;
+}
+
+TRoutineFileContent TSession::LoadTypedRoutine(const std::string& source) {
+    const TRoutineFileContent loadable = LoadableOf(
+        CompileRoutineText({Platform.Tools, CompilerCommand_}, source), "the routine typed in");
+    AddLoadable(loadable, TypedRoutineFile);
+    return loadable;
+}
+
+void TSession::AddLoadable(const TRoutineFileContent& loadable, const std::string& fileName) {
     LoadedRoutines_->Add(loadable.Routines);
     for (const TLoadedRoutine& routine : loadable.Routines)
         SourceFiles[routine.Name] = fileName;
     ShowLoadedCopies();
-    return loadable.Refusals;
 }
 
 void TSession::UnloadRoutines() {

@@ -95,6 +95,12 @@ public:
     // that loads, or when they would be too many. A source file is compiled
     // first with CompilerCommand(); what the compiler said goes to the console.
     std::vector<TRoutineRefusal> LoadRoutines(const std::string& fileName);
+    // The file name that a routine typed in is known by.
+    static constexpr char TypedRoutineFile[] = "(typed in)";
+    // Compiles C typed in with CompilerCommand() and loads its routines as
+    // LoadRoutines loads a file's; returns the refusals and what the
+    // compiler said. Raises with the compiler's messages where it fails.
+    TRoutineFileContent LoadTypedRoutine(const std::string& source);
     // The command line a source file is compiled with (DefaultCompilerCommand
     // until changed).
     const std::string& CompilerCommand() const { return CompilerCommand_; }
@@ -171,6 +177,8 @@ public:
 private:
     class TBatchProgressScope;
     class TStillRunningNotice;
+
+    void AddLoadable(const TRoutineFileContent& loadable, const std::string& fileName);
 
     void ShowLoadedCopies();
     void RaisePriority();

@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScatterSeries>
@@ -1131,3 +1132,18 @@ TEST_F(InsightFormTest, FitsBesideTheMainWindowOnAScreen1366Wide) {
 }
 
 } // namespace
+
+// A double click on a row opens the Code window with that copy beside its twin.
+TEST_F(InsightFormTest, ADoubleClickOnARowOpensItsCode) {
+    Form.show();
+    auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
+    const QString name = grid->item(8, 0)->text();
+    emit grid->cellDoubleClicked(8, 0);
+    auto* code = Form.findChild<QWidget*>(QStringLiteral("CodeWindow"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(code->isVisible());
+    const auto* listing = Form.findChild<QPlainTextEdit*>(QStringLiteral("CodeLeftListing"));
+    EXPECT_TRUE(listing->toPlainText().startsWith(name + QStringLiteral(" at 0x")))
+        << listing->toPlainText().toStdString();
+    code->close();
+}

@@ -23,7 +23,7 @@ std::vector<std::string> Texts(const TCodeListing& listing) {
 TEST(CodeListing, ListsARecordedRoutineWithItsFiguresAndMarks) {
     const TCodeListing listing =
         ListCode("Max_RTL_IA32_1_a", RtlBytes, 0x0804a010, TAsmSyntax::asIntel, 3.25);
-    EXPECT_EQ(CodeListingText(listing, ','),
+    EXPECT_EQ(CodeListingText(listing, ","),
               "Max_RTL_IA32_1_a at 0x0804a010, offset 16 in its line: 7 bytes, 4 instructions, "
               "1 line touched, 3,25 cycles a call (best slice)\n"
               "  address   off  bytes                 instruction\n"
