@@ -141,6 +141,8 @@ std::uint64_t IntervalRank(std::uint64_t n1, std::uint64_t n2, double confidence
         std::max(0.0, std::floor(mean - NormalQuantile(1 - tail) * spread)));
 }
 
+} // namespace
+
 std::uint64_t SampleSize(const TCountedSample& sample) {
     std::uint64_t size = 0;
     for (const auto& [value, count] : sample)
@@ -155,6 +157,8 @@ TCountedSample EachOnce(const std::vector<double>& values) {
         sample.emplace_back(value, 1);
     return sample;
 }
+
+namespace {
 
 // Every ratio of a value of the first sample to a positive value of the
 // second, each as often as the product of their counts, without writing them

@@ -31,6 +31,10 @@ TRatioEstimate HodgesLehmannRatio(const std::vector<double>& first,
 // logs count their lines' milliseconds: the tests below take it as the
 // sample of every value repeated so often.
 using TCountedSample = std::vector<std::pair<double, std::uint64_t>>;
+// How many values a counted sample holds.
+std::uint64_t SampleSize(const TCountedSample& sample);
+// Each value once.
+TCountedSample EachOnce(const std::vector<double>& values);
 TRatioEstimate HodgesLehmannRatio(const TCountedSample& first, const TCountedSample& second,
                                   double confidence = 0.95);
 

@@ -18,20 +18,6 @@ constexpr double Confidence95 = 0.95;
 // normally: 3 / pi.
 constexpr double RankTestEfficiency = 0.955;
 
-std::uint64_t SizeOf(const TCountedSample& sample) {
-    std::uint64_t size = 0;
-    for (const auto& [value, count] : sample)
-        size += count;
-    return size;
-}
-
-TCountedSample EachOnce(const std::vector<double>& values) {
-    TCountedSample sample;
-    for (double value : values)
-        sample.emplace_back(value, 1);
-    return sample;
-}
-
 double MedianOf(const TCountedSample& sample) {
     std::vector<double> values;
     for (const auto& [value, count] : sample)
@@ -202,8 +188,8 @@ TComparison CompareSamples(const TCountedSample& first, const TCountedSample& se
     const double secondMedian = MedianOf(second);
     comparison.MedianRatio = secondMedian > 0 ? MedianOf(first) / secondMedian : 1;
     comparison.Shift = HodgesLehmannRatio(first, second);
-    comparison.FirstRuns = static_cast<int>(SizeOf(first));
-    comparison.SecondRuns = static_cast<int>(SizeOf(second));
+    comparison.FirstRuns = static_cast<int>(SampleSize(first));
+    comparison.SecondRuns = static_cast<int>(SampleSize(second));
     comparison.Spread = SpreadOf(first, second);
     comparison.WhollyApart = WhollyApart(first, second);
     comparison.FirstSample = first;
