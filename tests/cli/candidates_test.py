@@ -73,3 +73,26 @@ def test_benchmark_with_json(headless, work):
         assert copy["failure"] == "it changed EBX", copy
     assert len([p for p in work.iterdir() if p.name.startswith("Kestle_")]) == 2, \
         "the log of the 24 and one of their own"
+
+
+def test_validate_and_benchmark_from_source(headless, work):
+    # A C routine and an assembly routine, compiled by the suite's compiler
+    # as the program compiles them, validate and are benchmarked beside the 24.
+    (work / "mymax.c").write_text(
+        "__attribute__((regparm(2))) int MyMax(int a, int b) { return a > b ? a : b; }\n")
+    (work / "asmmax.S").write_text(
+        ".text\n.globl AsmMax\n.type AsmMax, @function\nAsmMax:\n"
+        "cmp %eax, %edx\ncmovg %edx, %eax\nret\n.size AsmMax, . - AsmMax\n"
+        ".section .note.GNU-stack, \"\", @progbits\n")
+    sources = ["--candidates=mymax.c", "--candidates=asmmax.S"]
+    expected = sorted(f"{name}_{copy}" for name in ("AsmMax", "MyMax") for copy in "abcd")
+    for kind, switch in (("Validation", "-V"), ("Benchmark", "-B")):
+        code, _, errors = headless.run(work, switch, *sources, timeout=600)
+        assert code == 0, f"{switch} exit {code}: {errors}"
+        _, own = logs(work, kind)
+        [own_block] = blocks(own)
+        assert sorted(names(own_block)) == expected, own_block
+        if kind == "Validation":
+            assert all(line.endswith("\tPassed") for line in own_block[2:]), own_block
+    assert sorted(p.name for p in work.iterdir() if not p.name.startswith("Kestle_")) == [
+        "asmmax.S", "mymax.c"], "the compiler left nothing beside the sources"
