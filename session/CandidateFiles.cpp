@@ -3,6 +3,7 @@
 #include "candidates/LoadedCopies.h"
 #include "platform/KestleError.h"
 #include "record/RunTexts.h"
+#include "session/CommandLineSwitches.h"
 #include "session/Session.h"
 
 #include <algorithm>
@@ -56,6 +57,21 @@ void LoadCommandCandidateFiles(TLoadedRoutines& loaded, IBoundedFiles& files,
         for (const TRoutineRefusal& refusal : loadable.Refusals)
             console << RefusalText(fileName, refusal) << std::endl;
         loaded.Add(loadable.Routines);
+    }
+}
+
+TCommandCopies::TCommandCopies(const TCommandLineSwitches& switches, IExecutableMemory& memory,
+                               IBoundedFiles& routineFiles, IToolRuns& tools, std::ostream& console)
+    : Candidates(memory), Loaded(memory) {
+    if (switches.Placement != TBlockPlacement::bpAsLinked)
+        Candidates.PlaceAt(switches.Placement);
+    Loaded.PlaceAt(switches.Placement);
+    try {
+        LoadCommandCandidateFiles(Loaded, routineFiles, {tools}, switches.CandidateFiles, console);
+    } catch (const TRefusedRequest&) {
+        throw;
+    } catch (const KestleError& error) {
+        throw TRefusedRequest(error.what());
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "candidates/LoadedCopies.h"
 #include "candidates/RoutineFile.h"
 #include "candidates/RoutineSource.h"
 
@@ -8,8 +9,10 @@
 #include <vector>
 
 class IBoundedFiles;
-class TLoadedRoutines;
+class IExecutableMemory;
+class IToolRuns;
 class TSession;
+struct TCommandLineSwitches;
 
 // The routines of the file `fileName` that can load beside the built-in
 // candidates, and why the others cannot: a name that report lines cannot
@@ -25,6 +28,18 @@ TRoutineFileContent LoadableRoutines(IBoundedFiles& files, const TRoutineCompile
 void LoadCommandCandidateFiles(TLoadedRoutines& loaded, IBoundedFiles& files,
                                const TRoutineCompiler& compiler,
                                const std::vector<std::string>& fileNames, std::ostream& console);
+
+// The built-in block and the routines of --candidates of a command that runs
+// without a session, both placed where the switches say; as linked the
+// program's active function is left as it is. A file that loads nothing
+// raises TRefusedRequest: a name asked for is then unknown, the command
+// line's fault.
+struct TCommandCopies {
+    TCommandCopies(const TCommandLineSwitches& switches, IExecutableMemory& memory,
+                   IBoundedFiles& routineFiles, IToolRuns& tools, std::ostream& console);
+    TCandidatePlacement Candidates;
+    TLoadedRoutines Loaded;
+};
 
 // The routines of `content` that can load, as LoadableRoutines takes them;
 // `shownName` ("file "mine.o"") names it in the error.

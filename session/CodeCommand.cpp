@@ -81,21 +81,10 @@ std::string CodeListingJson(const std::vector<TCodeListing>& listings, TBlockPla
 void RunCodeCommand(const TCommandLineSwitches& switches, const TCodeCommandServices& services) {
     if (switches.JsonFileName)
         services.WholeFiles.CheckReplaceable(*switches.JsonFileName);
-    TCandidatePlacement candidates(services.ExecutableMemory);
-    if (switches.Placement != TBlockPlacement::bpAsLinked)
-        candidates.PlaceAt(switches.Placement);
-    TLoadedRoutines loaded(services.ExecutableMemory);
-    loaded.PlaceAt(switches.Placement);
-    try {
-        LoadCommandCandidateFiles(loaded, services.RoutineFiles, {services.Tools},
-                                  switches.CandidateFiles, services.Console);
-    } catch (const TRefusedRequest&) {
-        throw;
-    } catch (const KestleError& error) {
-        // A file that loads nothing leaves a name asked for unknown: the
-        // command line's fault, as the help says.
-        throw TRefusedRequest(error.what());
-    }
+    const TCommandCopies copies(switches, services.ExecutableMemory, services.RoutineFiles,
+                                services.Tools, services.Console);
+    const TCandidatePlacement& candidates = copies.Candidates;
+    const TLoadedRoutines& loaded = copies.Loaded;
     const std::vector<TCodeListing> listings =
         Chosen(CopyListings(candidates, loaded.Copies(), switches.CodeSyntax),
                switches.CodeCopies.value_or(std::vector<std::string>{}));

@@ -77,14 +77,10 @@ void RunDuelCommand(const TCommandLineSwitches& switches, const TDuelCommandServ
                     TDuelSectionRoutine section) {
     if (switches.JsonFileName)
         services.WholeFiles.CheckReplaceable(*switches.JsonFileName);
-    TCandidatePlacement candidates(services.ExecutableMemory);
-    // As linked the program's active function is left as it is.
-    if (switches.Placement != TBlockPlacement::bpAsLinked)
-        candidates.PlaceAt(switches.Placement);
-    TLoadedRoutines loaded(services.ExecutableMemory);
-    loaded.PlaceAt(switches.Placement);
-    LoadCommandCandidateFiles(loaded, services.RoutineFiles, {services.Tools},
-                              switches.CandidateFiles, services.Console);
+    const TCommandCopies copies(switches, services.ExecutableMemory, services.RoutineFiles,
+                                services.Tools, services.Console);
+    const TCandidatePlacement& candidates = copies.Candidates;
+    const TLoadedRoutines& loaded = copies.Loaded;
     TConsoleDuelProgress progress(services.Console);
     const TDuelResult result = RunNamedDuel(switches.Duel.value(), candidates, loaded.Copies(),
                                             services.Clock, progress, section);

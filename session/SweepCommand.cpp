@@ -221,13 +221,10 @@ void RunSweepCommand(const TCommandLineSwitches& switches, const TSweepCommandSe
                      const TRunSections& sections, const TSweepSettings& settings) {
     if (switches.JsonFileName)
         services.WholeFiles.CheckReplaceable(*switches.JsonFileName);
-    TCandidatePlacement placement(services.ExecutableMemory);
-    if (switches.Placement != TBlockPlacement::bpAsLinked)
-        placement.PlaceAt(switches.Placement);
-    TLoadedRoutines loaded(services.ExecutableMemory);
-    loaded.PlaceAt(switches.Placement);
-    LoadCommandCandidateFiles(loaded, services.RoutineFiles, {services.Tools},
-                              switches.CandidateFiles, services.Console);
+    const TCommandCopies copies(switches, services.ExecutableMemory, services.RoutineFiles,
+                                services.Tools, services.Console);
+    const TCandidatePlacement& placement = copies.Candidates;
+    const TLoadedRoutines& loaded = copies.Loaded;
     std::vector<TSweepCandidate> candidates = SweepCandidates(placement, loaded.Copies());
     const std::int64_t start = services.Clock.MonotonicNanoseconds();
     TSweepRandom random(static_cast<TSweepRandom::result_type>(start));

@@ -5,6 +5,8 @@ Validate All of cli_test.test_validate."""
 import json
 from pathlib import Path
 
+import pytest
+
 from common import CANDIDATES, crlf_lines
 from own_routines import BROKEN_COPIES, COPIES, LISTING
 
@@ -33,9 +35,10 @@ def names(block):
     return [line.split("\t")[0] for line in block[2:]]
 
 
-def test_a_file_that_loads_nothing_runs_nothing(headless, work):
+@pytest.mark.parametrize("command", ["-B", "--duel=MyMax_a,Max_ZRN_IA32_1_a", "--sweep", "--code"])
+def test_a_file_that_loads_nothing_runs_nothing(headless, work, command):
     (work / "none.txt").write_text("Max_ZRN_IA32_1: c3\n")
-    code, _, errors = headless.run(work, "-B", "--candidates=none.txt", timeout=60)
+    code, _, errors = headless.run(work, command, "--candidates=none.txt", timeout=60)
     assert code == 2, f"exit {code}: {errors}"
     assert errors == ('kestle-bv: No routine of file "none.txt" loads: Max_ZRN_IA32_1: a built-in '
                       "candidate has that name.\n"), errors
