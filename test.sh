@@ -18,7 +18,7 @@ fi
 jobs=$(nproc)
 
 # The sources as .clang-format lays them out; what differs is listed.
-find app bench candidates cpuid platform runs sysinfo tests -name '*.cpp' -o -name '*.h' |
+find app bench candidates cpuid judge listing measure platform record session sysinfo tests -name '*.cpp' -o -name '*.h' |
     sort | xargs clang-format --dry-run -Werror
 
 # The release build, stopped by any warning, lands where run.sh puts it.
