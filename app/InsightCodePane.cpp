@@ -15,9 +15,12 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString CommandLineKey = QStringLiteral("Insight/CompilerCommand");
+const QString SyntaxKey = QStringLiteral("Insight/ListingSyntax");
 
 // The README's routine, for the user to change.
 constexpr char FirstRoutine[] =
@@ -52,7 +55,7 @@ QString TwinOf(const QString& name) {
 TInsightCodePane::TInsightCodePane(QWidget* window, const TCandidatePlacement& candidates,
                                    const TLoadedRoutines& loaded, const IUserLocale& locale)
     : Window(new QWidget(window, Qt::Window)), LeftBox(CopyBox(Window, "CodeLeftBox")),
-      RightBox(CopyBox(Window, "CodeRightBox")),
+      RightBox(CopyBox(Window, "CodeRightBox")), SyntaxBox(CopyBox(Window, "CodeSyntaxBox")),
       LeftListing(ListingView(Window, "CodeLeftListing")),
       RightListing(ListingView(Window, "CodeRightListing")),
       SourceEditor(new QPlainTextEdit(Window)), CommandLineEdit(new QLineEdit(Window)),
@@ -66,6 +69,10 @@ TInsightCodePane::TInsightCodePane(QWidget* window, const TCandidatePlacement& c
     CommandLineEdit->setObjectName(QStringLiteral("CompilerCommandEdit"));
     CommandLineEdit->setText(
         QSettings().value(CommandLineKey, FromLocalText(DefaultCompilerCommand())).toString());
+    SyntaxBox->addItem(QStringLiteral("Intel"), QStringLiteral("intel"));
+    SyntaxBox->addItem(QStringLiteral("AT&T"), QStringLiteral("att"));
+    SyntaxBox->setCurrentIndex(
+        std::max(0, SyntaxBox->findData(QSettings().value(SyntaxKey, QStringLiteral("intel")))));
     CompileButton->setObjectName(QStringLiteral("CompileButton"));
     CompilerMessages->setObjectName(QStringLiteral("CompilerMessages"));
     CompilerMessages->setWordWrap(true);
@@ -78,6 +85,10 @@ TInsightCodePane::TInsightCodePane(QWidget* window, const TCandidatePlacement& c
     Lay();
     QObject::connect(LeftBox, &QComboBox::currentIndexChanged, Window, [this] { ListChosen(); });
     QObject::connect(RightBox, &QComboBox::currentIndexChanged, Window, [this] { ListChosen(); });
+    QObject::connect(SyntaxBox, &QComboBox::currentIndexChanged, Window, [this] {
+        QSettings().setValue(SyntaxKey, SyntaxBox->currentData());
+        ListChosen();
+    });
 }
 
 void TInsightCodePane::Open() {
@@ -96,6 +107,10 @@ void TInsightCodePane::Lay() {
     choosers->addWidget(new QLabel(QObject::tr("beside"), pane));
     choosers->addWidget(RightBox);
     choosers->addStretch();
+    auto* syntaxLabel = new QLabel(QObject::tr("&Syntax"), pane);
+    syntaxLabel->setBuddy(SyntaxBox);
+    choosers->addWidget(syntaxLabel);
+    choosers->addWidget(SyntaxBox);
     auto* listings = new QHBoxLayout;
     listings->addWidget(LeftListing);
     listings->addWidget(RightListing);
@@ -137,15 +152,35 @@ void TInsightCodePane::Show(const TInsightSnapshot& snapshot) {
 }
 
 void TInsightCodePane::Follow(const QString& name) {
-    const int left = LeftBox->findText(name);
-    if (left < 0)
+    Pair(name, TwinOf(name));
+}
+
+void TInsightCodePane::Pair(const QString& left, const QString& right) {
+    const int leftIndex = LeftBox->findText(left);
+    if (leftIndex < 0)
         return;
     const QSignalBlocker quietLeft(LeftBox);
     const QSignalBlocker quietRight(RightBox);
-    LeftBox->setCurrentIndex(left);
-    const int right = RightBox->findText(TwinOf(name));
-    RightBox->setCurrentIndex(right < 0 ? left : right);
+    LeftBox->setCurrentIndex(leftIndex);
+    const int rightIndex = RightBox->findText(right);
+    RightBox->setCurrentIndex(rightIndex < 0 ? leftIndex : rightIndex);
     ListChosen();
+}
+
+void TInsightCodePane::ShowBesideBuiltIn(const QString& name) {
+    std::string builtIn = "Max_ZRN_IA32_1_a";
+    const auto isBuiltIn = [](const std::string& copy) {
+        return std::ranges::any_of(CandidateTable, [&](const TCandidate& candidate) {
+            return candidate.DisplayName == copy;
+        });
+    };
+    for (const TRankedImplementation& ranked : Shown.Ranking.Entries)
+        if (isBuiltIn(ranked.Implementation + "_a")) {
+            builtIn = ranked.Implementation + "_a";
+            break;
+        }
+    Pair(name, FromLocalText(builtIn));
+    Open();
 }
 
 void TInsightCodePane::ShowCompilerMessages(const QString& messages) {
@@ -176,13 +211,18 @@ QString TInsightCodePane::ListingOf(const QString& name) const {
         if (candidate.Name == wanted)
             cycles = candidate.BestSliceCyclesPerCallMedian;
     const std::string point = Locale.DecimalSeparator();
+    const TAsmSyntax syntax = ChosenSyntax();
     for (const TCandidate& candidate : CandidateTable)
         if (candidate.DisplayName == wanted)
-            return FromLocalText(CodeListingText(
-                BuiltInCopyListing(Candidates, candidate, TAsmSyntax::asIntel, cycles), point));
+            return FromLocalText(
+                CodeListingText(BuiltInCopyListing(Candidates, candidate, syntax, cycles), point));
     for (const TLoadedCopy& copy : Loaded.Copies())
         if (copy.DisplayName == wanted)
-            return FromLocalText(
-                CodeListingText(LoadedCopyListing(copy, TAsmSyntax::asIntel, cycles), point));
+            return FromLocalText(CodeListingText(LoadedCopyListing(copy, syntax, cycles), point));
     return {};
+}
+
+TAsmSyntax TInsightCodePane::ChosenSyntax() const {
+    return SyntaxBox->currentData() == QStringLiteral("att") ? TAsmSyntax::asAtt
+                                                             : TAsmSyntax::asIntel;
 }

@@ -2,6 +2,7 @@
 #include "candidates/CandidatePlacement.h"
 #include "candidates/LoadedCopies.h"
 #include "judge/InsightModel.h"
+#include "listing/CodeListing.h"
 
 #include <QString>
 
@@ -17,10 +18,11 @@ class QPushButton;
 class QWidget;
 
 // The code of two copies side by side, where they lie now, in a window of
-// its own that a double click on the Insight window's table opens: the instructions
-// over their lines, chosen in the table or in the pane's boxes; and an
-// editor for a routine typed in C, with the command line it is compiled
-// with, which the settings remember.
+// its own that the Insight window's Code button or a double click on its
+// table opens: the instructions over their lines, in Intel or AT&T syntax,
+// chosen in the table or in the pane's boxes; and an editor for a routine
+// typed in C, with the command line it is compiled with. The settings
+// remember the syntax and the command line.
 class TInsightCodePane {
 public:
     TInsightCodePane(QWidget* window, const TCandidatePlacement& candidates,
@@ -34,6 +36,12 @@ public:
     // The copy named `name` on the left, and its implementation's copy d
     // (a, where that is d) on the right, as the table's choice asks.
     void Follow(const QString& name);
+    // The copy named `left` beside the copy named `right`.
+    void Pair(const QString& left, const QString& right);
+    // Opens the window on a copy just loaded, named `name`, beside copy a
+    // of the fastest built-in implementation ranked, or before any runs of
+    // the one with the conditional move a compiler makes of a C max.
+    void ShowBesideBuiltIn(const QString& name);
     // Once compiled and loaded: what the compiler said.
     void ShowCompilerMessages(const QString& messages);
 
@@ -45,6 +53,7 @@ public:
     QWidget* const Window;
     QComboBox* const LeftBox;
     QComboBox* const RightBox;
+    QComboBox* const SyntaxBox;
     QPlainTextEdit* const LeftListing;
     QPlainTextEdit* const RightListing;
     QPlainTextEdit* const SourceEditor;
@@ -56,6 +65,7 @@ private:
     void Lay();
     void ListChosen();
     QString ListingOf(const QString& name) const;
+    TAsmSyntax ChosenSyntax() const;
 
     const TCandidatePlacement& Candidates;
     const TLoadedRoutines& Loaded;

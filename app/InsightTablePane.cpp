@@ -83,6 +83,11 @@ QString CrossingToolTip(TCrossingCostKind shown) {
                        "others; the verdicts say what these runs show");
 }
 
+// The table's own cells take the tips, so the name column carries this one.
+QString OpensCodeTip() {
+    return QObject::tr("A double click opens the copy's instructions in the Code window");
+}
+
 } // namespace
 
 TInsightTablePane::TInsightTablePane(QWidget* window, const IUserLocale& locale)
@@ -113,6 +118,7 @@ TInsightTablePane::TInsightTablePane(QWidget* window, const IUserLocale& locale)
         "rate, which the core may run above or below."));
     Grid->horizontalHeaderItem(coTicksPerCall)
         ->setToolTip(QObject::tr("Time-stamp counter ticks per call, at the counter's rate"));
+    Grid->horizontalHeaderItem(coName)->setToolTip(OpensCodeTip());
     // Columns are sized once for their widest text: sizing them to their
     // contents would measure every cell at every change, which took hundreds
     // of milliseconds per refresh.
@@ -194,6 +200,7 @@ void TInsightTablePane::Show(const TInsightSnapshot& snapshot,
         for (int row = 0; row < rows; ++row) {
             auto* name = new TSortedByKey;
             name->setData(SortKeyRole, row);
+            name->setToolTip(OpensCodeTip());
             Grid->setItem(row, coName, name);
             NameCells.push_back(name);
         }

@@ -33,6 +33,7 @@ namespace {
 constexpr QSize DesignedSize{1040, 900};
 // Tall enough for all 24 candidates.
 constexpr int CandidateGridHeight = 440;
+const QKeySequence CodeShortcut(Qt::CTRL | Qt::Key_L);
 
 QString DurationText(double seconds) {
     const qint64 whole = qRound64(std::max(0.0, seconds));
@@ -99,6 +100,11 @@ void TInsightForm::CreateControls() {
     Compare = std::make_unique<TInsightComparePane>(this, System, Services);
     DataButton = new QPushButton(tr("D&ata..."), this);
     DataButton->setObjectName(QStringLiteral("DataButton"));
+    CodeButton = new QPushButton(tr("C&ode..."), this);
+    CodeButton->setObjectName(QStringLiteral("CodeButton"));
+    CodeButton->setToolTip(
+        tr("The instructions of the copy chosen in the table, beside another (%1)")
+            .arg(CodeShortcut.toString(QKeySequence::NativeText)));
     CloseButton = new QPushButton(tr("Close"), this);
     CloseButton->setObjectName(QStringLiteral("CloseButton"));
     RoutineFiles = std::make_unique<TInsightRoutineFiles>(this);
@@ -134,10 +140,14 @@ void TInsightForm::CreateControls() {
     placementRow->addWidget(chartUnitLabel);
     placementRow->addWidget(ChartUnitBox);
     placementRow->addStretch();
+    // Over the table whose copies it lists, where the row above has no room.
+    auto* progressRow = new QHBoxLayout;
+    progressRow->addWidget(BatchProgressLabel, 1);
+    progressRow->addWidget(CodeButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(placementRow);
     layout->addWidget(ConclusionLabel);
-    layout->addWidget(BatchProgressLabel);
+    layout->addLayout(progressRow);
     layout->addWidget(split, 1);
     auto* duelRow = new QHBoxLayout;
     duelRow->addWidget(new QLabel(tr("Duel of"), this));
@@ -175,6 +185,9 @@ void TInsightForm::CreateControls() {
             guarded(&TInsightForm::CompareButtonClick));
     connect(Duel->Button, &QPushButton::clicked, this, guarded(&TInsightForm::DuelButtonClick));
     connect(DataButton, &QPushButton::clicked, this, guarded(&TInsightForm::DataButtonClick));
+    connect(CodeButton, &QPushButton::clicked, this, guarded(&TInsightForm::CodeButtonClick));
+    connect(new QShortcut(CodeShortcut, this), &QShortcut::activated, this,
+            guarded(&TInsightForm::CodeButtonClick));
     connect(Code->CompileButton, &QPushButton::clicked, this,
             guarded(&TInsightForm::CompileButtonClick));
     // The Code pane lists the copy chosen in the table, beside its twin; a
@@ -204,6 +217,7 @@ void TInsightForm::CreateControls() {
 void TInsightForm::SetTabOrder() {
     const QList<QWidget*> order{Placement->Box,
                                 ChartUnitBox,
+                                CodeButton,
                                 Table->Grid,
                                 ChartView,
                                 VerdictLists->RankingList,
@@ -236,12 +250,24 @@ void TInsightForm::DataButtonClick() {
     DataView->raise();
 }
 
+void TInsightForm::CodeButtonClick() {
+    Code->Open();
+}
+
 void TInsightForm::LoadRoutinesButtonClick() {
     const std::optional<QStringList> fileNames = RoutineFiles->AskFiles();
     if (!fileNames)
         return;
+    const std::size_t before = Records.LoadedCopies().size();
     emit RoutineFilesChosen(*fileNames);
+    ShowFirstNewCopy(before);
+}
+
+void TInsightForm::ShowFirstNewCopy(std::size_t before) {
     Sync();
+    const std::vector<TLoadedCopyPlace>& copies = Records.LoadedCopies();
+    if (copies.size() > before)
+        Code->ShowBesideBuiltIn(FromLocalText(copies[before].Name));
 }
 
 void TInsightForm::UnloadButtonClick() {
@@ -282,8 +308,10 @@ void TInsightForm::ShowLoadResult(const QString& fileName,
 }
 
 void TInsightForm::CompileButtonClick() {
+    const std::size_t before = Records.LoadedCopies().size();
     emit TypedRoutineChosen(FromLocalText(Code->TypedSource()),
                             FromLocalText(Code->RememberedCommandLine()));
+    ShowFirstNewCopy(before);
 }
 
 void TInsightForm::ShowTypedRoutineResult(const TRoutineFileContent& loaded) {
@@ -308,8 +336,9 @@ void TInsightForm::dropEvent(QDropEvent* event) {
     if (fileNames.isEmpty())
         return;
     event->acceptProposedAction();
+    const std::size_t before = Records.LoadedCopies().size();
     emit RoutineFilesChosen(fileNames);
-    Sync();
+    ShowFirstNewCopy(before);
 }
 
 void TInsightForm::DuelButtonClick() {

@@ -73,6 +73,8 @@ public:
     void DuelButtonClick();
     // Opens the data sweep's window, made at the first click.
     void DataButtonClick();
+    // Opens the Code window on the copy chosen in the table.
+    void CodeButtonClick();
     // Draws the chart again in the chosen unit, nanoseconds or core cycles per call.
     void ChartUnitBoxChange();
     // Asks for the chosen placement of the candidate block, then shows the
@@ -127,6 +129,9 @@ private:
     void SetTabOrder();
     void ChooseLoadedCopyRun(TRunKind kind);
     void ShowSnapshot(const TInsightSnapshot& snapshot);
+    // After a load: the first copy past the `before` copies loaded until
+    // then, if any, in the Code window beside a built-in copy.
+    void ShowFirstNewCopy(std::size_t before);
 
     const TInsightRecords& Records;
     const TCandidatePlacement& Candidates;
@@ -155,5 +160,6 @@ private:
     QComboBox* ChartUnitBox = nullptr;
     QPushButton* CloseButton = nullptr;
     QPushButton* DataButton = nullptr;
+    QPushButton* CodeButton = nullptr;
     TInsightDataView* DataView = nullptr;
 };

@@ -85,6 +85,55 @@ TEST_F(InsightCodePaneTest, FollowsTheBlockAndListsLoadedCopies) {
     EXPECT_TRUE(Pane.LeftListing->toPlainText().contains(QStringLiteral("cmovl eax, edx")));
 }
 
+// The syntax chosen lists both copies, and the next pane starts from it.
+TEST_F(InsightCodePaneTest, ListsInTheChosenSyntaxAndRemembersIt) {
+    Pane.Follow(QStringLiteral("Max_ZRN_IA32_1_a"));
+    const QString intel = QStringLiteral("0f 4f c2              cmovg eax, edx\n");
+    const QString att = QStringLiteral("0f 4f c2              cmovgl %edx, %eax\n");
+    ASSERT_EQ(Pane.SyntaxBox->currentText(), QStringLiteral("Intel"));
+    EXPECT_TRUE(Pane.LeftListing->toPlainText().contains(intel));
+    Pane.SyntaxBox->setCurrentText(QStringLiteral("AT&T"));
+    for (const QPlainTextEdit* listing : {Pane.LeftListing, Pane.RightListing}) {
+        EXPECT_TRUE(listing->toPlainText().contains(att)) << listing->toPlainText().toStdString();
+        EXPECT_FALSE(listing->toPlainText().contains(intel));
+    }
+    EXPECT_EQ(TInsightCodePane(&Window, Candidates, Loaded, Locale).SyntaxBox->currentText(),
+              QStringLiteral("AT&T"));
+    Pane.SyntaxBox->setCurrentText(QStringLiteral("Intel"));
+    EXPECT_TRUE(Pane.RightListing->toPlainText().contains(intel));
+    EXPECT_EQ(TInsightCodePane(&Window, Candidates, Loaded, Locale).SyntaxBox->currentText(),
+              QStringLiteral("Intel"));
+}
+
+// A copy just loaded stands beside copy a of the fastest built-in
+// implementation, or of the conditional-move one before any is ranked.
+TEST_F(InsightCodePaneTest, ShowsALoadedCopyBesideTheFastestBuiltInImplementation) {
+    Loaded.Add({{"MyMax", {0x39, 0xD0, 0x0F, 0x4C, 0xC2, 0xC3}}});
+    for (const TLoadedCopy& copy : Loaded.Copies()) {
+        TCandidateInsight insight;
+        insight.Name = copy.DisplayName;
+        Snapshot.Candidates.push_back(insight);
+    }
+    Pane.Show(Snapshot);
+    Pane.Window->close();
+    Pane.ShowBesideBuiltIn(QStringLiteral("MyMax_a"));
+    EXPECT_TRUE(Pane.Window->isVisible());
+    EXPECT_EQ(Pane.LeftBox->currentText(), QStringLiteral("MyMax_a"));
+    EXPECT_EQ(Pane.RightBox->currentText(), QStringLiteral("Max_ZRN_IA32_1_a"));
+    EXPECT_TRUE(Pane.LeftListing->toPlainText().startsWith(QStringLiteral("MyMax_a at ")));
+    // A loaded routine ranked first is no built-in copy.
+    for (const char* implementation : {"MyMax", "Max_Ulk_Pas_1", "Max_ZRN_IA32_1"}) {
+        TRankedImplementation ranked;
+        ranked.Implementation = implementation;
+        Snapshot.Ranking.Entries.push_back(ranked);
+    }
+    Pane.Show(Snapshot);
+    Pane.ShowBesideBuiltIn(QStringLiteral("MyMax_b"));
+    EXPECT_EQ(Pane.LeftBox->currentText(), QStringLiteral("MyMax_b"));
+    EXPECT_EQ(Pane.RightBox->currentText(), QStringLiteral("Max_Ulk_Pas_1_a"));
+    EXPECT_TRUE(Pane.RightListing->toPlainText().startsWith(QStringLiteral("Max_Ulk_Pas_1_a at ")));
+}
+
 TEST_F(InsightCodePaneTest, StartsFromTheReadmesRoutineAndRemembersItsCommandLine) {
     EXPECT_TRUE(
         QString::fromStdString(Pane.TypedSource())

@@ -614,7 +614,7 @@ TEST_F(InsightFormTest, FitsTheScreenWithItsButtonsOnIt) {
     for (const char* name :
          {"ExportChartButton", "ExportRunsButton", "CompareButton", "CloseButton",
           "LoadRoutinesButton", "UnloadButton", "ValidateCopyButton", "BenchmarkCopyButton",
-          "ValidateLoadedButton", "BenchmarkLoadedButton"}) {
+          "ValidateLoadedButton", "BenchmarkLoadedButton", "CodeButton"}) {
         const auto* button = Form.findChild<QPushButton*>(QLatin1String(name));
         const QRect place(button->mapTo(&Form, QPoint(0, 0)), button->size());
         EXPECT_TRUE(Form.rect().contains(place)) << name;
@@ -1037,17 +1037,29 @@ TEST_F(InsightFormTest, TabLeavesTheTableAndFollowsTheLayout) {
         visited << focused->objectName();
         QTest::keyClick(focused, Qt::Key_Tab);
     }
-    const QStringList expected{"PlacementBox",         "ChartUnitBox",
-                               "CandidateGrid",        "RankingList",
-                               "VerdictList",          "CrossingList",
-                               "WarningList",          "DuelFirstBox",
-                               "DuelSecondBox",        "DuelButton",
-                               "DataButton",           "LoadedCopyBox",
-                               "ValidateCopyButton",   "BenchmarkCopyButton",
-                               "ValidateLoadedButton", "BenchmarkLoadedButton",
-                               "LoadRoutinesButton",   "UnloadButton",
-                               "ExportChartButton",    "ExportRunsButton",
-                               "CompareButton",        "CloseButton"};
+    const QStringList expected{"PlacementBox",
+                               "ChartUnitBox",
+                               "CodeButton",
+                               "CandidateGrid",
+                               "RankingList",
+                               "VerdictList",
+                               "CrossingList",
+                               "WarningList",
+                               "DuelFirstBox",
+                               "DuelSecondBox",
+                               "DuelButton",
+                               "DataButton",
+                               "LoadedCopyBox",
+                               "ValidateCopyButton",
+                               "BenchmarkCopyButton",
+                               "ValidateLoadedButton",
+                               "BenchmarkLoadedButton",
+                               "LoadRoutinesButton",
+                               "UnloadButton",
+                               "ExportChartButton",
+                               "ExportRunsButton",
+                               "CompareButton",
+                               "CloseButton"};
     QStringList named = visited;
     named.removeAll(QStringLiteral("ChartView"));
     EXPECT_EQ(named, expected);
@@ -1145,5 +1157,74 @@ TEST_F(InsightFormTest, ADoubleClickOnARowOpensItsCode) {
     const auto* listing = Form.findChild<QPlainTextEdit*>(QStringLiteral("CodeLeftListing"));
     EXPECT_TRUE(listing->toPlainText().startsWith(name + QStringLiteral(" at 0x")))
         << listing->toPlainText().toStdString();
+    code->close();
+}
+
+// The Code button, its shortcut and its Alt key open the window on the
+// copy chosen in the table; the table says what a double click does.
+TEST_F(InsightFormTest, TheCodeButtonAndItsShortcutsOpenTheCode) {
+    Form.show();
+    Form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    auto* grid = Form.findChild<QTableWidget*>(QStringLiteral("CandidateGrid"));
+    EXPECT_EQ(grid->item(ZrnC, 0)->toolTip(),
+              QStringLiteral("A double click opens the copy's instructions in the Code window"));
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->toolTip(), grid->item(ZrnC, 0)->toolTip());
+    EXPECT_EQ(Button(Form, "CodeButton")->toolTip(),
+              QStringLiteral("The instructions of the copy chosen in the table, beside another "
+                             "(Ctrl+L)"));
+    grid->setCurrentCell(ZrnC, 0);
+    auto* code = Form.findChild<QWidget*>(QStringLiteral("CodeWindow"));
+    const auto* listing = Form.findChild<QPlainTextEdit*>(QStringLiteral("CodeLeftListing"));
+    const std::function<void()> opens[] = {
+        [&] { QTest::mouseClick(Button(Form, "CodeButton"), Qt::LeftButton); },
+        [&] { QTest::keyClick(grid, Qt::Key_L, Qt::ControlModifier); },
+        [&] { QTest::keyClick(grid, Qt::Key_O, Qt::AltModifier); },
+    };
+    for (const auto& open : opens) {
+        SCOPED_TRACE(&open - opens);
+        code->close();
+        Form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+        open();
+        // An Alt key clicks its button as an animation, a moment later.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return code->isVisible(); }, 2000));
+        EXPECT_TRUE(listing->toPlainText().startsWith(QStringLiteral("Max_ZRN_IA32_1_c at 0x")))
+            << listing->toPlainText().toStdString();
+    }
+    code->close();
+}
+
+// A dropped file's first copy is listed beside a built-in copy, before any
+// runs the conditional-move one; a drop that loads nothing leaves the window shut.
+TEST_F(InsightFormTest, ADropOfARoutineFileListsItsFirstCopyBesideABuiltInOne) {
+    Form.show();
+    bool loads = false;
+    QObject::connect(&Form, &TInsightForm::RoutineFilesChosen, &Form, [&] {
+        if (!loads)
+            return;
+        Loaded.Add({{"MyMax", {0x39, 0xD0, 0x0F, 0x4C, 0xC2, 0xC3}}});
+        Records.PlaceLoadedCopies(LoadedAt48());
+    });
+    QTemporaryDir folder;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(folder.filePath(QStringLiteral("mymax.c")))});
+    auto* code = Form.findChild<QWidget*>(QStringLiteral("CodeWindow"));
+    for (const bool loading : {false, true}) {
+        loads = loading;
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(&Form, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Form, &drop);
+        EXPECT_EQ(code->isVisible(), loading);
+    }
+    const auto* left = Form.findChild<QPlainTextEdit*>(QStringLiteral("CodeLeftListing"));
+    const auto* right = Form.findChild<QPlainTextEdit*>(QStringLiteral("CodeRightListing"));
+    EXPECT_TRUE(left->toPlainText().startsWith(QStringLiteral("MyMax_a at 0x")))
+        << left->toPlainText().toStdString();
+    EXPECT_TRUE(left->toPlainText().contains(QStringLiteral("cmovl eax, edx")));
+    EXPECT_TRUE(right->toPlainText().startsWith(QStringLiteral("Max_ZRN_IA32_1_a at 0x")))
+        << right->toPlainText().toStdString();
     code->close();
 }
