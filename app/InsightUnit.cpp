@@ -98,7 +98,7 @@ void TInsightForm::CreateControls() {
     Exports =
         std::make_unique<TInsightExportsPane>(this, Records, *ChartView, System, Clock, Services);
     Compare = std::make_unique<TInsightComparePane>(this, System, Services);
-    DataButton = new QPushButton(tr("D&ata..."), this);
+    DataButton = new QPushButton(tr("Da&ta..."), this);
     DataButton->setObjectName(QStringLiteral("DataButton"));
     CodeButton = new QPushButton(tr("C&ode..."), this);
     CodeButton->setObjectName(QStringLiteral("CodeButton"));

@@ -7,6 +7,7 @@
 #include "tests/support/FakeSystemTexts.h"
 #include "tests/support/FakeUserLocale.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCategoryAxis>
 #include <QComboBox>
@@ -39,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <tuple>
 
 namespace {
@@ -1141,6 +1143,30 @@ TEST_F(InsightFormTest, FitsBesideTheMainWindowOnAScreen1366Wide) {
     Form.show();
     QCoreApplication::processEvents();
     EXPECT_LE(Form.minimumSizeHint().width() + 16, 1366 - 753);
+}
+
+// Every Alt key of the window reaches one control: a letter taken twice
+// leaves the second out of reach.
+TEST_F(InsightFormTest, EachAltKeyIsTakenOnce) {
+    Form.show();
+    std::map<QChar, QStringList> taken;
+    const auto note = [&](const QWidget* widget, const QString& text) {
+        if (widget->window() != &Form)
+            return;
+        static const QRegularExpression mnemonic(QStringLiteral("(?<!&)&([^&])"));
+        const QRegularExpressionMatch found = mnemonic.match(text);
+        if (found.hasMatch())
+            taken[found.captured(1).at(0).toLower()] << text;
+    };
+    for (const auto* button : Form.findChildren<QAbstractButton*>())
+        note(button, button->text());
+    for (const auto* label : Form.findChildren<QLabel*>())
+        if (label->buddy() != nullptr)
+            note(label, label->text());
+    ASSERT_FALSE(taken.empty());
+    for (const auto& [key, texts] : taken)
+        EXPECT_EQ(texts.size(), 1)
+            << "Alt+" << QString(key).toStdString() << ": " << texts.join(u'|').toStdString();
 }
 
 } // namespace
