@@ -27,6 +27,9 @@ void RunOnce(TSweepRun& run, const TSweepCandidate& candidate, std::int64_t limi
     if (ending != 0)
         throw KestleError("The sweep stopped where " + candidate.Name +
                           " ran: " + BreachOfEnding(ending, limitNanoseconds));
+    if (run.Results.Changed != 0)
+        throw KestleError("The sweep stopped where " + candidate.Name +
+                          " ran: " + ChangedRegistersBreach(run.Results.Changed));
 }
 
 } // namespace

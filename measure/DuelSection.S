@@ -35,6 +35,8 @@
 #define SAVED_R3 24(%esp)
 #define SIDE_RETURN_OFFSET 28
 #define SIDE_RETURN SIDE_RETURN_OFFSET(%esp)
+#define CHANGED 32(%esp)
+#define SECTION_STACK DuelSectionStack
 
 #include "TimedLoop.inc"
 
@@ -82,6 +84,8 @@
 RunDuelSection:
         .cfi_startproc
         ENTER_CALLEE_SAVED_FRAME LOCALS
+        movl %esp, %gs:SECTION_STACK@ntpoff
+        movl $0, CHANGED
 
         /* r1 in EBX, r2 in EBP, r3 in EAX. */
         xorl %eax, %eax
@@ -122,12 +126,31 @@ RunDuelSection:
         STAMP
         decl SLICES_LEFT
         jnz .Lslice
+        /* What a routine did not hand back, as far as the loop's end shows
+           it: EBX and EBP the loop overwrites with r1 and r2, a pass ends
+           only where ESI is at LAST_STEP, and EDI points to the function
+           of the last slice's side. */
+        CHECK_STACK
+        cmpl FIRST, %edi
+        je 1f
+        cmpl SECOND, %edi
+        je 1f
+        orl $CHANGED_EDI, %edx
+1:
+        movl %edx, CHANGED
 
 .Ldone:
-        STORE_RESULTS
+        STORE_RESULTS_AND_RULE
         LEAVE_CALLEE_SAVED_FRAME LOCALS
         ret
         .cfi_endproc
         .size RunDuelSection, . - RunDuelSection
+
+        .section .tbss, "awT", @nobits
+        .p2align 2
+        .type DuelSectionStack, @object
+        .size DuelSectionStack, 4
+DuelSectionStack:
+        .zero 4
 
         .section .note.GNU-stack, "", @progbits

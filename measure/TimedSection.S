@@ -34,6 +34,8 @@
 #define NEXT_CALIBRATION 28(%esp)
 #define CALIBRATION_START_LOW 32(%esp)
 #define CALIBRATION_START_HIGH 36(%esp)
+#define CHANGED 40(%esp)
+#define SECTION_STACK TimedSectionStack
 
 #include "TimedLoop.inc"
 
@@ -87,6 +89,8 @@
 \name:
         .cfi_startproc
         ENTER_CALLEE_SAVED_FRAME LOCALS
+        movl %esp, %gs:SECTION_STACK@ntpoff
+        movl $0, CHANGED
 
         /* r1 in EBX, r2 in EBP, r3 in EAX. */
         xorl %eax, %eax
@@ -143,6 +147,15 @@
 .Lsliced\@:
         decl PASSES_LEFT
         jnz .Lpass\@
+        /* What a routine did not hand back, as far as the loop's end shows
+           it: EBX and EBP the loop overwrites with r1 and r2, and a pass
+           ends only where ESI is at LAST_STEP. */
+        CHECK_STACK
+        cmpl FUNCTION, %edi
+        je 1f
+        orl $CHANGED_EDI, %edx
+1:
+        movl %edx, CHANGED
         /* A last slice shorter than the others ends with the run. */
         cmpl $0, NEXT_STAMP
         je .Ldone\@
@@ -152,7 +165,7 @@
         STAMP
 
 .Ldone\@:
-        STORE_RESULTS
+        STORE_RESULTS_AND_RULE
         LEAVE_CALLEE_SAVED_FRAME LOCALS
         ret
         .cfi_endproc
@@ -164,5 +177,12 @@
         .irp copy, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11
         TIMED_SECTION TimedSectionCopy\copy
         .endr
+
+        .section .tbss, "awT", @nobits
+        .p2align 2
+        .type TimedSectionStack, @object
+        .size TimedSectionStack, 4
+TimedSectionStack:
+        .zero 4
 
         .section .note.GNU-stack, "", @progbits

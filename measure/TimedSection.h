@@ -6,6 +6,10 @@
 
 struct TTimedResults {
     std::int32_t R1, R2, R3;
+    // The TChangedRegister bits of what the routine did not hand back as the
+    // section's exit sees it: ESP, EDI and the direction flag, which the
+    // section clears before it returns.
+    std::uint32_t Changed = 0;
 };
 
 // The calibration slices of a timed section: one after every `SlicesBetween`
@@ -24,7 +28,8 @@ extern "C" {
 // The benchmark's timed section: `passes` times, for every adjacent pair of
 // `data`, r1 := F(d[i], d[i+1]); r2 := F(d[i+1], d[i]); r3 := F(d[i], d[i]),
 // with F read from `function` at each call. The results of the last step go
-// to `results`; all three are 0 when no step ran.
+// to `results`; all three are 0 when no step ran. So does what the routine
+// did not hand back (TTimedResults::Changed).
 // With a `stamps` table the time-stamp counter is stored before the first
 // pass, after every `passesPerSlice` (at least 1) passes and after the last:
 // SliceStampCount(passes, passesPerSlice) values. A null table takes none.

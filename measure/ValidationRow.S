@@ -26,17 +26,8 @@
 #define KEPT_EDI 16(%esp)
 #define MINUS_I 20(%esp)
 
-/* The bits of CallingRuleGuard.h's TChangedRegister, and ValidationRow.h's
-   RowDisagreed. */
-#define CHANGED_EBX 1
-#define CHANGED_ESI 2
-#define CHANGED_EDI 4
-#define CHANGED_EBP 8
-#define CHANGED_ESP 16
-#define CHANGED_DIRECTION 32
+/* ValidationRow.h's RowDisagreed. */
 #define ROW_DISAGREED 0x100
-
-#define DIRECTION_FLAG 0x400
 
 /* One comparison: the candidate gets A in EAX and B in EDX; its result must
    equal the reference, formed afterwards in ECX from I (ESI), -I and J

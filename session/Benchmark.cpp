@@ -88,11 +88,11 @@ TPreparedBenchmark TSingleRuns::PrepareBenchmark(const std::string& reportedName
 // The warm-up goes through the same section and pointer as the timed run,
 // unstamped, before the counters start; its results are dropped.
 void TSingleRuns::TimeBenchmark(TPreparedBenchmark& run) {
+    TTimedResults warmUpResults{};
     if (WarmUpPasses > 0) {
         TSlicedRun warmUp;
         warmUp.Passes = WarmUpPasses;
-        TTimedResults dropped{};
-        RunSliced(Sections.TimedSection, run.Data, &ActiveMaxFunction, warmUp, dropped);
+        RunSliced(Sections.TimedSection, run.Data, &ActiveMaxFunction, warmUp, warmUpResults);
     }
     if (const std::optional<std::string> refusal = Counters.Start();
         refusal && Insight.MachineConditions().CountersRefusal != refusal) {
@@ -104,6 +104,7 @@ void TSingleRuns::TimeBenchmark(TPreparedBenchmark& run) {
     RunSliced(Sections.TimedSection, run.Data, &ActiveMaxFunction, run.Sliced, run.Results);
     run.Stop = Clock.MonotonicNanoseconds();
     run.Counts = Counters.Stop();
+    run.Results.Changed |= warmUpResults.Changed;
 }
 
 void TSingleRuns::AbandonBenchmark() {

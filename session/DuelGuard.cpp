@@ -7,7 +7,12 @@ void RunGuarded(const TBlockCall& block, const TDuelCandidate& first, const TDue
                 std::int64_t limitNanoseconds) {
     const TGuardedEnding ending = RunRoutineGuarded([&block] { block.Run(); }, limitNanoseconds,
                                                     first.LoadedCode, second.LoadedCode);
-    if (ending.Breach)
+    const std::optional<std::string> breach =
+        ending.Breach ? ending.Breach
+        : block.Results->Changed != 0
+            ? std::optional<std::string>(ChangedRegistersBreach(block.Results->Changed))
+            : std::nullopt;
+    if (breach)
         throw KestleError("The duel of " + first.Name + " against " + second.Name +
-                          " stopped where a loaded copy ran: " + *ending.Breach);
+                          " stopped where a loaded copy ran: " + *breach);
 }

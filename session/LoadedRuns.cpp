@@ -57,6 +57,8 @@ TLoadedCopyOutcome TLoadedCopyRuns::Benchmark(const TLoadedCopy& copy) {
     outcome.TimedOut = ending.TimedOut;
     if (outcome.Breach)
         Runs.AbandonBenchmark();
+    else if (run.Results.Changed != 0)
+        outcome.Breach = ChangedRegistersBreach(run.Results.Changed);
     else
         outcome.Milliseconds = Runs.FinishBenchmark(run);
     return outcome;

@@ -1,7 +1,37 @@
 #include "measure/TimedSection.h"
+#include "measure/CallingRuleGuard.h"
+#include "measure/DuelSection.h"
 #include "tests/support/RecordingMax.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+
+// Max routines that break the calling rule only where A is 1000: one moves
+// EDI on to the next pointer, the other sets the direction flag.
+asm(R"(
+        .text
+        .type EdiOnAt1000, @function
+EdiOnAt1000:
+        cmpl $1000, %eax
+        jne 1f
+        addl $4, %edi
+1:      cmpl %edx, %eax
+        cmovll %edx, %eax
+        ret
+        .size EdiOnAt1000, . - EdiOnAt1000
+        .type DirectionAt1000, @function
+DirectionAt1000:
+        cmpl $1000, %eax
+        jne 1f
+        std
+1:      cmpl %edx, %eax
+        cmovll %edx, %eax
+        ret
+        .size DirectionAt1000, . - DirectionAt1000
+)");
+extern "C" std::int32_t __attribute__((regparm(2))) EdiOnAt1000(std::int32_t, std::int32_t);
+extern "C" std::int32_t __attribute__((regparm(2))) DirectionAt1000(std::int32_t, std::int32_t);
 
 namespace {
 
@@ -138,6 +168,44 @@ TEST(TimedSection, TakesNoStampWhenNoStepRuns) {
     TTimedResults results{};
     RunTimedSection(data, 1, 2, &function, &results, 1, stamps.data(), nullptr);
     EXPECT_EQ(stamps, (std::vector<std::uint64_t>{0, 0, 0}));
+}
+
+TEST(TimedSection, TellsWhatARoutineDidNotHandBackAndClearsTheDirectionFlag) {
+    static constexpr std::int32_t data[] = {1000, 3, 5};
+    using TSection = void (*)(const TMaxFunction*, TTimedResults*);
+    const std::pair<const char*, TSection> sections[] = {
+        {"benchmark's",
+         [](const TMaxFunction* function, TTimedResults* results) {
+             RunTimedSection(data, 3, 2, function, results, 1, nullptr, nullptr);
+         }},
+        {"last copy",
+         [](const TMaxFunction* function, TTimedResults* results) {
+             TimedSectionCopies.back()(data, 3, 2, function, results, 1, nullptr, nullptr);
+         }},
+        {"duel's",
+         [](const TMaxFunction* function, TTimedResults* results) {
+             const std::int32_t sides[] = {0, 1};
+             std::uint64_t stamps[3];
+             RunDuelSection(data, 3, function, function, sides, 2, 1, stamps, results);
+         }},
+    };
+    struct TCase {
+        TMaxFunction Function;
+        std::uint32_t Changed;
+    };
+    for (const auto& [name, section] : sections)
+        for (const TCase& c : {TCase{LibraryMax, 0}, TCase{EdiOnAt1000, crEdi},
+                               TCase{DirectionAt1000, crDirectionFlag}}) {
+            // EDI moves on along the table, whose pointers are all alike.
+            std::array<TMaxFunction, 16> table;
+            table.fill(c.Function);
+            TTimedResults results{};
+            section(table.data(), &results);
+            EXPECT_EQ(results.Changed, c.Changed) << name;
+            EXPECT_EQ(__builtin_ia32_readeflags_u32() & 0x400, 0u) << name;
+            EXPECT_EQ(results.R1, 5) << name;
+            EXPECT_EQ(results.R3, 3) << name;
+        }
 }
 
 } // namespace

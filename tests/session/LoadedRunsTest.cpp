@@ -54,6 +54,13 @@ extern "C" void OneCallTimedSection(const std::int32_t* data, std::int32_t, std:
     *results = {(*function)(data[0], data[0]), 0, 0};
 }
 
+// The program's own timed section, one pass over the data.
+extern "C" void OnePassTimedSection(const std::int32_t* data, std::int32_t count, std::int32_t,
+                                    const TMaxFunction* function, TTimedResults* results,
+                                    std::int32_t, std::uint64_t*, const TCalibrationSlices*) {
+    RunTimedSection(data, count, 1, function, results, 1, nullptr, nullptr);
+}
+
 // Counters that count whether they run, for the section below.
 TFakeThreadCounters CountersOfTheTimedRun;
 
@@ -229,6 +236,27 @@ TEST_F(LoadedRunsTest, ValidationNamesABreachOnSomeInputsAndTheProgramGoesOn) {
         ranking.FailedValidation,
         testing::Contains(
             "EdiAtMinus100: not ranked: EdiAtMinus100_c failed validation (it changed EDI)"));
+}
+
+TEST_F(LoadedRunsTest, ABenchmarkNamesADirectionFlagLeftSetOnItsDataAndRecordsNothing) {
+    TSession session{Display, Platform(Counters), System, OnePassTimedSection};
+    session.LoadRoutines(KESTLE_SOME_INPUTS_OBJECT);
+    const auto& copies = session.LoadedRoutines().Copies();
+    const auto copy = std::find_if(copies.begin(), copies.end(), [](const TLoadedCopy& each) {
+        return each.DisplayName == "DirectionFarApart_a";
+    });
+    ASSERT_NE(copy, copies.end());
+    const int reportLines = session.Report().Count();
+
+    const TLoadedCopyOutcome outcome =
+        session.BenchmarkLoadedCopy(static_cast<std::size_t>(copy - copies.begin()));
+    EXPECT_EQ(outcome.Breach.value_or(""), "it changed the direction flag");
+    EXPECT_FALSE(outcome.Milliseconds);
+    EXPECT_EQ(__builtin_ia32_readeflags_u32() & DirectionFlag, 0u);
+    EXPECT_EQ(session.Report().Count(), reportLines);
+    EXPECT_TRUE(session.Insight().Snapshot().Ranking.Entries.empty());
+    EXPECT_EQ(Counters.Starts, Counters.Stops);
+    EXPECT_EQ(ActiveMaxFunction, LibraryMax);
 }
 
 // The copies of a routine that timed out have its bytes: they are skipped,

@@ -1,7 +1,8 @@
 /* Routines that keep the calling rule and get the maximum right on the
    calling-rule trial's pairs, and break one or the other only where both
    arguments are -100, which validation's first range meets at I = J = 100,
-   or only at (INT_MIN, INT_MIN). */
+   or only at (INT_MIN, INT_MIN), or only on pairs far apart that the
+   benchmark's data meet and the trial does not. */
 
         .text
 
@@ -85,5 +86,16 @@ ROUTINE(WrongAtIntMin)
 1:      MAXIMUM
         ret
 END(WrongAtIntMin)
+
+/* Sets the direction flag where A >= 2^30 and 0 <= B < 2^28. */
+ROUTINE(DirectionFarApart)
+        cmpl $0x40000000, %eax
+        jl 1f
+        cmpl $0x10000000, %edx
+        jae 1f
+        std
+1:      MAXIMUM
+        ret
+END(DirectionFarApart)
 
         .section .note.GNU-stack, "", @progbits
