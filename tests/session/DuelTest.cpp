@@ -624,6 +624,36 @@ TEST(DuelCommandTest, ALoadedCopyThatFaultsStopsTheDuelAndNotTheProgram) {
     EXPECT_EQ(out.str(), "");
 }
 
+// The duel's own section, one pass a slice.
+void OnePassDuelSection(const std::int32_t* data, std::int32_t count, const TMaxFunction* first,
+                        const TMaxFunction* second, const std::int32_t* sides, std::int32_t slices,
+                        std::int32_t, std::uint64_t* stamps, TTimedResults* results) {
+    RunDuelSection(data, count, first, second, sides, slices, 1, stamps, results);
+}
+
+TEST(DuelCommandTest, ALoadedCopyThatLeavesTheDirectionFlagSetStopsTheDuelWithTheReason) {
+    TMemoryBoundedFiles routines;
+    // Right on the calling-rule trial; std where A >= 2^30 and 0 <= B < 2^28.
+    routines.Files["far.txt"] = "FarApart: 3d 00 00 00 40 7c 09 81 fa 00 00 00 10 73 01 fd 39 d0 "
+                                "0f 4c c2 c3\n";
+    TMemoryWholeFiles files;
+    TFakeClock clock(0, 200'000'000);
+    std::ostringstream out, console;
+    try {
+        RunDuelCommand(
+            ReadCommandLineSwitches({"--duel=Max_ZRN_IA32_1_a,FarApart_b", "--candidates=far.txt"}),
+            {clock, out, console, files, SystemExecutableMemory(), routines, NoToolRuns()},
+            OnePassDuelSection);
+        ADD_FAILURE() << "the breach went unsaid";
+    } catch (const KestleError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "The duel of Max_ZRN_IA32_1_a against FarApart_b stopped where a loaded copy "
+                  "ran: it changed the direction flag");
+    }
+    EXPECT_EQ(__builtin_ia32_readeflags_u32() & 0x400, 0u);
+    EXPECT_EQ(out.str(), "");
+}
+
 TEST(DuelCommandTest, TheSwitchTakesTwoKnownNamesAndAllowsJson) {
     const TCommandLineSwitches switches =
         ReadCommandLineSwitches({"--duel=Max_ZRN_IA32_1_a,Max_RTL_IA32_1_b", "--json=duel.json"});
