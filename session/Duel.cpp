@@ -94,6 +94,21 @@ TLogInterval IntervalOfLogs(const std::vector<double>& logs) {
     return {mean, StudentT975(static_cast<int>(logs.size()) - 1) * standardError};
 }
 
+// The half width about `mean` that covers the sub-duels' mean logs: the
+// distribution-free interval of their median and the t interval of their mean.
+double SubDuelHalfWidth(const std::vector<std::vector<double>>& subDuelBlockLogs, double mean) {
+    std::vector<double> logs;
+    for (const std::vector<double>& blocks : subDuelBlockLogs)
+        if (!blocks.empty())
+            logs.push_back(IntervalOfLogs(blocks).Mean);
+    if (logs.size() < 2)
+        return 0;
+    double halfWidth = IntervalOfLogs(logs).HalfWidth;
+    if (const auto interval = MedianWithInterval(logs).Interval)
+        halfWidth = std::max({halfWidth, mean - interval->first, interval->second - mean});
+    return halfWidth;
+}
+
 } // namespace
 
 TDuelVerdict DuelVerdictOf(double lower, double upper) {
@@ -130,15 +145,19 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
     for (int round = 0; round < settings.RoundsPerBlock; ++round)
         sides.insert(sides.end(), {First, Second, Second, First});
     std::vector<std::uint64_t> stamps(static_cast<std::size_t>(slices + 1));
-    std::vector<std::vector<std::int32_t>> buffers(
-        DataBuffers, std::vector<std::int32_t>(BenchmarkDataCount + DataPlaces));
+    const auto subDuels = static_cast<std::size_t>(std::max(1, settings.SubDuels));
+    std::vector<std::vector<std::vector<std::int32_t>>> subDuelBuffers(
+        subDuels, std::vector<std::vector<std::int32_t>>(
+                      DataBuffers, std::vector<std::int32_t>(BenchmarkDataCount + DataPlaces)));
+    std::vector<std::vector<double>> subDuelBlockLogs(subDuels);
 
     const std::int64_t start = clock.MonotonicNanoseconds();
     auto state = static_cast<std::uint32_t>(start);
     TLogInterval interval{0, std::numeric_limits<double>::infinity()};
     std::vector<std::int64_t> blockEnds;
-    while (true) {
-        std::vector<std::int32_t>& buffer = buffers[DrawRandom(state, DataBuffers)];
+    for (std::size_t blockIndex = 0;; ++blockIndex) {
+        const std::size_t subDuel = blockIndex % subDuels;
+        std::vector<std::int32_t>& buffer = subDuelBuffers[subDuel][DrawRandom(state, DataBuffers)];
         std::int32_t* const data = buffer.data() + DrawRandom(state, DataPlaces);
         for (std::int32_t k = 0; k < BenchmarkDataCount; ++k)
             data[k] = static_cast<std::int32_t>(DrawRandom(state, BenchmarkDataRange));
@@ -154,6 +173,7 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
         result.Nanoseconds = clock.MonotonicNanoseconds() - start;
         if (!rounds.empty()) {
             result.BlockRatios.push_back(Median(rounds));
+            subDuelBlockLogs[subDuel].push_back(std::log(result.BlockRatios.back()));
             blockEnds.push_back(result.Nanoseconds);
             const std::vector<double> logs =
                 StretchLogs(result.BlockRatios, blockEnds, settings.StretchNanoseconds);
@@ -164,6 +184,7 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
             interval.HalfWidth =
                 std::max({interval.HalfWidth,
                           IntervalOfLogs(StretchLogs(result.BlockRatios, blockEnds, 0)).HalfWidth,
+                          SubDuelHalfWidth(subDuelBlockLogs, interval.Mean),
                           std::log1p(settings.LeastHalfWidth)});
         }
         const double halfWidth = std::exp(interval.HalfWidth) - 1;

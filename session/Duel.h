@@ -44,9 +44,18 @@ struct TDuelSettings {
     std::int64_t StretchNanoseconds = 1'000'000'000;
     // Fewer stretches than this do not end a duel: it lasts at least as many seconds.
     int MinimumStretches = 6;
+    // The blocks are dealt in turn to this many sub-duels, each with data
+    // buffers of its own, so that what a duel keeps from start to end (where
+    // its buffers lie) differs between them as between repeated duels. The
+    // interval covers every sub-duel's ratio (the distribution-free interval
+    // of their median; for six, their range) and the t interval of their
+    // mean: on a loaded AMD EPYC family 25 model 1 repeated duels of a
+    // branching pair lay 1.3% apart, beyond the stretches' interval. 1: none.
+    int SubDuels = 6;
     // The interval is never narrower than this share of the ratio either
-    // side: repeated duels of one pair spread further than one duel's
-    // stretches show. On a loaded AMD EPYC family 25 model 1 five duels of
+    // side: sub-duels interleaved over one duel share the host's state of
+    // those seconds, and repeated duels of one pair spread further than one
+    // duel's stretches and sub-duels show. On a loaded AMD EPYC family 25 model 1 five duels of
     // RTL against TQW_Pas, a minute apart, lay up to 0.35% either side of
     // their median with intervals of 0.05-0.1%, and of ZRN against Ulk up
     // to 0.4% with 0.04-0.14%.

@@ -285,6 +285,36 @@ TEST_F(DuelTest, StretchesOfBlocksHoldADriftThatOutlastsABlock) {
     EXPECT_NEAR(byStretch.Ratio, std::sqrt(1.03), 1e-9);
 }
 
+TEST_F(DuelTest, SubDuelsThatDisagreeWidenTheIntervalToCoverThem) {
+    // Blocks are dealt to six sub-duels in turn: the sixth's ratio is 1.03,
+    // the others' 1. Stretches of five blocks mix them, so that they agree
+    // within 0.6%, and the blocks narrow the interval below 0.5%: a duel
+    // without sub-duels ends after 6 s, leaving the sixth out.
+    const std::vector<double> sixthSlower{1000, 1000, 1000, 1000, 1000, 1030};
+    TDuelSettings settings;
+    settings.SubDuels = 1;
+    SliceCosts = {{CountedFirst, sixthSlower}, {CountedSecond, {1000}}};
+    TFakeClock clock(5, 200'000'000);
+    const TDuelResult without =
+        RunDuel({"A", CountedFirst}, {"B", CountedSecond}, clock, settings, FakeDuelSection);
+    EXPECT_TRUE(without.ReachedTarget);
+    EXPECT_GT(without.Upper, 1);
+    EXPECT_LT(without.Upper, 1.03);
+
+    FakeBlocks = 0;
+    TFakeClock subDuelClock(5, 200'000'000);
+    const TDuelResult result =
+        RunDuel({"A", CountedFirst}, {"B", CountedSecond}, subDuelClock, {}, FakeDuelSection);
+    EXPECT_FALSE(result.ReachedTarget);
+    EXPECT_EQ(result.BlockRatios.size(), 150u);
+    EXPECT_LE(result.Lower, 1);
+    EXPECT_GE(result.Upper, 1.03 - 1e-12);
+    EXPECT_EQ(DuelLine(result),
+              "A against B: time ratio of typical slices 1.0049 (95% interval 0.9805-1.0300), "
+              "4800 rounds in 150 blocks, 30.0 s: A and B are a tie (-2.0% to 3.0%, within the "
+              "3% margin); the interval did not narrow to 0.5% either side in time");
+}
+
 TEST_F(DuelTest, StretchesThatHappenToAgreeDoNotNarrowTheIntervalBelowTheBlocks) {
     // Block ratios of 1.1 and 1/1.1 in turn: five of them make stretches
     // within 2% of 1, the blocks themselves lie 10% either side.
