@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -92,6 +93,9 @@ TInsightCodePane::TInsightCodePane(QWidget* window, const TCandidatePlacement& c
 }
 
 void TInsightCodePane::Open() {
+    // Over the Insight window it belongs to, never over the main window's report.
+    if (!Window->isVisible())
+        Window->move(Window->parentWidget()->frameGeometry().topLeft() + QPoint(32, 32));
     Window->show();
     ListChosen();
     Window->raise();
@@ -180,7 +184,11 @@ void TInsightCodePane::ShowBesideBuiltIn(const QString& name) {
             break;
         }
     Pair(name, FromLocalText(builtIn));
-    Open();
+    // A load from the Insight window leaves the keys and the screen as they
+    // were: the listing waits there for Code..., and is shown at once only
+    // where the Code window is open already.
+    if (Window->isVisible())
+        Open();
 }
 
 void TInsightCodePane::ShowCompilerMessages(const QString& messages) {

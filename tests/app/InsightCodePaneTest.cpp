@@ -117,7 +117,8 @@ TEST_F(InsightCodePaneTest, ShowsALoadedCopyBesideTheFastestBuiltInImplementatio
     Pane.Show(Snapshot);
     Pane.Window->close();
     Pane.ShowBesideBuiltIn(QStringLiteral("MyMax_a"));
-    EXPECT_TRUE(Pane.Window->isVisible());
+    EXPECT_FALSE(Pane.Window->isVisible()) << "opened only when asked";
+    Pane.Open();
     EXPECT_EQ(Pane.LeftBox->currentText(), QStringLiteral("MyMax_a"));
     EXPECT_EQ(Pane.RightBox->currentText(), QStringLiteral("Max_ZRN_IA32_1_a"));
     EXPECT_TRUE(Pane.LeftListing->toPlainText().startsWith(QStringLiteral("MyMax_a at ")));

@@ -1222,7 +1222,7 @@ TEST_F(InsightFormTest, TheCodeButtonAndItsShortcutsOpenTheCode) {
 }
 
 // A dropped file's first copy is listed beside a built-in copy, before any
-// runs the conditional-move one; a drop that loads nothing leaves the window shut.
+// runs the conditional-move one, in a Code window that opens only when asked.
 TEST_F(InsightFormTest, ADropOfARoutineFileListsItsFirstCopyBesideABuiltInOne) {
     Form.show();
     bool loads = false;
@@ -1243,8 +1243,10 @@ TEST_F(InsightFormTest, ADropOfARoutineFileListsItsFirstCopyBesideABuiltInOne) {
         QCoreApplication::sendEvent(&Form, &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&Form, &drop);
-        EXPECT_EQ(code->isVisible(), loading);
+        EXPECT_FALSE(code->isVisible());
     }
+    QTest::mouseClick(Form.findChild<QPushButton*>(QStringLiteral("CodeButton")), Qt::LeftButton);
+    ASSERT_TRUE(code->isVisible());
     const auto* left = Form.findChild<QPlainTextEdit*>(QStringLiteral("CodeLeftListing"));
     const auto* right = Form.findChild<QPlainTextEdit*>(QStringLiteral("CodeRightListing"));
     EXPECT_TRUE(left->toPlainText().startsWith(QStringLiteral("MyMax_a at 0x")))
