@@ -21,16 +21,6 @@
 #define MARK_EDI 0x7c3f0b5d
 #define MARK_EBP 0x4d9e17f3
 
-/* The bits of CallingRuleGuard.h's TChangedRegister. */
-#define CHANGED_EBX 1
-#define CHANGED_ESI 2
-#define CHANGED_EDI 4
-#define CHANGED_EBP 8
-#define CHANGED_ESP 16
-#define CHANGED_DIRECTION 32
-
-#define DIRECTION_FLAG 0x400
-
 #define MARK_IF_CHANGED(reg, mark, bit) cmpl $mark, reg; je 1f; orl $bit, %eax; 1:
 
         .globl CallUnderGuard
