@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -24,58 +25,80 @@ constexpr std::uint32_t DataPlaces = 1024;
 // ... in one of this many buffers, so that the pages they lie in change too.
 constexpr std::uint32_t DataBuffers = 16;
 
-// Per round, the first's two slices over the second's two. A round whose
-// counter stepped back, as it may where the thread moved to a processor
-// whose counter lags, has no slices to go by: it is dropped, not taken as
-// a slice of nearly 2^64 ticks.
-std::vector<double> RoundRatios(const std::vector<std::uint64_t>& stamps, int rounds) {
-    const auto at = [](int k) { return static_cast<std::size_t>(WarmUpSlices + k); };
-    const auto slice = [&](int k) {
-        return static_cast<double>(stamps[at(k) + 1] - stamps[at(k)]);
-    };
-    std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-        const int k = round * SlicesPerRound;
-        if (!std::is_sorted(stamps.begin() + static_cast<std::ptrdiff_t>(at(k)),
-                            stamps.begin() + static_cast<std::ptrdiff_t>(at(k + SlicesPerRound)) +
-                                1))
-            continue;
-        const double second = slice(k + 1) + slice(k + 2);
-        if (second > 0)
-            ratios.push_back((slice(k) + slice(k + 3)) / second);
+// Each side's fastest slice of a block or of a stretch of blocks, in ticks.
+struct TBestSlices {
+    double First = std::numeric_limits<double>::infinity();
+    double Second = std::numeric_limits<double>::infinity();
+
+    void Join(const TBestSlices& other) {
+        First = std::min(First, other.First);
+        Second = std::min(Second, other.Second);
     }
-    return ratios;
+    bool Measured() const { return std::isfinite(First) && std::isfinite(Second); }
+    double LogRatio() const { return std::log(First / Second); }
+};
+
+// The block's best slice of each side after the warm-up. A slice whose
+// counter stepped back, as it may where the thread moved to a processor
+// whose counter lags, has no time to go by: it is dropped, not taken as a
+// slice of nearly 2^64 ticks.
+TBestSlices BestSlicesOf(const std::vector<std::uint64_t>& stamps,
+                         const std::vector<std::int32_t>& sides) {
+    TBestSlices best;
+    for (std::size_t k = WarmUpSlices; k + 1 < stamps.size(); ++k) {
+        if (stamps[k + 1] <= stamps[k])
+            continue;
+        double& side = sides[k] == 0 ? best.First : best.Second;
+        side = std::min(side, static_cast<double>(stamps[k + 1] - stamps[k]));
+    }
+    return best;
 }
 
 struct TLogInterval {
     double Mean, HalfWidth;
 };
 
-// The mean log ratio of each stretch of consecutive blocks that lasted at
-// least `stretch`; an unfinished last stretch joins the one before it.
-std::vector<double> StretchLogs(const std::vector<double>& blockRatios,
-                                const std::vector<std::int64_t>& blockEnds, std::int64_t stretch) {
-    std::vector<double> logs;
-    std::vector<int> counts;
-    double sum = 0;
-    int count = 0;
+// A block as the interval sees it: the best slices, when it ended, and the
+// sub-duel it was dealt to.
+struct TDuelBlock {
+    TBestSlices Best;
+    std::int64_t End = 0;
+    std::size_t SubDuel = 0;
+};
+
+// The stretch of consecutive blocks each block belongs to, each stretch
+// lasting at least `stretch`; an unfinished last stretch joins the one before.
+std::vector<std::size_t> StretchesOf(const std::vector<TDuelBlock>& blocks, std::int64_t stretch) {
+    std::vector<std::size_t> stretchOf(blocks.size());
+    std::size_t current = 0, firstOpen = 0;
     std::int64_t stretchStart = 0;
-    for (std::size_t k = 0; k < blockRatios.size(); ++k) {
-        sum += std::log(blockRatios[k]);
-        ++count;
-        if (blockEnds[k] - stretchStart >= stretch || k + 1 == blockRatios.size()) {
-            if (blockEnds[k] - stretchStart < stretch && !logs.empty()) {
-                logs.back() = (logs.back() * counts.back() + sum) / (counts.back() + count);
-                counts.back() += count;
-            } else {
-                logs.push_back(sum / count);
-                counts.push_back(count);
-            }
-            sum = 0;
-            count = 0;
-            stretchStart = blockEnds[k];
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        stretchOf[k] = current;
+        if (blocks[k].End - stretchStart >= stretch) {
+            ++current;
+            firstOpen = k + 1;
+            stretchStart = blocks[k].End;
         }
     }
+    if (current > 0)
+        for (std::size_t k = firstOpen; k < blocks.size(); ++k)
+            stretchOf[k] = current - 1;
+    return stretchOf;
+}
+
+// The log ratio of each stretch's best slices, of every block or of one
+// sub-duel's.
+std::vector<double> StretchLogs(const std::vector<TDuelBlock>& blocks,
+                                const std::vector<std::size_t>& stretchOf,
+                                std::optional<std::size_t> subDuel = std::nullopt) {
+    std::vector<TBestSlices> stretches(stretchOf.empty() ? 0 : stretchOf.back() + 1);
+    for (std::size_t k = 0; k < blocks.size(); ++k)
+        if (!subDuel || blocks[k].SubDuel == *subDuel)
+            stretches[stretchOf[k]].Join(blocks[k].Best);
+    std::vector<double> logs;
+    for (const TBestSlices& best : stretches)
+        if (best.Measured())
+            logs.push_back(best.LogRatio());
     return logs;
 }
 
@@ -94,18 +117,23 @@ TLogInterval IntervalOfLogs(const std::vector<double>& logs) {
     return {mean, StudentT975(static_cast<int>(logs.size()) - 1) * standardError};
 }
 
-// The half width about `mean` that covers the sub-duels' mean logs: the
-// distribution-free interval of their median and the t interval of their mean.
-double SubDuelHalfWidth(const std::vector<std::vector<double>>& subDuelBlockLogs, double mean) {
+// The half width that the sub-duels' spread asks for: that of the
+// distribution-free interval of their median, and of the t interval of their
+// mean. Each sub-duel's log ratio is its mean over the same stretches; its
+// best slices come from a sixth of the slices, so they lie higher than the
+// duel's, which is why only their spread counts and not where they lie.
+double SubDuelHalfWidth(const std::vector<TDuelBlock>& blocks,
+                        const std::vector<std::size_t>& stretchOf, std::size_t subDuels) {
     std::vector<double> logs;
-    for (const std::vector<double>& blocks : subDuelBlockLogs)
-        if (!blocks.empty())
-            logs.push_back(IntervalOfLogs(blocks).Mean);
+    for (std::size_t subDuel = 0; subDuel < subDuels; ++subDuel)
+        if (const std::vector<double> stretches = StretchLogs(blocks, stretchOf, subDuel);
+            !stretches.empty())
+            logs.push_back(IntervalOfLogs(stretches).Mean);
     if (logs.size() < 2)
         return 0;
     double halfWidth = IntervalOfLogs(logs).HalfWidth;
     if (const auto interval = MedianWithInterval(logs).Interval)
-        halfWidth = std::max({halfWidth, mean - interval->first, interval->second - mean});
+        halfWidth = std::max(halfWidth, (interval->second - interval->first) / 2);
     return halfWidth;
 }
 
@@ -149,12 +177,11 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
     std::vector<std::vector<std::vector<std::int32_t>>> subDuelBuffers(
         subDuels, std::vector<std::vector<std::int32_t>>(
                       DataBuffers, std::vector<std::int32_t>(BenchmarkDataCount + DataPlaces)));
-    std::vector<std::vector<double>> subDuelBlockLogs(subDuels);
+    std::vector<TDuelBlock> blocks;
 
     const std::int64_t start = clock.MonotonicNanoseconds();
     auto state = static_cast<std::uint32_t>(start);
     TLogInterval interval{0, std::numeric_limits<double>::infinity()};
-    std::vector<std::int64_t> blockEnds;
     for (std::size_t blockIndex = 0;; ++blockIndex) {
         const std::size_t subDuel = blockIndex % subDuels;
         std::vector<std::int32_t>& buffer = subDuelBuffers[subDuel][DrawRandom(state, DataBuffers)];
@@ -169,22 +196,22 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
             RunGuarded(block, first, second, settings.TimeLimitNanoseconds);
         else
             block.Run();
-        const std::vector<double> rounds = RoundRatios(stamps, settings.RoundsPerBlock);
+        const TBestSlices best = BestSlicesOf(stamps, sides);
         result.Nanoseconds = clock.MonotonicNanoseconds() - start;
-        if (!rounds.empty()) {
-            result.BlockRatios.push_back(Median(rounds));
-            subDuelBlockLogs[subDuel].push_back(std::log(result.BlockRatios.back()));
-            blockEnds.push_back(result.Nanoseconds);
-            const std::vector<double> logs =
-                StretchLogs(result.BlockRatios, blockEnds, settings.StretchNanoseconds);
+        if (best.Measured()) {
+            result.BlockRatios.push_back(best.First / best.Second);
+            blocks.push_back({best, result.Nanoseconds, subDuel});
+            const std::vector<std::size_t> stretchOf =
+                StretchesOf(blocks, settings.StretchNanoseconds);
+            const std::vector<double> logs = StretchLogs(blocks, stretchOf);
             result.Stretches = static_cast<int>(logs.size());
             interval = IntervalOfLogs(logs);
             // A few stretches that happen to agree say less than the blocks
             // within them: the interval is never narrower than the blocks'.
             interval.HalfWidth =
                 std::max({interval.HalfWidth,
-                          IntervalOfLogs(StretchLogs(result.BlockRatios, blockEnds, 0)).HalfWidth,
-                          SubDuelHalfWidth(subDuelBlockLogs, interval.Mean),
+                          IntervalOfLogs(StretchLogs(blocks, StretchesOf(blocks, 0))).HalfWidth,
+                          SubDuelHalfWidth(blocks, stretchOf, subDuels),
                           std::log1p(settings.LeastHalfWidth)});
         }
         const double halfWidth = std::exp(interval.HalfWidth) - 1;
@@ -203,7 +230,7 @@ TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, I
         throw KestleError("The duel of " + first.Name + " against " + second.Name +
                           " measured nothing in " +
                           FixedText(static_cast<double>(result.Nanoseconds) / 1e9, 1) +
-                          " s: no round of its blocks gave slices to compare.");
+                          " s: no block gave slices of both to compare.");
     result.Ratio = std::exp(interval.Mean);
     result.Lower = std::exp(interval.Mean - interval.HalfWidth);
     result.Upper = std::exp(interval.Mean + interval.HalfWidth);

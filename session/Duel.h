@@ -78,10 +78,11 @@ struct TDuelCandidate {
 };
 
 // What a duel found. The ratio is the first candidate's time per call over
-// the second's in their typical slices: each block's median round. A
-// benchmark's best slice of a branching candidate can lie lower: on AMD EPYC
-// family 25 model 1 ZRN against RTL gave 0.692 by duel, 0.697 by the
-// Benchmark's median slices and 0.709 by its best.
+// the second's in their best slices, as the Benchmark ranks them: each
+// stretch's best slice of each side. A branching candidate's best slice lies
+// below its typical one: on a loaded AMD EPYC family 25 model 1 ZRN against
+// RTL gave 0.692 by typical slices, 0.707-0.708 by best slices of stretches
+// of a second, 0.714-0.715 by the Benchmark's best slices.
 struct TDuelResult {
     std::string FirstName, SecondName;
     // Where the candidate block lay, and so the copies that ran.
@@ -91,7 +92,7 @@ struct TDuelResult {
     double Ratio = 1;
     // The 95% interval of the ratio; unbounded with fewer than two blocks.
     double Lower = 0, Upper = 0;
-    // Each block's ratio: the median of its rounds' ratios.
+    // Each block's ratio: the first's best slice in it over the second's.
     std::vector<double> BlockRatios;
     // How many stretches of blocks the interval was taken over.
     int Stretches = 0;
@@ -123,11 +124,12 @@ std::string DuelProgressText(const TDuelProgress& progress, const TDuelSettings&
 // block draws fresh data, from a generator of the duel's own seeded from the
 // clock, at a fresh place, so that its interval also holds what the data
 // teach a branching candidate's predictor and what their place costs: the
-// ratio and its interval are those of the mean of the log ratios of the
-// stretches of blocks, by Student's t, never narrower than the blocks' own
-// nor than the settings' least half width. Within a block two warm-up slices (one each) are
-// dropped, then each round runs first, second, second, first. `progress` hears of every block but
-// the last.
+// ratio and its interval are those of the mean of the log ratios of the best
+// slices of the stretches of blocks, by Student's t, never narrower than the
+// blocks' own, than the sub-duels' spread nor than the settings' least half
+// width. Within a block two warm-up slices (one each) are dropped, then each
+// round runs first, second, second, first. `progress` hears of every block
+// but the last.
 TDuelResult RunDuel(const TDuelCandidate& first, const TDuelCandidate& second, IClock& clock,
                     const TDuelSettings& settings = {},
                     TDuelSectionRoutine section = RunDuelSection,

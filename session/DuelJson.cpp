@@ -40,7 +40,7 @@ std::string DuelJson(const TDuelResult& result, const TDuelSettings& settings) {
         // As linked, "placement" leaves open where the linker put the block.
         {"blockOffsetMod64", result.BlockLineOffset},
         {"ratio", JsonNumber(result.Ratio)},
-        {"timed", "typical slices"},
+        {"timed", "best slices"},
         {"lower", JsonNumber(bounded ? result.Lower : result.Upper)},
         {"upper", JsonNumber(result.Upper)},
         {"confidence", JsonNumber(0.95)},

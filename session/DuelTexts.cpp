@@ -41,7 +41,7 @@ std::string DuelLine(const TDuelResult& result, const TDuelSettings& settings) {
     std::string line = result.FirstName + " against " + result.SecondName;
     if (result.Placement != TBlockPlacement::bpAsLinked)
         line += ", block at " + PlacementName(result.Placement);
-    line += ": time ratio of typical slices " + FixedText(result.Ratio, 4) + " (95% interval " +
+    line += ": time ratio of best slices " + FixedText(result.Ratio, 4) + " (95% interval " +
             FixedText(result.Lower, 4) + "-" + FixedText(result.Upper, 4) + "), " +
             std::to_string(rounds) + " rounds in " + std::to_string(result.BlockRatios.size()) +
             " blocks, " + SecondsText(result.Nanoseconds) + " s: " + VerdictText(result);

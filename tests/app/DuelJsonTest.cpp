@@ -36,7 +36,7 @@ TEST(DuelJson, HoldsTheRatioItsIntervalTheBlocksAndTheLine) {
     EXPECT_EQ(document["second"].toString(), QStringLiteral("Max_ZRN_IA32_1_b"));
     EXPECT_EQ(document["placement"].toString(), QStringLiteral("as linked"));
     EXPECT_EQ(document["ratio"].toDouble(), 1.001);
-    EXPECT_EQ(document["timed"].toString(), QStringLiteral("typical slices"));
+    EXPECT_EQ(document["timed"].toString(), QStringLiteral("best slices"));
     EXPECT_EQ(document["leastHalfWidth"].toDouble(), 0.004);
     EXPECT_EQ(document["lower"].toDouble(), 0.998);
     EXPECT_EQ(document["upper"].toDouble(), 1.004);
@@ -58,7 +58,7 @@ TEST(DuelJson, HoldsTheRatioItsIntervalTheBlocksAndTheLine) {
     "placement": "as linked",
     "blockOffsetMod64": 0,
     "ratio": 1.001,
-    "timed": "typical slices",
+    "timed": "best slices",
     "lower": 0.998,
     "upper": 1.004,
     "confidence": 0.95,

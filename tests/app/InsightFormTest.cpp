@@ -670,7 +670,7 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(label->text(),
               QStringLiteral(
-                  "Max_RTL_IA32_1_c against Max_RTL_IA32_1_a: time ratio of typical slices 0.8333 "
+                  "Max_RTL_IA32_1_c against Max_RTL_IA32_1_a: time ratio of best slices 0.8333 "
                   "(95% interval 0.8300-0.8367), 960 rounds in 30 blocks, 6.0 s: "
                   "Max_RTL_IA32_1_a is 20.0% slower than Max_RTL_IA32_1_c (19.5-20.5%)"));
 
@@ -678,7 +678,7 @@ TEST(InsightFormDuelTest, TheDuelButtonShowsTheChosenPairsLineWhereTheBlockLies)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(label->text(),
               QStringLiteral("Max_RTL_IA32_1_c against Max_RTL_IA32_1_a, block at "
-                             "line offset 16: time ratio of typical slices 1.0000 "
+                             "line offset 16: time ratio of best slices 1.0000 "
                              "(95% interval 0.9960-1.0040), 960 rounds in 30 blocks, 6.0 s: "
                              "Max_RTL_IA32_1_c and Max_RTL_IA32_1_a are a tie "
                              "(-0.4% to 0.4%, within the 3% margin)"));

@@ -89,7 +89,7 @@ def test_at_line_offset(headless, work):
     [line] = output.decode().splitlines()
     assert re.fullmatch(
         r"Max_ZRN_IA32_1_a against Max_ZRN_IA32_1_b, block at line offset 16: time ratio of "
-        r"typical slices "
+        r"best slices "
         r"\d\.\d{4} \(95% interval \d\.\d{4}-\d\.\d{4}\), \d+ rounds in \d+ blocks, \d+\.\d s: .+",
         line), line
     document = json.loads((work / "duel.json").read_text())
@@ -111,5 +111,5 @@ def test_loaded_copies(headless, work):
                                         "--candidates=mine.txt", timeout=90)
     assert code == 0, f"exit {code}: {errors}"
     assert output.decode().startswith(
-        "MyMax_a against Max_ZRN_IA32_1_b: time ratio of typical slices "), output
+        "MyMax_a against Max_ZRN_IA32_1_b: time ratio of best slices "), output
     assert sorted(p.name for p in work.iterdir()) == ["mine.txt"], "a log was written"

@@ -181,36 +181,55 @@ TEST_F(DuelTest, SteadyCostsGiveTheirRatioAndTheVerdictAfterTheLeastBlocks) {
 }
 
 // Slices of 1000 ticks for the first, 1100 for the second, except where the
-// counter steps back by 500 in the third slice of every `StepBackEvery`th
-// round (each one where 1).
-int StepBackEvery = 1;
+// counter steps back by 500: in the third slice of every round (a second's),
+// or in every slice of the second where `EverySecondsSlice`.
+bool EverySecondsSlice = false;
 void StepBackSection(const std::int32_t*, std::int32_t, const TMaxFunction*, const TMaxFunction*,
                      const std::int32_t* sides, std::int32_t slices, std::int32_t,
                      std::uint64_t* stamps, TTimedResults*) {
     stamps[0] = 1'000'000;
     for (std::int32_t k = 0; k < slices; ++k) {
-        const bool stepsBack = k >= 2 && (k - 2) % 4 == 2 && (k - 2) / 4 % StepBackEvery == 0;
+        const bool stepsBack = k >= 2 && (EverySecondsSlice ? sides[k] != 0 : (k - 2) % 4 == 2);
         stamps[k + 1] = stepsBack ? stamps[k] - 500 : stamps[k] + (sides[k] != 0 ? 1100 : 1000);
     }
 }
 
-// A step back is no slice of nearly 2^64 ticks: its round is dropped; and
-// a duel where every round stepped back measured nothing, which no ratio says.
+// A step back is no slice of nearly 2^64 ticks, nor is the slice after it
+// the best: the step is dropped; and a duel where no slice of one side
+// stood measured nothing, which no ratio says.
 TEST_F(DuelTest, ARoundWhoseCounterSteppedBackIsDropped) {
     TFakeClock clock(5, 200'000'000);
-    StepBackEvery = 2;
+    EverySecondsSlice = false;
     const TDuelResult result =
         RunDuel({"A", CountedFirst}, {"B", CountedSecond}, clock, {}, StepBackSection);
     EXPECT_NEAR(result.Ratio, 1000.0 / 1100.0, 1e-12);
-    StepBackEvery = 1;
+    EverySecondsSlice = true;
     try {
         RunDuel({"A", CountedFirst}, {"B", CountedSecond}, clock, {}, StepBackSection);
         ADD_FAILURE() << "a duel that measured nothing gave a ratio";
     } catch (const KestleError& error) {
         EXPECT_EQ(std::string(error.what()),
-                  "The duel of A against B measured nothing in 30.0 s: no round of its blocks "
-                  "gave slices to compare.");
+                  "The duel of A against B measured nothing in 30.0 s: no block gave slices of "
+                  "both to compare.");
     }
+}
+
+// The first's slices take 1000 ticks but one in eight of them 800; the
+// second's all take 900. By typical slices the first is slower.
+void MostlySlowSection(const std::int32_t*, std::int32_t, const TMaxFunction*, const TMaxFunction*,
+                       const std::int32_t* sides, std::int32_t slices, std::int32_t,
+                       std::uint64_t* stamps, TTimedResults*) {
+    stamps[0] = 5000;
+    for (std::int32_t k = 0; k < slices; ++k)
+        stamps[k + 1] = stamps[k] + (sides[k] != 0 ? 900 : k % 8 == 2 ? 800 : 1000);
+}
+
+TEST_F(DuelTest, TheRatioIsOfEachSidesBestSlices) {
+    TFakeClock clock(5, 200'000'000);
+    const TDuelResult result =
+        RunDuel({"A", CountedFirst}, {"B", CountedSecond}, clock, {}, MostlySlowSection);
+    EXPECT_NEAR(result.Ratio, 800.0 / 900.0, 1e-12);
+    EXPECT_EQ(result.Verdict, TDuelVerdict::dvFirstFaster);
 }
 
 TEST_F(DuelTest, AgreeingBlocksLastTheLeastStretches) {
@@ -285,11 +304,12 @@ TEST_F(DuelTest, StretchesOfBlocksHoldADriftThatOutlastsABlock) {
     EXPECT_NEAR(byStretch.Ratio, std::sqrt(1.03), 1e-9);
 }
 
-TEST_F(DuelTest, SubDuelsThatDisagreeWidenTheIntervalToCoverThem) {
+TEST_F(DuelTest, SubDuelsThatDisagreeWidenTheIntervalByTheirSpread) {
     // Blocks are dealt to six sub-duels in turn: the sixth's ratio is 1.03,
-    // the others' 1. Stretches of five blocks mix them, so that they agree
-    // within 0.6%, and the blocks narrow the interval below 0.5%: a duel
-    // without sub-duels ends after 6 s, leaving the sixth out.
+    // the others' 1. Each stretch of five blocks has its best slices from
+    // the others, so that all stretches read 1, and the blocks narrow the
+    // interval below 0.5%: a duel without sub-duels ends after 6 s, as if
+    // where the data lie did not matter.
     const std::vector<double> sixthSlower{1000, 1000, 1000, 1000, 1000, 1030};
     TDuelSettings settings;
     settings.SubDuels = 1;
@@ -307,11 +327,10 @@ TEST_F(DuelTest, SubDuelsThatDisagreeWidenTheIntervalToCoverThem) {
         RunDuel({"A", CountedFirst}, {"B", CountedSecond}, subDuelClock, {}, FakeDuelSection);
     EXPECT_FALSE(result.ReachedTarget);
     EXPECT_EQ(result.BlockRatios.size(), 150u);
-    EXPECT_LE(result.Lower, 1);
-    EXPECT_GE(result.Upper, 1.03 - 1e-12);
+    EXPECT_GT(result.Upper, without.Upper);
     EXPECT_EQ(DuelLine(result),
-              "A against B: time ratio of typical slices 1.0049 (95% interval 0.9805-1.0300), "
-              "4800 rounds in 150 blocks, 30.0 s: A and B are a tie (-2.0% to 3.0%, within the "
+              "A against B: time ratio of best slices 1.0000 (95% interval 0.9853-1.0149), "
+              "4800 rounds in 150 blocks, 30.0 s: A and B are a tie (-1.5% to 1.5%, within the "
               "3% margin); the interval did not narrow to 0.5% either side in time");
 }
 
@@ -417,7 +436,7 @@ TEST(DuelLineTest, SaysTheRatioItsIntervalTheRoundsAndTheVerdict) {
     result.ReachedTarget = true;
     result.Verdict = TDuelVerdict::dvFirstFaster;
     EXPECT_EQ(DuelLine(result),
-              "Max_ZRN_IA32_1_a against Max_RTL_IA32_1_a: time ratio of typical slices 0.8104 (95% "
+              "Max_ZRN_IA32_1_a against Max_RTL_IA32_1_a: time ratio of best slices 0.8104 (95% "
               "interval "
               "0.8058-0.8137), 288 rounds in 9 blocks, 2.3 s: Max_RTL_IA32_1_a is 23.4% slower "
               "than Max_ZRN_IA32_1_a (22.9-24.1%)");
@@ -543,7 +562,7 @@ TEST(DuelCommandTest, ALineOffsetRunsTheCopiesThereAndSaysSo) {
         EXPECT_TRUE(out.str().starts_with("Max_RTL_IA32_1_a against Max_RTL_IA32_1_d, block at "
                                           "line offset " +
                                           std::to_string(lineOffset) +
-                                          ": time ratio of typical slices 1.0000 (95% interval "
+                                          ": time ratio of best slices 1.0000 (95% interval "
                                           "0.9960-1.0040)"))
             << out.str();
         EXPECT_NE(files.Files.at("d.json").find("\"placement\": \"line offset " +
@@ -578,7 +597,7 @@ TEST(DuelCommandTest, LoadedCopiesDuelByNameWhereTheBlockLies) {
     CalledAddresses.clear();
     duel("MyMax_b,Max_ZRN_IA32_1_a");
     EXPECT_TRUE(out.str().starts_with("MyMax_b against Max_ZRN_IA32_1_a, block at line offset 16: "
-                                      "time ratio of typical slices 1.0000 (95% interval "
+                                      "time ratio of best slices 1.0000 (95% interval "
                                       "0.9960-1.0040)"))
         << out.str();
     // The refusal, then where the duel stood at each second of the fake clock.
