@@ -81,8 +81,8 @@ struct TDuelCandidate {
 // the second's in their best slices, as the Benchmark ranks them: each
 // stretch's best slice of each side. A branching candidate's best slice lies
 // below its typical one: on a loaded AMD EPYC family 25 model 1 ZRN against
-// RTL gave 0.692 by typical slices, 0.707-0.708 by best slices of stretches
-// of a second, 0.714-0.715 by the Benchmark's best slices.
+// RTL gave 0.690-0.693 by typical slices, 0.703-0.709 by best slices of
+// stretches of a second, 0.712-0.716 by the Benchmark's best slices.
 struct TDuelResult {
     std::string FirstName, SecondName;
     // Where the candidate block lay, and so the copies that ran.
