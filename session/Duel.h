@@ -47,10 +47,11 @@ struct TDuelSettings {
     // The blocks are dealt in turn to this many sub-duels, each with data
     // buffers of its own, so that what a duel keeps from start to end (where
     // its buffers lie) differs between them as between repeated duels. The
-    // interval covers every sub-duel's ratio (the distribution-free interval
-    // of their median; for six, their range) and the t interval of their
-    // mean: on a loaded AMD EPYC family 25 model 1 repeated duels of a
-    // branching pair lay 1.3% apart, beyond the stretches' interval. 1: none.
+    // interval is never narrower than their spread (the distribution-free
+    // interval of their median; for six, their range) nor than the t
+    // interval of their mean: on a loaded AMD EPYC family 25 model 1 repeated
+    // duels of a branching pair lay 1.3% apart, beyond the stretches'
+    // interval. 1: none.
     int SubDuels = 6;
     // The interval is never narrower than this share of the ratio either
     // side: sub-duels interleaved over one duel share the host's state of
