@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -43,6 +44,12 @@ QLineEdit* MakeInfoBox(QWidget* parent, QPoint place) {
     box->setFocusPolicy(Qt::ClickFocus);
     ApplyInfoColours(*box);
     return box;
+}
+
+QPushButton* MakeNamedButton(const QString& text, const char* name, QWidget* parent) {
+    auto* made = new QPushButton(text, parent);
+    made->setObjectName(QLatin1String(name));
+    return made;
 }
 
 void ResizeWithinScreen(QWidget& form, QSize designed) {

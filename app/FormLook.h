@@ -5,6 +5,8 @@
 #include <QSize>
 
 class QLineEdit;
+class QPushButton;
+class QString;
 class QWidget;
 
 // Sizes are designed in pixels at 96 dots per inch, which Qt's logical
@@ -26,6 +28,9 @@ void ApplyInfoColours(QWidget& box);
 
 // A read-only result box in tooltip colours that the Tab key passes by.
 QLineEdit* MakeInfoBox(QWidget* parent, QPoint place);
+
+// A button of that object name, by which the tests find it.
+QPushButton* MakeNamedButton(const QString& text, const char* name, QWidget* parent);
 
 // Where a window opens beside the main window, so that the two sit side by
 // side on the free part of the screen: `Main` is where the main window's

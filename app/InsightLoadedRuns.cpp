@@ -1,5 +1,6 @@
 #include "app/InsightLoadedRuns.h"
 
+#include "app/FormLook.h"
 #include "app/LocalText.h"
 
 #include <QComboBox>
@@ -12,12 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-QPushButton* NamedButton(const QString& text, const char* name, QWidget* window) {
-    auto* made = new QPushButton(text, window);
-    made->setObjectName(QLatin1String(name));
-    return made;
-}
 
 QComboBox* MakeCopyBox(QWidget* window) {
     auto* box = new QComboBox(window);
@@ -40,12 +35,13 @@ QLabel* MakeNoteLabel(QWidget* window) {
 
 TInsightLoadedRuns::TInsightLoadedRuns(QWidget* window)
     : CopyBox(MakeCopyBox(window)), CopyLabel(new QLabel(QObject::tr("Loaded &copy:"), window)),
-      ValidateCopyButton(NamedButton(QObject::tr("&Validate"), "ValidateCopyButton", window)),
-      BenchmarkCopyButton(NamedButton(QObject::tr("Be&nchmark"), "BenchmarkCopyButton", window)),
+      ValidateCopyButton(MakeNamedButton(QObject::tr("&Validate"), "ValidateCopyButton", window)),
+      BenchmarkCopyButton(
+          MakeNamedButton(QObject::tr("Be&nchmark"), "BenchmarkCopyButton", window)),
       ValidateLoadedButton(
-          NamedButton(QObject::tr("Validate &All"), "ValidateLoadedButton", window)),
+          MakeNamedButton(QObject::tr("Validate &All"), "ValidateLoadedButton", window)),
       BenchmarkLoadedButton(
-          NamedButton(QObject::tr("Benchmar&k All"), "BenchmarkLoadedButton", window)),
+          MakeNamedButton(QObject::tr("Benchmar&k All"), "BenchmarkLoadedButton", window)),
       NoteLabel(MakeNoteLabel(window)) {
     CopyLabel->setBuddy(CopyBox);
 }

@@ -1,6 +1,7 @@
 #include "app/InsightRoutineFiles.h"
 
 #include "app/ExportDialog.h"
+#include "app/FormLook.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -9,12 +10,6 @@
 #include <QUrl>
 
 namespace {
-
-QPushButton* NamedButton(const QString& text, const char* name, QWidget* window) {
-    auto* made = new QPushButton(text, window);
-    made->setObjectName(QLatin1String(name));
-    return made;
-}
 
 QFileDialog* MakeLoadDialog(QWidget* window) {
     auto* dialog = new QFileDialog(window, QObject::tr("Load Routines"), QDir::currentPath());
@@ -32,8 +27,8 @@ QFileDialog* MakeLoadDialog(QWidget* window) {
 } // namespace
 
 TInsightRoutineFiles::TInsightRoutineFiles(QWidget* window)
-    : LoadButton(NamedButton(QObject::tr("&Load Routines..."), "LoadRoutinesButton", window)),
-      UnloadButton(NamedButton(QObject::tr("&Unload"), "UnloadButton", window)),
+    : LoadButton(MakeNamedButton(QObject::tr("&Load Routines..."), "LoadRoutinesButton", window)),
+      UnloadButton(MakeNamedButton(QObject::tr("&Unload"), "UnloadButton", window)),
       Dialog(MakeLoadDialog(window)) {}
 
 std::optional<QStringList> TInsightRoutineFiles::AskFiles() const {

@@ -30,6 +30,14 @@ std::unique_ptr<csh, THandleCloser> OpenDisassembler(TAsmSyntax syntax) {
     return opened;
 }
 
+// The one instruction that cs_disasm_iter fills in turn.
+std::unique_ptr<cs_insn, void (*)(cs_insn*)> AllocateInstruction(csh handle) {
+    cs_insn* instruction = cs_malloc(handle);
+    if (!instruction)
+        throw KestleError("The disassembler cannot start.");
+    return {instruction, [](cs_insn* kept) { cs_free(kept, 1); }};
+}
+
 unsigned BoundaryAt(std::uint32_t address) {
     for (unsigned boundary : Boundaries)
         if (address % boundary == 0)
@@ -102,11 +110,8 @@ TCodeListing ListCode(const std::string& name, std::span<const unsigned char> by
         listing.LinesTouched = (address + static_cast<std::uint32_t>(bytes.size()) - 1) / LineSize -
                                address / LineSize + 1;
     const auto handle = OpenDisassembler(syntax);
-    cs_insn* instruction = cs_malloc(*handle);
-    if (!instruction)
-        throw KestleError("The disassembler cannot start.");
-    const std::unique_ptr<cs_insn, void (*)(cs_insn*)> freed(
-        instruction, [](cs_insn* kept) { cs_free(kept, 1); });
+    const auto freed = AllocateInstruction(*handle);
+    cs_insn* const instruction = freed.get();
     const std::uint8_t* code = bytes.data();
     std::size_t left = bytes.size();
     std::uint64_t at = address;
@@ -132,11 +137,8 @@ TCodeListing ListCode(const std::string& name, std::span<const unsigned char> by
 
 std::size_t RoutineLengthToReturn(std::span<const unsigned char> bytes) {
     const auto handle = OpenDisassembler(TAsmSyntax::asIntel);
-    cs_insn* instruction = cs_malloc(*handle);
-    if (!instruction)
-        throw KestleError("The disassembler cannot start.");
-    const std::unique_ptr<cs_insn, void (*)(cs_insn*)> freed(
-        instruction, [](cs_insn* kept) { cs_free(kept, 1); });
+    const auto freed = AllocateInstruction(*handle);
+    cs_insn* const instruction = freed.get();
     const std::uint8_t* code = bytes.data();
     std::size_t left = bytes.size();
     std::uint64_t at = 0;
