@@ -120,8 +120,9 @@ TLogInterval IntervalOfLogs(const std::vector<double>& logs) {
 // The half width that the sub-duels' spread asks for: that of the
 // distribution-free interval of their median, and of the t interval of their
 // mean. Each sub-duel's log ratio is its mean over the same stretches; its
-// best slices come from a sixth of the slices, so they lie higher than the
-// duel's, which is why only their spread counts and not where they lie.
+// best slices come from a sixth of the slices, so each side's lies no lower
+// than the duel's and their ratio may lie off it, which is why only their
+// spread counts and not where they lie.
 double SubDuelHalfWidth(const std::vector<TDuelBlock>& blocks,
                         const std::vector<std::size_t>& stretchOf, std::size_t subDuels) {
     std::vector<double> logs;

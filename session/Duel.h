@@ -80,8 +80,8 @@ struct TDuelCandidate {
 
 // What a duel found. The ratio is the first candidate's time per call over
 // the second's in their best slices, as the Benchmark ranks them: each
-// stretch's best slice of each side. A branching candidate's best slice lies
-// below its typical one: on a loaded AMD EPYC family 25 model 1 ZRN against
+// stretch's best slice of each side. A branching candidate's best slice can
+// lie well below its typical one: on a loaded AMD EPYC family 25 model 1 ZRN against
 // RTL gave 0.690-0.693 by typical slices, 0.703-0.709 by best slices of
 // stretches of a second, 0.712-0.716 by the Benchmark's best slices.
 struct TDuelResult {
